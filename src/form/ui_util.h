@@ -1,0 +1,41 @@
+// The boundary between UTF-8 std::string (core) and wxString (UI), language tables and icon loading.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <wx/bitmap.h>
+#include <wx/string.h>
+
+namespace ui {
+
+inline wxString U8(std::string_view s) { return wxString::FromUTF8(s.data(), s.size()); }
+inline std::string S8(const wxString& s) { return s.utf8_string(); }
+
+// One display string in both languages; index 0 English, index 1 Chinese (UTF-8 literals).
+struct Tr {
+  const char* eng;
+  const char* cn;
+};
+
+// Chinese only when the language setting is exactly "cn".
+inline bool IsChinese(std::string_view language) { return language == "cn"; }
+inline wxString Pick(const Tr& t, std::string_view language) { return U8(IsChinese(language) ? t.cn : t.eng); }
+
+// Loads a PNG (or ICO) from the icon directory. A missing or unreadable file is logged and replaced by
+// a stock bitmap of the toolkit of the given size, so the control still shows something.
+wxBitmap LoadIcon(const std::filesystem::path& icon_dir, const std::string& name, int size = 32);
+
+}  // namespace ui
+
+// Lets spdlog/fmt format wxString as UTF-8.
+template <>
+struct fmt::formatter<wxString> : fmt::formatter<std::string_view> {
+  template <typename Ctx>
+  auto format(const wxString& s, Ctx& ctx) const {
+    const wxScopedCharBuffer b = s.utf8_str();
+    return fmt::formatter<std::string_view>::format(std::string_view(b.data(), b.length()), ctx);
+  }
+};

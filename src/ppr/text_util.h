@@ -1,0 +1,29 @@
+// Text helpers: the one case-insensitive filter test, splitting and joining, ASCII case changes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ppr {
+
+// Case-insensitive (ASCII folding), literal substring test. An empty needle matches everything.
+bool icontains(std::string_view haystack, std::string_view needle);
+
+// ASCII case-insensitive equality.
+bool iequals(std::string_view a, std::string_view b);
+
+std::string to_upper(std::string_view s);
+std::string to_lower(std::string_view s);
+
+// Splits at every separator; an empty text gives an empty list, "a//b" gives {"a", "", "b"}.
+std::vector<std::string> split(std::string_view s, char sep);
+std::string join(const std::vector<std::string>& parts, std::string_view sep);
+
+// Number of code points of a UTF-8 text (continuation bytes are not counted).
+std::size_t utf8_length(std::string_view s);
+
+// True when the text is one or more decimal digits and nothing else.
+bool is_decimal(std::string_view s);
+
+}  // namespace ppr

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "ppr/ordered_table.h"
+#include "ppr/text_util.h"
+
+using namespace ppr;
+
+TEST(TextUtil, IcontainsIsCaseInsensitiveAndLiteral) {
+  struct Case {
+    const char* hay;
+    const char* needle;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"A10", "a1", true},     {"gpio7a", "GPIO7", true}, {"UART(1)", "(", true}, {"UART1", "(", false},
+      {"A.B", ".", true},      {"AB", ".", false},        {"ab", "", true},       {"", "a", false},
+      {"uart", "uarts", false}, {"Uart2_Tx", "ART2_t", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(icontains(c.hay, c.needle), c.expected) << c.hay << " / " << c.needle;
+}
+
+TEST(TextUtil, SplitKeepsEmptyPartsButEmptyTextGivesNone) {
+  EXPECT_TRUE(split("", '/').empty());
+  EXPECT_EQ(split("a//b", '/'), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(join({"a", "b", "c"}, "/"), "a/b/c");
+  EXPECT_EQ(utf8_length("a\xe5\xbc\x95"), 2u);
+}
+
+TEST(OrderedTable, OverwriteKeepsPlaceAndEraseReindexes) {
+  OrderedTable<int> t;
+  t.put("b", 1);
+  t.put("a", 2);
+  t.put("c", 3);
+  t.put("b", 9);
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t.at(0).first, "b");
+  EXPECT_EQ(t.at(0).second, 9);
+  EXPECT_TRUE(t.erase("b"));
+  EXPECT_FALSE(t.erase("b"));
+  EXPECT_EQ(*t.position("c"), 1u);
+  EXPECT_EQ(*t.find("c"), 3);
+  EXPECT_EQ(t.find("zz"), nullptr);
+}

@@ -1,0 +1,80 @@
+// Test main of the GUI tests: a real wxApp under the X server given by xvfb-run.
+#include <cstdlib>
+#include <filesystem>
+
+#include "gui_test_util.h"
+
+namespace {
+
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+// Fails any modal dialog that no wxTEST_DIALOG expects, and answers it with Cancel so nothing blocks.
+class NoUnexpectedModal : public wxModalDialogHook {
+ protected:
+  int Enter(wxDialog* d) override {
+    ADD_FAILURE() << "unexpected modal dialog: " << d->GetTitle().utf8_string() << " "
+                  << wxString(d->GetClassInfo()->GetClassName()).utf8_string();
+    return wxID_CANCEL;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(TestApp);
+
+void FlushEvents() {
+  for (int i = 0; i < 3; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+    wxTheApp->ProcessIdle();
+  }
+}
+
+int ExpectFileDialog::OnInvoked(wxFileDialog* d) const {
+  if (m_id != wxID_OK) return m_id;
+  d->SetPath(m_path);
+  wxStopWatch sw;
+  while (d->GetPath() != m_path && sw.Time() < 2000) wxYield();
+  return m_id;
+}
+
+RecordingFrame::RecordingFrame() : wxFrame(nullptr, wxID_ANY, wxASCII_STR("test"), wxDefaultPosition, wxSize(1200, 800)) {
+  Bind(EVT_USER, &RecordingFrame::OnUser, this, ID_USER_CMD());
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "muxsmith-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) std::abort();
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();  // discovery needs no display
+  if (!wxEntryStart(argc, argv)) return 2;
+  if (!wxTheApp->CallOnInit()) {
+    wxEntryCleanup();
+    return 3;
+  }
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+        << "wx assert " << cond.utf8_string() << " in " << func.utf8_string() << ": " << msg.utf8_string();
+  });
+  NoUnexpectedModal guard;
+  guard.Register();
+  const int rc = RUN_ALL_TESTS();
+  guard.Unregister();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return rc;
+}

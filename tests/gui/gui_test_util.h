@@ -1,0 +1,67 @@
+// Shared helpers of the GUI tests: event pumping, modal-dialog expectations, a frame that records the
+// user commands that views post.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#define wxTEST_DIALOG_HOOK_CLASS GTestModalHook
+#include <wx/modalhook.h>
+#include <wx/testing.h>
+#include <wx/wx.h>
+
+#include "app/user_event.h"
+#include "form/ui_util.h"
+
+// Reports expectation failures of wxTEST_DIALOG to gtest and never blocks on an unexpected dialog.
+class GTestModalHook : public wxTestingModalHook {
+ public:
+  using wxTestingModalHook::wxTestingModalHook;
+
+ protected:
+  int Enter(wxDialog* d) override {
+    const int rc = wxTestingModalHook::Enter(d);
+    return rc == wxID_NONE ? wxID_CANCEL : rc;
+  }
+  void ReportFailure(const wxString& m) override { ADD_FAILURE() << m.utf8_string(); }
+};
+
+// Runs queued events, CallAfter calls and idle handlers (a Destroy() completes only in idle).
+void FlushEvents();
+
+// Answers a GTK file dialog with a path (the file must exist for open, its folder for save).
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
+ public:
+  explicit ExpectFileDialog(const wxString& path, int id = wxID_OK) : m_path(path), m_id(id) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* d) const override;
+  wxString GetDefaultDescription() const override { return wxASCII_STR("file dialog"); }
+
+ private:
+  wxString m_path;
+  int m_id;
+};
+
+// A top-level frame that keeps every UserEvent queued to it, so a view placed inside can be tested alone.
+class RecordingFrame : public wxFrame {
+ public:
+  RecordingFrame();
+  std::vector<UserEvent> commands;
+
+ private:
+  void OnUser(UserEvent& e) { commands.push_back(e); }
+};
+
+// A temporary directory removed at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
