@@ -1,0 +1,3 @@
+// Chief header of the control layouts: one form class per view or dialog, no behaviour.
+#pragma once
+// Each form adds its own header below.
