@@ -9,24 +9,10 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
-enum UserCmd {
-  CMD_ADD_ROUTE = 0,
-  CMD_DEL_ROUTE = 1,
-  CMD_CHANGE_ROUTE = 2,  // reserved: never posted, ignored
-  CMD_CHANGE_ROUTE_PROP = 3,
-  CMD_JUMP_INTO_PIN = 4,
-  CMD_JUMP_INTO_IP = 5,
-  CMD_JUMP_INTO_REG = 6,  // reserved: never posted, ignored
-  CMD_JUMP_INTO_ROUTE = 7,
-  CMD_CHANGE_POWER = 8,
-};
+#include "ppr/user_cmd.h"
 
-enum RouteOPSource { SRC_NONE = -1, SRC_PIN = 0, SRC_IP = 1, SRC_ROUTE = 2, SRC_POWER = 3, SRC_UNDO = 4 };
-
-enum ChangeType { CH_ROUTE = 0, CH_PULL = 1, CH_STRENGTH = 2, CH_SLEW = 3, CH_SCHMITT = 4, CH_DIR = 5, CH_LEVEL = 6 };
-
-using UserParam = std::variant<int, std::string>;
-using UserParams = std::vector<UserParam>;
+using UserParam = ppr::CmdParam;
+using UserParams = ppr::CmdParams;
 
 class UserEvent : public wxCommandEvent {
  public:
@@ -51,5 +37,5 @@ int ID_USER_CMD();
 void PostUserCmd(wxWindow* from, UserCmd cmd, int source, UserParams param);
 
 // The six route parameters: pin, route, IP, register, field, function value.
-UserParams RouteParams(const std::string& pin, const std::string& route, const std::string& ip,
-                       const std::string& reg, const std::string& field, int value);
+UserParams RouteParams(const std::string& pin, const std::string& route, const std::string& ip, const std::string& reg,
+                       const std::string& field, int value);

@@ -1,0 +1,42 @@
+// The user commands, their sources and parameters, and the kinds of undo records. Toolkit-free, so the
+// table effects of commands and their undo can be applied and tested without a display.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+enum UserCmd {
+  CMD_ADD_ROUTE = 0,
+  CMD_DEL_ROUTE = 1,
+  CMD_CHANGE_ROUTE = 2,  // reserved: never posted, ignored
+  CMD_CHANGE_ROUTE_PROP = 3,
+  CMD_JUMP_INTO_PIN = 4,
+  CMD_JUMP_INTO_IP = 5,
+  CMD_JUMP_INTO_REG = 6,  // reserved: never posted, ignored
+  CMD_JUMP_INTO_ROUTE = 7,
+  CMD_CHANGE_POWER = 8,
+};
+
+enum RouteOPSource { SRC_NONE = -1, SRC_PIN = 0, SRC_IP = 1, SRC_ROUTE = 2, SRC_POWER = 3, SRC_UNDO = 4 };
+
+enum ChangeType { CH_ROUTE = 0, CH_PULL = 1, CH_STRENGTH = 2, CH_SLEW = 3, CH_SCHMITT = 4, CH_DIR = 5, CH_LEVEL = 6 };
+
+// Kind of an undo record; the value also indexes the log view's operation texts.
+enum RecordOPType { OP_ADD = 0, OP_DEL = 1, OP_CHANGE = 2, OP_CHANGE_PROP = 3, OP_CHANGE_POWER = 4 };
+
+namespace ppr {
+
+using CmdParam = std::variant<int, std::string>;
+using CmdParams = std::vector<CmdParam>;
+
+// Typed access to a parameter list; a missing position or another type gives 0 / empty text.
+int param_int(const CmdParams& p, std::size_t i);
+std::string param_str(const CmdParams& p, std::size_t i);
+
+// The six route parameters: pin, route, IP, register, field, function value.
+CmdParams route_params(const std::string& pin, const std::string& route, const std::string& ip, const std::string& reg,
+                       const std::string& field, int value);
+
+}  // namespace ppr
