@@ -1,0 +1,71 @@
+#include "ppr/data_library.h"
+
+#include <spdlog/spdlog.h>
+
+#include "ppr/file_util.h"
+
+namespace ppr {
+namespace {
+
+// Parses one data file; logs and answers nullopt when it cannot be read or is not JSON.
+std::optional<Json> parse_data_file(const fs::path& path) {
+  try {
+    return read_json_file(path);
+  } catch (const std::exception& e) {
+    SPDLOG_DEBUG("skipped {}: {}", path.string(), e.what());
+    return std::nullopt;
+  }
+}
+
+const std::string* string_member(const Json& j, const char* key) {
+  if (!j.is_object()) return nullptr;
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return nullptr;
+  return &it->get_ref<const std::string&>();
+}
+
+}  // namespace
+
+DataLibrary scan_data_library(const fs::path& data_dir) {
+  DataLibrary lib;
+  for (const auto& path : list_files(data_dir, ".json")) {
+    auto j = parse_data_file(path);
+    if (!j) continue;
+    const std::string* chip = string_member(*j, "chip");
+    if (!chip) {
+      SPDLOG_DEBUG("skipped {}: no \"chip\" text", path.string());
+      continue;
+    }
+    if (lib.chips.contains(*chip)) {
+      SPDLOG_DEBUG("skipped {}: chip {} already read from an earlier file", path.string(), *chip);
+      continue;
+    }
+    const std::string name = *chip;
+    lib.chips.put(name, std::make_shared<const Json>(std::move(*j)));
+    lib.boards.get_or_add(name);
+  }
+  for (const auto& path : list_files(data_dir, ".ppr")) {
+    auto j = parse_data_file(path);
+    if (!j) continue;
+    const std::string* chip = string_member(*j, "chip");
+    const std::string* name = string_member(*j, "name");
+    if (!chip || !name) {
+      SPDLOG_DEBUG("skipped {}: no \"chip\" and \"name\" texts", path.string());
+      continue;
+    }
+    lib.boards.get_or_add(*chip).push_back(*name);
+  }
+  return lib;
+}
+
+std::optional<fs::path> find_template(const fs::path& data_dir, const std::string& name) {
+  for (const auto& path : list_files(data_dir, ".ppr")) {
+    auto j = parse_data_file(path);
+    if (!j || !string_member(*j, "chip")) continue;
+    const std::string* n = string_member(*j, "name");
+    if (n && *n == name) return path;
+  }
+  return std::nullopt;
+}
+
+}  // namespace ppr

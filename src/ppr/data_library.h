@@ -1,0 +1,34 @@
+// The data library: chip descriptions ("*.json") and board templates ("*.ppr") of the data directory.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ppr/json_types.h"
+#include "ppr/ordered_table.h"
+
+namespace ppr {
+
+namespace fs = std::filesystem;
+
+struct DataLibrary {
+  // Chip name -> whole chip description; the first file (sorted name order) for a chip wins.
+  OrderedTable<std::shared_ptr<const Json>> chips;
+  // Chip name -> board template names in file order, duplicates kept. Every chip of `chips` has an
+  // entry; a template whose chip has no description creates one too.
+  OrderedTable<std::vector<std::string>> boards;
+};
+
+// Scans `data_dir` in sorted name order: first the "*.json" files, then the "*.ppr" files. Files that
+// cannot be read or parsed, or lack "chip" (and "name" for templates), are skipped; read and parse
+// errors are logged with the file's path. A missing directory gives an empty library. Never throws.
+DataLibrary scan_data_library(const fs::path& data_dir);
+
+// Path of the first "*.ppr" of `data_dir` (sorted name order) whose "name" equals `name` exactly,
+// whatever its chip; absent when none does. Unparsable files are skipped and logged.
+std::optional<fs::path> find_template(const fs::path& data_dir, const std::string& name);
+
+}  // namespace ppr
