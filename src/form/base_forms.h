@@ -1,3 +1,5 @@
 // Chief header of the control layouts: one form class per view or dialog, no behaviour.
 #pragma once
 // Each form adds its own header below.
+#include "form/peripheral_panel_form.h"
+#include "form/power_panel_form.h"
