@@ -79,9 +79,8 @@ std::vector<fs::path> list_files(const fs::path& dir, std::string_view extension
     if (!fs::is_regular_file(p, ec2)) continue;
     out.push_back(p);
   }
-  std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
-    return a.filename().string() < b.filename().string();
-  });
+  std::sort(out.begin(), out.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ppr/json_types.h"
@@ -50,6 +51,7 @@ class SignalDS {
 
  private:
   OrderedTable<SignalRow> rows_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_field_;  // field -> row positions, row order
 };
 
 }  // namespace ppr

@@ -12,8 +12,8 @@ TEST(TextUtil, IcontainsIsCaseInsensitiveAndLiteral) {
     bool expected;
   };
   const Case cases[] = {
-      {"A10", "a1", true},     {"gpio7a", "GPIO7", true}, {"UART(1)", "(", true}, {"UART1", "(", false},
-      {"A.B", ".", true},      {"AB", ".", false},        {"ab", "", true},       {"", "a", false},
+      {"A10", "a1", true},      {"gpio7a", "GPIO7", true},    {"UART(1)", "(", true}, {"UART1", "(", false},
+      {"A.B", ".", true},       {"AB", ".", false},           {"ab", "", true},       {"", "a", false},
       {"uart", "uarts", false}, {"Uart2_Tx", "ART2_t", true},
   };
   for (const auto& c : cases) EXPECT_EQ(icontains(c.hay, c.needle), c.expected) << c.hay << " / " << c.needle;

@@ -1,0 +1,143 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "chip_fixture.h"
+#include "ppr/chip_error.h"
+#include "ppr/power_ds.h"
+#include "ppr/signal_ds.h"
+
+using namespace ppr;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::vector<std::string> names(const SignalDS& s) {
+  std::vector<std::string> out;
+  for (const auto& [name, row] : s) out.push_back(name);
+  return out;
+}
+
+}  // namespace
+
+TEST(SignalDS, BuildsInFileOrderSkippingEmptyFieldsAndLaterIpWins) {
+  const SignalDS s(fixture::demo_chip());
+  // spi9's only signal has an empty field; SHARED_SIG keeps i2c1's place but holds uart1's entry.
+  EXPECT_EQ(names(s), (std::vector<std::string>{"I2C1_SDA", "GPIO0_B3", "SHARED_SIG", "I2C1_SCL", "UART1_TX",
+                                                "UART1_RX", "PWM0", "gpio_7_a", "GPIO_8", "GPIO1_A1"}));
+  EXPECT_FALSE(s.contains("SPI9_CLK"));
+  EXPECT_EQ(s.get_property("SHARED_SIG", "ip"), "uart1");
+  EXPECT_EQ(s.get_property("SHARED_SIG", "pin"), "D1");
+  EXPECT_EQ(s.get_property("SHARED_SIG", "io"), "I");
+  EXPECT_EQ(s.get_fun_reg_field_value("SHARED_SIG"), (RegFieldValue{"GRF_D", "d1_sel", 5}));
+}
+
+TEST(SignalDS, ColumnsAndFunctionValues) {
+  const SignalDS s(fixture::demo_chip());
+  const std::pair<const char*, const char*> columns[] = {
+      {"ip", "uart1"},  {"pin", "A10"},       {"gpio", "GPIO2A1"}, {"io", "O"}, {"off_width_val", "4,4,2"},
+      {"reg", "GRF_A"}, {"field", "a10_sel"},
+  };
+  for (const auto& [col, text] : columns) EXPECT_EQ(s.get_property("UART1_TX", col), text) << col;
+  EXPECT_EQ(s.get_property("UART1_TX", "nonsense"), std::nullopt);
+  EXPECT_EQ(s.get_property("NO_SUCH", "ip"), std::nullopt);
+  EXPECT_EQ(s.get_fun_reg_field_value("NO_SUCH"), std::nullopt);
+  // "4,4,2" -> 2, "7" -> 7.
+  EXPECT_EQ(s.get_fun_reg_field_value("UART1_TX")->value, 2);
+  EXPECT_EQ(s.get_fun_reg_field_value("I2C1_SCL")->value, 7);
+}
+
+TEST(SignalDS, ParseFunctionValue) {
+  const std::pair<const char*, int> good[] = {{"4,4,2", 2}, {"7", 7}, {"0,4,13", 13}, {"a,b,0", 0}, {",,010", 10}};
+  for (const auto& [text, v] : good) EXPECT_EQ(SignalDS::parse_function_value(text), v) << text;
+  for (const char* bad : {"4,4,x", "4,4,", "", "4,4, 2", "4,4,-1", "4,4,2a", "99999999999"})
+    EXPECT_THROW(SignalDS::parse_function_value(bad), ChipDataError) << bad;
+}
+
+TEST(SignalDS, FieldFunctionsInRowOrder) {
+  const SignalDS s(fixture::demo_chip());
+  EXPECT_EQ(s.get_field_functions("a2_sel"),
+            (std::vector<std::pair<std::string, int>>{{"PWM0", 1}, {"gpio_7_a", 0}, {"GPIO_8", 3}}));
+  // SHARED_SIG moved to d1_sel when uart1 took it over.
+  EXPECT_EQ(s.get_field_functions("b3_sel"),
+            (std::vector<std::pair<std::string, int>>{{"I2C1_SDA", 2}, {"GPIO0_B3", 0}}));
+  EXPECT_TRUE(s.get_field_functions("no_field").empty());
+  EXPECT_TRUE(s.get_field_functions("").empty());
+}
+
+TEST(SignalDS, NotAnObjectOrAllFieldsEmptyGivesEmptyCatalogue) {
+  EXPECT_EQ(SignalDS(Json::array()).size(), 0u);
+  EXPECT_EQ(SignalDS(Json("CV")).size(), 0u);
+  const Json all_empty = Json::parse(R"({"ip": {"x": {"map": {"S": ["A1", "GPIO0A1", "I", "1", "R", ""]}}}})");
+  EXPECT_EQ(SignalDS(all_empty).size(), 0u);
+}
+
+TEST(SignalDS, MalformedDescriptionNamesWhatAndWhere) {
+  struct Case {
+    const char* json;
+    std::vector<std::string> message_parts;
+  };
+  const Case cases[] = {
+      {R"({"chip": "X"})", {"\"ip\""}},
+      {R"({"ip": []})", {"\"ip\""}},
+      {R"({"ip": {"uart3": {"signal": []}}})", {"uart3", "\"map\""}},
+      {R"({"ip": {"uart3": 5}})", {"uart3"}},
+      {R"({"ip": {"uart3": {"map": {"UART3_TX": ["A1", "G", "O", "1", "R"]}}}})", {"uart3", "UART3_TX", "six"}},
+      {R"({"ip": {"uart3": {"map": {"UART3_TX": ["A1", "G", "O", 1, "R", "f"]}}}})", {"uart3", "UART3_TX", "six"}},
+      {R"({"ip": {"uart3": {"map": {"UART3_TX": "A1"}}}})", {"uart3", "UART3_TX"}},
+      {R"({"ip": {"uart3": {"map": {"UART3_TX": ["A1", "G", "O", "0,4,x", "R", "f"]}}}})",
+       {"uart3", "UART3_TX", "\"x\"", "decimal"}},
+  };
+  for (const auto& c : cases) {
+    try {
+      SignalDS s(Json::parse(c.json));
+      ADD_FAILURE() << "no error for " << c.json;
+    } catch (const ChipDataError& e) {
+      for (const auto& part : c.message_parts) EXPECT_THAT(e.what(), HasSubstr(part)) << c.json;
+    }
+  }
+}
+
+TEST(SignalDS, UnusableRowIsNotCheckedForItsValue) {
+  // The value of a signal without a field is never read, so it cannot fail the build.
+  const Json chip = Json::parse(R"({"ip": {"x": {"map": {"S": ["A1", "G", "I", "junk", "R", ""]}}}})");
+  EXPECT_NO_THROW(SignalDS{chip});
+}
+
+TEST(PowerDS, PmuioWinsOverVccioAndLaterDomainWinsWithinGroup) {
+  const Json chip = fixture::demo_chip();
+  const PowerDS p(chip["power_domain"]);
+  EXPECT_EQ(p.get_power_io("GPIO0B3"), "pmuio1");  // vccio1 and pmuio1
+  EXPECT_EQ(p.get_power_io("GPIO7A0"), "vccio2");  // vccio1 then vccio2
+  EXPECT_EQ(p.get_power_io("GPIO2A1"), "vccio1");
+  EXPECT_EQ(p.get_power_io("GPIO3C3"), std::nullopt);  // only in a domain of another key list
+  EXPECT_FALSE(p.contains("GPIO3C3"));
+  EXPECT_TRUE(p.contains("GPIO2A1"));
+  EXPECT_EQ(p.size(), 3u);
+}
+
+TEST(PowerDS, NotAnObjectGivesEmptyMap) {
+  EXPECT_EQ(PowerDS(Json::array()).size(), 0u);
+  EXPECT_EQ(PowerDS(Json()).size(), 0u);
+}
+
+TEST(PowerDS, MalformedDomainsNameTheDomain) {
+  struct Case {
+    const char* json;
+    std::vector<std::string> message_parts;
+  };
+  const Case cases[] = {
+      {R"({"vccio_key": ["vccio9"], "pmuio_key": []})", {"vccio9", "object"}},
+      {R"({"vccio_key": ["vccio9"], "pmuio_key": [], "vccio9": "x"})", {"vccio9", "object"}},
+      {R"({"vccio_key": [], "pmuio_key": ["pmuio2"], "pmuio2": {"default": "1.8V"}})", {"pmuio2", "\"gpio\""}},
+      {R"({"vccio_key": [], "pmuio_key": ["pmuio2"], "pmuio2": {"gpio": "GPIO0A1"}})", {"pmuio2", "\"gpio\""}},
+      {R"({"vccio_key": "vccio1", "pmuio_key": []})", {"vccio_key"}},
+  };
+  for (const auto& c : cases) {
+    try {
+      PowerDS p(Json::parse(c.json));
+      ADD_FAILURE() << "no error for " << c.json;
+    } catch (const ChipDataError& e) {
+      for (const auto& part : c.message_parts) EXPECT_THAT(e.what(), HasSubstr(part)) << c.json;
+    }
+  }
+}
