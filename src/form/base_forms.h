@@ -3,3 +3,4 @@
 // Each form adds its own header below.
 #include "form/peripheral_panel_form.h"
 #include "form/power_panel_form.h"
+#include "form/pin_panel_form.h"

@@ -1,0 +1,115 @@
+#include "panel/row_grid_table.h"
+
+#include "form/ui_util.h"
+
+namespace ui {
+
+namespace {
+const std::string kEmpty;
+}
+
+void RowGridTable::Rows::Reserve(std::size_t rows) {
+  texts_.reserve(rows * static_cast<std::size_t>(cols_));
+  styles_.reserve(rows * static_cast<std::size_t>(cols_));
+}
+
+int RowGridTable::Rows::AppendRow() {
+  const int row = RowCount();
+  texts_.resize(texts_.size() + static_cast<std::size_t>(cols_));
+  styles_.resize(styles_.size() + static_cast<std::size_t>(cols_), kDefaultStyle);
+  return row;
+}
+
+const std::string& RowGridTable::Rows::Text(int row, int col) const {
+  return Contains(row, col) ? texts_[static_cast<std::size_t>(row) * cols_ + col] : kEmpty;
+}
+
+void RowGridTable::Rows::SetText(int row, int col, std::string text) {
+  if (Contains(row, col)) texts_[static_cast<std::size_t>(row) * cols_ + col] = std::move(text);
+}
+
+RowGridTable::Style RowGridTable::Rows::StyleAt(int row, int col) const {
+  return Contains(row, col) ? styles_[static_cast<std::size_t>(row) * cols_ + col] : kDefaultStyle;
+}
+
+void RowGridTable::Rows::SetStyle(int row, int col, Style style) {
+  if (Contains(row, col)) styles_[static_cast<std::size_t>(row) * cols_ + col] = style;
+}
+
+RowGridTable::RowGridTable(std::vector<wxString> col_labels)
+    : rows_(static_cast<int>(col_labels.size())), labels_(std::move(col_labels)), styles_{nullptr} {}
+
+RowGridTable::~RowGridTable() {
+  for (wxGridCellAttr* a : styles_)
+    if (a) a->DecRef();
+}
+
+RowGridTable::Style RowGridTable::AddStyle(const wxColour& background, const wxColour& text) {
+  wxASSERT_MSG(styles_.size() < 256, wxASCII_STR("too many cell styles"));
+  auto* attr = new wxGridCellAttr();
+  if (background.IsOk()) attr->SetBackgroundColour(background);
+  if (text.IsOk()) attr->SetTextColour(text);
+  styles_.push_back(attr);
+  return static_cast<Style>(styles_.size() - 1);
+}
+
+void RowGridTable::Replace(Rows rows) {
+  wxASSERT(rows.ColCount() == rows_.ColCount());
+  const int old_count = rows_.RowCount();
+  rows_ = std::move(rows);
+  const int new_count = rows_.RowCount();
+  wxGrid* grid = GetView();
+  if (!grid) return;
+  grid->BeginBatch();
+  grid->ClearSelection();
+  if (old_count > 0) {
+    wxGridTableMessage msg(this, wxGRIDTABLE_NOTIFY_ROWS_DELETED, 0, old_count);
+    grid->ProcessTableMessage(msg);
+  }
+  if (new_count > 0) {
+    wxGridTableMessage msg(this, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, new_count);
+    grid->ProcessTableMessage(msg);
+  }
+  ForgetCachedAttr();
+  grid->EndBatch();
+  grid->Refresh();
+}
+
+void RowGridTable::SetStyle(int row, int col, Style style) {
+  rows_.SetStyle(row, col, style < styles_.size() ? style : kDefaultStyle);
+  ForgetCachedAttr();
+}
+
+void RowGridTable::RefreshRow(int row) {
+  wxGrid* grid = GetView();
+  if (!grid || row < 0 || row >= rows_.RowCount()) return;
+  grid->RefreshBlock(row, 0, row, rows_.ColCount() - 1);
+}
+
+wxString RowGridTable::GetValue(int row, int col) { return U8(rows_.Text(row, col)); }
+
+void RowGridTable::SetValue(int row, int col, const wxString& value) { rows_.SetText(row, col, S8(value)); }
+
+wxString RowGridTable::GetColLabelValue(int col) {
+  return col >= 0 && col < static_cast<int>(labels_.size()) ? labels_[col] : wxString();
+}
+
+void RowGridTable::SetColLabelValue(int col, const wxString& label) {
+  if (col >= 0 && col < static_cast<int>(labels_.size())) labels_[col] = label;
+}
+
+wxGridCellAttr* RowGridTable::GetAttr(int row, int col, wxGridCellAttr::wxAttrKind) {
+  last_attr_row_ = row;
+  last_attr_col_ = col;
+  wxGridCellAttr* attr = styles_[rows_.StyleAt(row, col)];
+  if (attr) attr->IncRef();
+  return attr;
+}
+
+void RowGridTable::ForgetCachedAttr() {
+  wxGrid* grid = GetView();
+  if (grid && last_attr_row_ >= 0) grid->RefreshAttr(last_attr_row_, last_attr_col_);
+  last_attr_row_ = last_attr_col_ = -1;
+}
+
+}  // namespace ui

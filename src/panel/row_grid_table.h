@@ -1,0 +1,85 @@
+// A read-only wxGrid table over a snapshot of rows held by the view: one UTF-8 text and one style per
+// cell. A refill builds a new snapshot (Rows) and hands it over whole; the grid then asks only for the
+// cells it paints, so the cost of a refill is the data work plus painting the visible rows, not one
+// toolkit call per cell. Cells can also be changed in place (texts, styles) without a refill.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/grid.h>
+
+namespace ui {
+
+class RowGridTable : public wxGridTableBase {
+ public:
+  // Index into the table's list of cell looks; 0 is the grid's default look.
+  using Style = std::uint8_t;
+  static constexpr Style kDefaultStyle = 0;
+
+  // Row-major texts and styles of a fixed number of columns.
+  class Rows {
+   public:
+    explicit Rows(int cols) : cols_(cols) {}
+    void Reserve(std::size_t rows);
+    // Appends an empty row with default styles and answers its index.
+    int AppendRow();
+    int RowCount() const { return cols_ ? static_cast<int>(texts_.size() / cols_) : 0; }
+    int ColCount() const { return cols_; }
+    bool Contains(int row, int col) const { return row >= 0 && col >= 0 && row < RowCount() && col < cols_; }
+    // Out-of-range positions read as empty / default and are ignored when written.
+    const std::string& Text(int row, int col) const;
+    void SetText(int row, int col, std::string text);
+    Style StyleAt(int row, int col) const;
+    void SetStyle(int row, int col, Style style);
+
+   private:
+    int cols_;
+    std::vector<std::string> texts_;
+    std::vector<Style> styles_;
+  };
+
+  explicit RowGridTable(std::vector<wxString> col_labels);
+  ~RowGridTable() override;
+  RowGridTable(const RowGridTable&) = delete;
+  RowGridTable& operator=(const RowGridTable&) = delete;
+
+  // Registers a cell look; an invalid colour keeps the grid's default for that part.
+  Style AddStyle(const wxColour& background, const wxColour& text = wxNullColour);
+
+  // Replaces every row. The grid drops its selection, learns the new row count and repaints.
+  // The snapshot must have the table's column count.
+  void Replace(Rows rows);
+  const Rows& GetRows() const { return rows_; }
+
+  // In-place edits; call RefreshRow / the grid's Refresh afterwards to repaint.
+  void SetText(int row, int col, std::string text) { rows_.SetText(row, col, std::move(text)); }
+  void SetStyle(int row, int col, Style style);
+  const std::string& Text(int row, int col) const { return rows_.Text(row, col); }
+  Style StyleAt(int row, int col) const { return rows_.StyleAt(row, col); }
+  // Repaints one row of the grid showing this table.
+  void RefreshRow(int row);
+
+  int GetNumberRows() override { return rows_.RowCount(); }
+  int GetNumberCols() override { return rows_.ColCount(); }
+  wxString GetValue(int row, int col) override;
+  void SetValue(int row, int col, const wxString& value) override;
+  bool IsEmptyCell(int row, int col) override { return Text(row, col).empty(); }
+  wxString GetColLabelValue(int col) override;
+  void SetColLabelValue(int col, const wxString& label) override;
+  bool CanHaveAttributes() override { return true; }
+  wxGridCellAttr* GetAttr(int row, int col, wxGridCellAttr::wxAttrKind kind) override;
+
+ private:
+  // wxGrid caches the attribute of the last cell it asked for; a style change must drop that entry.
+  void ForgetCachedAttr();
+
+  Rows rows_;
+  std::vector<wxString> labels_;
+  std::vector<wxGridCellAttr*> styles_;  // index = Style; [0] is null (the grid's default)
+  int last_attr_row_ = -1;
+  int last_attr_col_ = -1;
+};
+
+}  // namespace ui
