@@ -4,3 +4,4 @@
 #include "form/peripheral_panel_form.h"
 #include "form/power_panel_form.h"
 #include "form/pin_panel_form.h"
+#include "form/new_project_dlg_form.h"
