@@ -5,3 +5,5 @@
 #include "form/power_panel_form.h"
 #include "form/pin_panel_form.h"
 #include "form/new_project_dlg_form.h"
+#include "form/property_dlg_form.h"
+#include "form/route_panel_form.h"

@@ -1,0 +1,51 @@
+// The route property dialog: loads one route's six property texts, lets the user pick from the fixed
+// vocabulary and, on Apply, hands back the six texts. It changes nothing itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "form/property_dlg_form.h"
+#include "ppr/io_type.h"
+
+class PropertyDlgEx : public PropertyDlg {
+ public:
+  // The direction list's positions 0, 1, 2 must mean input, output, input-and-output: a position is
+  // turned into the stored text through IOtype. Not shown by the constructor.
+  PropertyDlgEx(wxWindow* parent, const std::string& language, const std::vector<std::string>& dir_list,
+                const std::vector<std::string>& pull_list, const std::vector<std::string>& drive_list,
+                const std::vector<std::string>& slew_list, const std::vector<std::string>& schmitt_list);
+
+  void SetLanguage(const std::string& language);
+
+  // Loads one route: the texts become the results, the choices select the matching entries (letter case
+  // ignored; an unknown text leaves its choice empty) and the choices are enabled by the direction rule.
+  void UpdateUI(const std::string& route, const std::string& dir, const std::string& pull, const std::string& drive,
+                const std::string& slew, const std::string& schmitt, const std::string& level);
+
+  // Results: the texts given to UpdateUI until Apply replaces them with the selected entries.
+  const std::string& PropertyIO() const { return _dir; }
+  const std::string& PropertyPull() const { return _pull; }
+  const std::string& PropertyDrive() const { return _drive; }
+  const std::string& PropertySlew() const { return _slew; }
+  const std::string& PropertySchmitt() const { return _schmitt; }
+  const std::string& PropertyIOData() const { return _level; }
+  ppr::IOtype DirType() const { return _dir_type; }
+
+  // The output-level list that the dialog owns.
+  static const std::vector<std::string>& LevelList();
+
+ private:
+  void OnDirChoice(wxCommandEvent& e);
+  void OnClearClick(wxCommandEvent& e);
+  void OnApplyClick(wxCommandEvent& e);
+  void OnClose(wxCloseEvent& e);
+  // Ends the modal loop, or, when the dialog was answered without one (a test hook), hides it with the
+  // same return code.
+  void Finish(int rc);
+  void ApplyDirectionRule(ppr::IOtype kind);
+
+  std::string _language;
+  ppr::IOtype _dir_type = ppr::DIR_NONE;
+  std::string _dir, _level, _pull, _drive, _slew, _schmitt;
+};

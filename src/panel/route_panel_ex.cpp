@@ -1,0 +1,472 @@
+#include "panel/route_panel_ex.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+#include <wx/msgdlg.h>
+
+#include "app/user_event.h"
+#include "form/ui_util.h"
+#include "panel/property_dlg_ex.h"
+#include "ppr/file_util.h"
+#include "ppr/io_type.h"
+
+namespace {
+
+const ui::Tr STR_TOOLTIP_CLEAR{"Clear", "清空"};
+const ui::Tr STR_TOOLTIP_DEL{"Del", "删除"};
+const ui::Tr STR_TOOLTIP_GO_FIRST{"First Collision", "第一个冲突"};
+const ui::Tr STR_TOOLTIP_GO_LAST{"Last Collision", "最后一个冲突"};
+const ui::Tr STR_TOOLTIP_MOVE_UP{"Previous Collision", "上一个冲突"};
+const ui::Tr STR_TOOLTIP_MOVE_DOWN{"Next Collision", "下一个冲突"};
+const ui::Tr STR_COLLISION{"Collision:{}", "冲突:{}"};
+const ui::Tr STR_CLEAR_FILTER{"Please clear text of search firstly", "请先清空搜索内容"};
+const ui::Tr POPMENU_JUMP_PIN{"Jump into Pin", "跳转到引脚"};
+const ui::Tr POPMENU_JUMP_SIGNAL{"Jump into IP", "跳转到外设"};
+const std::array<ui::Tr, ROUTE_GRID_COL_COUNT> STR_COLLABEL_LIST{{
+    {"Pad", "引脚"},
+    {"Peripheral", "外设"},
+    {"Function", "功能"},
+    {"GPIO", "GPIO"},
+    {"PowerDomain", "电源域"},
+    {"Pull", "上下拉"},
+    {"Strength", "驱动强度"},
+    {"Slew", "压摆率"},
+    {"Schmitt", "施密特"},
+    {"Dir", "方向"},
+    {"Level", "电平"},
+}};
+constexpr std::array<int, ROUTE_GRID_COL_COUNT> kColWidths{50, 100, 150, 80, 80, 80, 80, 50, 80, 50, 50};
+
+// Grid column of each route-row position (pull, strength, slew, schmitt, dir, level).
+constexpr std::array<int, 6> kPropGridCol{ROUTE_GRID_COL_PULL,    ROUTE_GRID_COL_STRENGTH, ROUTE_GRID_COL_SLEW,
+                                          ROUTE_GRID_COL_SCHMITT, ROUTE_GRID_COL_DIR,      ROUTE_GRID_COL_LEVEL};
+
+// The property vocabulary: the only texts that the property editor writes.
+const std::vector<std::string> kDirList{"input", "output", "input|output"};
+const std::vector<std::string> kPullList{"none", "pull-up", "pull-down"};
+const std::vector<std::string> kDriveList{"disable", "level 0", "level 1", "level 2",
+                                          "level 3", "level 4", "level 5", "level 6"};
+const std::vector<std::string> kSlewList{"level 0", "level 1", "level 2", "level 3"};
+const std::vector<std::string> kSchmittList{"disable", "no-schmitt", "schmitt"};
+
+wxString Format1(const ui::Tr& tr, const std::string& language, const std::string& arg) {
+  return ui::U8(fmt::format(fmt::runtime(ui::S8(ui::Pick(tr, language))), arg));
+}
+
+}  // namespace
+
+// The grid's rows as a snapshot of texts held by the view, so a refill replaces one vector and the grid
+// paints only the visible cells.
+class RouteGridTable : public wxGridTableBase {
+ public:
+  using Row = std::array<std::string, ROUTE_GRID_COL_COUNT>;
+
+  int GetNumberRows() override { return static_cast<int>(rows_.size()); }
+  int GetNumberCols() override { return ROUTE_GRID_COL_COUNT; }
+  wxString GetValue(int row, int col) override { return InRange(row, col) ? ui::U8(rows_[row][col]) : wxString(); }
+  void SetValue(int row, int col, const wxString& value) override {
+    if (InRange(row, col)) rows_[row][col] = ui::S8(value);
+  }
+  bool IsEmptyCell(int row, int col) override { return !InRange(row, col) || rows_[row][col].empty(); }
+  wxString GetColLabelValue(int col) override {
+    return col >= 0 && col < ROUTE_GRID_COL_COUNT ? labels_[col] : wxString();
+  }
+  void SetColLabelValue(int col, const wxString& label) override {
+    if (col >= 0 && col < ROUTE_GRID_COL_COUNT) labels_[col] = label;
+  }
+
+  const std::string& Text(int row, int col) const { return rows_[row][col]; }
+  void SetText(int row, int col, const std::string& text) { rows_[row][col] = text; }
+  const std::vector<Row>& Rows() const { return rows_; }
+
+  void Replace(std::vector<Row> rows) {
+    const int old = GetNumberRows();
+    rows_.clear();
+    Notify(wxGRIDTABLE_NOTIFY_ROWS_DELETED, 0, old);
+    rows_ = std::move(rows);
+    Notify(wxGRIDTABLE_NOTIFY_ROWS_APPENDED, GetNumberRows(), -1);
+  }
+  void InsertAt(int pos, Row row) {
+    rows_.insert(rows_.begin() + pos, std::move(row));
+    Notify(wxGRIDTABLE_NOTIFY_ROWS_INSERTED, pos, 1);
+  }
+  void EraseAt(int pos) {
+    rows_.erase(rows_.begin() + pos);
+    Notify(wxGRIDTABLE_NOTIFY_ROWS_DELETED, pos, 1);
+  }
+
+ private:
+  bool InRange(int row, int col) const {
+    return row >= 0 && row < static_cast<int>(rows_.size()) && col >= 0 && col < ROUTE_GRID_COL_COUNT;
+  }
+  // ROWS_APPENDED takes the count as its first number; INSERTED and DELETED take position and count.
+  void Notify(int what, int a, int b) {
+    if (!GetView() || (what == wxGRIDTABLE_NOTIFY_ROWS_APPENDED ? a : b) == 0) return;
+    wxGridTableMessage msg(this, what, a, b);
+    GetView()->ProcessTableMessage(msg);
+  }
+
+  std::vector<Row> rows_;
+  std::array<wxString, ROUTE_GRID_COL_COUNT> labels_;
+};
+
+RoutePanelEx::RoutePanelEx(wxWindow* parent, const std::string& language, const std::filesystem::path& icon_dir)
+    : RoutePanel(parent), _language(language), _icon_dir(icon_dir), _focus_timer(this) {
+  _table = new RouteGridTable();
+  m_grid_route->SetTable(_table, true, wxGrid::wxGridSelectRows);
+  for (int c = 0; c < ROUTE_GRID_COL_COUNT; ++c) m_grid_route->SetColSize(c, kColWidths[c]);
+
+  m_button_clear->SetBitmapLabel(ui::LoadIcon(icon_dir, "clear.png"));
+  m_button_del->SetBitmapLabel(ui::LoadIcon(icon_dir, "del.png"));
+  m_button_go_first->SetBitmapLabel(ui::LoadIcon(icon_dir, "go_first.png"));
+  m_button_go_last->SetBitmapLabel(ui::LoadIcon(icon_dir, "go_last.png"));
+  m_button_move_up->SetBitmapLabel(ui::LoadIcon(icon_dir, "move_up.png"));
+  m_button_move_down->SetBitmapLabel(ui::LoadIcon(icon_dir, "move_down.png"));
+
+  _pop_menu.Append(POPMENU_JUMP_PIN_ID, wxString());
+  _pop_menu.Append(POPMENU_JUMP_SIGNAL_ID, wxString());
+  SetLanguage(language);
+
+  m_text_filter_route->Bind(wxEVT_TEXT, &RoutePanelEx::OnFilterRoute, this);
+  m_button_clear->Bind(wxEVT_BUTTON, &RoutePanelEx::OnClearClick, this);
+  m_button_del->Bind(wxEVT_BUTTON, &RoutePanelEx::OnDelClick, this);
+  m_button_go_first->Bind(wxEVT_BUTTON, &RoutePanelEx::OnGoFirstClick, this);
+  m_button_go_last->Bind(wxEVT_BUTTON, &RoutePanelEx::OnGoLastClick, this);
+  m_button_move_up->Bind(wxEVT_BUTTON, &RoutePanelEx::OnMoveUpClick, this);
+  m_button_move_down->Bind(wxEVT_BUTTON, &RoutePanelEx::OnMoveDownClick, this);
+  for (wxWindow* b : {static_cast<wxWindow*>(m_button_clear), static_cast<wxWindow*>(m_button_del),
+                      static_cast<wxWindow*>(m_button_go_first), static_cast<wxWindow*>(m_button_go_last),
+                      static_cast<wxWindow*>(m_button_move_up), static_cast<wxWindow*>(m_button_move_down)}) {
+    b->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(_ds != nullptr); });
+  }
+  m_grid_route->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &RoutePanelEx::OnGridCellRClick, this);
+  m_grid_route->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &RoutePanelEx::OnGridCellLDClick, this);
+  Bind(wxEVT_MENU, &RoutePanelEx::OnPopItemClick, this, POPMENU_JUMP_PIN_ID, POPMENU_JUMP_SIGNAL_ID);
+  Bind(
+      wxEVT_TIMER, [this](wxTimerEvent&) { FilterTextFocus(); }, _focus_timer.GetId());
+}
+
+RoutePanelEx::~RoutePanelEx() { _focus_timer.Stop(); }
+
+void RoutePanelEx::SetLanguage(const std::string& language) {
+  _language = language;
+  m_button_clear->SetToolTip(ui::Pick(STR_TOOLTIP_CLEAR, language));
+  m_button_del->SetToolTip(ui::Pick(STR_TOOLTIP_DEL, language));
+  m_button_go_first->SetToolTip(ui::Pick(STR_TOOLTIP_GO_FIRST, language));
+  m_button_go_last->SetToolTip(ui::Pick(STR_TOOLTIP_GO_LAST, language));
+  m_button_move_up->SetToolTip(ui::Pick(STR_TOOLTIP_MOVE_UP, language));
+  m_button_move_down->SetToolTip(ui::Pick(STR_TOOLTIP_MOVE_DOWN, language));
+  for (int c = 0; c < ROUTE_GRID_COL_COUNT; ++c)
+    m_grid_route->SetColLabelValue(c, ui::Pick(STR_COLLABEL_LIST[c], language));
+  _pop_menu.SetLabel(POPMENU_JUMP_PIN_ID, ui::Pick(POPMENU_JUMP_PIN, language));
+  _pop_menu.SetLabel(POPMENU_JUMP_SIGNAL_ID, ui::Pick(POPMENU_JUMP_SIGNAL, language));
+  if (_property_dlg) _property_dlg->SetLanguage(language);
+  if (_ds) UpdateCollisionLabel();
+}
+
+std::string RoutePanelEx::Cell(int row, int col) const { return _table->Text(row, col); }
+
+int RoutePanelEx::FindRouteRow(const std::string& route) const {
+  const auto& rows = _table->Rows();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i][ROUTE_GRID_COL_TO] == route) return static_cast<int>(i);
+  return -1;
+}
+
+RoutePanelEx::Row RoutePanelEx::MakeRow(const std::string& route, const ppr::RouteRow& props) const {
+  Row row;
+  row[ROUTE_GRID_COL_PIN] = _ds->get_fun_pin(route).value_or("");
+  row[ROUTE_GRID_COL_IP] = _ds->get_fun_ip(route).value_or("");
+  row[ROUTE_GRID_COL_TO] = route;
+  row[ROUTE_GRID_COL_IO] = _ds->get_fun_gpio(route).value_or("");
+  row[ROUTE_GRID_COL_POWER] = _ds->get_fun_power_io(route).value_or("");
+  const ppr::IOtype kind = ppr::IOstrTotype(props[ppr::COL_DIR]);
+  for (int p = 0; p < 6; ++p) {
+    const auto col = static_cast<ppr::RouteCol>(p);
+    // Hidden properties stay stored in the table; only the grid leaves them out.
+    if (ppr::property_applies(kind, col)) row[kPropGridCol[p]] = props[p];
+  }
+  return row;
+}
+
+void RoutePanelEx::SetDataSource(std::shared_ptr<ppr::RoutePanelDS> ds) {
+  _ds = std::move(ds);
+  _table->Replace({});
+  m_static_collision->SetLabel(wxString());
+  if (!_ds) {
+    DestroyPropertyDlg();
+    return;
+  }
+  CreatePropertyDlg();
+  FilterDataSource();
+  UpdateCollisionLabel();
+}
+
+void RoutePanelEx::SetAssistData(std::optional<ppr::Json> pull, std::optional<ppr::Json> drive_strength,
+                                 std::optional<ppr::Json> slew, std::optional<ppr::Json> schmitt) {
+  _assist.pull = std::move(pull);
+  _assist.drive_strength = std::move(drive_strength);
+  _assist.slew = std::move(slew);
+  _assist.schmitt = std::move(schmitt);
+}
+
+void RoutePanelEx::CreatePropertyDlg() {
+  DestroyPropertyDlg();
+  _property_dlg = new PropertyDlgEx(this, _language, kDirList, kPullList, kDriveList, kSlewList, kSchmittList);
+}
+
+void RoutePanelEx::DestroyPropertyDlg() {
+  if (!_property_dlg) return;
+  _property_dlg->Destroy();
+  _property_dlg = nullptr;
+}
+
+void RoutePanelEx::FilterDataSource() {
+  std::vector<Row> rows;
+  if (_ds) {
+    const auto items = _ds->rows();
+    rows.reserve(items.size());
+    for (const auto& [route, props] : items) rows.push_back(MakeRow(route, props));
+  }
+  m_grid_route->BeginBatch();
+  _table->Replace(std::move(rows));
+  m_grid_route->EndBatch();
+}
+
+void RoutePanelEx::UpdateCollisionLabel() {
+  if (!_ds) return;
+  const std::size_t n = _ds->get_collision().size();
+  m_static_collision->SetLabel(Format1(STR_COLLISION, _language, std::to_string(n)));
+  m_static_collision->SetForegroundColour(n > 0 ? *wxRED : *wxBLACK);
+  m_static_collision->Refresh();
+  Layout();
+}
+
+void RoutePanelEx::OnFilterRoute(wxCommandEvent&) {
+  if (!_ds) return;
+  _ds->set_filter_text(ui::S8(m_text_filter_route->GetValue()));
+  FilterDataSource();
+  _focus_timer.StartOnce(10);
+}
+
+void RoutePanelEx::FilterTextFocus() {
+  m_text_filter_route->SetFocus();
+  m_text_filter_route->SetInsertionPointEnd();
+}
+
+void RoutePanelEx::PostDelete(int row) {
+  const std::string route = Cell(row, ROUTE_GRID_COL_TO);
+  // A route unknown to the catalogue has no register triple; it is still deleted by name.
+  const ppr::RegFieldValue rfv = _ds->get_fun_reg_field_value(route).value_or(ppr::RegFieldValue{});
+  PostUserCmd(
+      this, CMD_DEL_ROUTE, SRC_ROUTE,
+      RouteParams(Cell(row, ROUTE_GRID_COL_PIN), route, Cell(row, ROUTE_GRID_COL_IP), rfv.reg, rfv.field, rfv.value));
+}
+
+void RoutePanelEx::OnDelClick(wxCommandEvent&) {
+  if (!_ds || !m_grid_route->IsSelection()) return;
+  wxArrayInt selected = m_grid_route->GetSelectedRows();
+  std::vector<int> rows(selected.begin(), selected.end());
+  std::sort(rows.rbegin(), rows.rend());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (int r : rows) PostDelete(r);
+}
+
+void RoutePanelEx::OnClearClick(wxCommandEvent&) {
+  if (!_ds) return;
+  const int n = m_grid_route->GetNumberRows();
+  for (int r = 0; r < n; ++r) PostDelete(r);
+}
+
+std::optional<std::vector<std::pair<std::string, std::vector<std::string>>>> RoutePanelEx::CollisionsForMove() {
+  if (!_ds) return std::nullopt;
+  if (!m_text_filter_route->GetValue().empty()) {
+    wxMessageBox(ui::Pick(STR_CLEAR_FILTER, _language), wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_ERROR, this);
+    return std::nullopt;
+  }
+  auto collisions = _ds->get_collision();
+  if (collisions.empty()) return std::nullopt;
+  return collisions;
+}
+
+void RoutePanelEx::OnGoFirstClick(wxCommandEvent&) {
+  const auto c = CollisionsForMove();
+  if (c) DoCollisionMove(*c, c->front().first);
+}
+
+void RoutePanelEx::OnGoLastClick(wxCommandEvent&) {
+  const auto c = CollisionsForMove();
+  if (c) DoCollisionMove(*c, c->back().first);
+}
+
+namespace {
+
+// Position of the current pin (that of the topmost selected row's route) in the collision list, or -1.
+int CurrentCollision(const wxGrid* grid, const ppr::RoutePanelDS& ds, const RouteGridTable& table,
+                     const std::vector<std::pair<std::string, std::vector<std::string>>>& collisions) {
+  const wxArrayInt selected = grid->GetSelectedRows();
+  if (selected.empty()) return -1;
+  const int top = *std::min_element(selected.begin(), selected.end());
+  const auto pin = ds.get_fun_pin(table.Text(top, ROUTE_GRID_COL_TO));
+  if (!pin) return -1;
+  for (std::size_t i = 0; i < collisions.size(); ++i)
+    if (collisions[i].first == *pin) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+void RoutePanelEx::OnMoveUpClick(wxCommandEvent&) {
+  const auto c = CollisionsForMove();
+  if (!c) return;
+  const int cur = CurrentCollision(m_grid_route, *_ds, *_table, *c);
+  const int n = static_cast<int>(c->size());
+  const int target = cur < 0 ? 0 : (cur == 0 ? n - 1 : cur - 1);
+  DoCollisionMove(*c, (*c)[target].first);
+}
+
+void RoutePanelEx::OnMoveDownClick(wxCommandEvent&) {
+  const auto c = CollisionsForMove();
+  if (!c) return;
+  const int cur = CurrentCollision(m_grid_route, *_ds, *_table, *c);
+  const int n = static_cast<int>(c->size());
+  const int target = cur < 0 ? 0 : (cur == n - 1 ? 0 : cur + 1);
+  DoCollisionMove(*c, (*c)[target].first);
+}
+
+void RoutePanelEx::DoCollisionMove(const std::vector<std::pair<std::string, std::vector<std::string>>>& collisions,
+                                   const std::string& pin) {
+  m_grid_route->ClearSelection();
+  const auto it = std::find_if(collisions.begin(), collisions.end(), [&](const auto& p) { return p.first == pin; });
+  if (it == collisions.end()) return;
+  int first = -1;
+  for (const auto& route : it->second) {
+    const int row = FindRouteRow(route);
+    if (row < 0) continue;
+    m_grid_route->SelectRow(row, true);
+    if (first < 0) first = row;
+  }
+  if (first >= 0) m_grid_route->MakeCellVisible(first, ROUTE_GRID_COL_TO);
+}
+
+void RoutePanelEx::AddRoute(const std::string& route) {
+  if (!_ds) return;
+  ppr::RouteRow props;
+  for (int p = 0; p < 6; ++p) props[p] = _ds->get_property(route, ppr::kRouteColumnNames[p]).value_or("");
+  _table->InsertAt(0, MakeRow(route, props));
+  UpdateCollisionLabel();
+}
+
+void RoutePanelEx::DelRoute(const std::string& route) {
+  const int row = FindRouteRow(route);
+  if (row >= 0) _table->EraseAt(row);
+  UpdateCollisionLabel();
+}
+
+void RoutePanelEx::ChangeRoute(int kind, const std::string& route) {
+  if (!_ds) return;
+  const int row = FindRouteRow(route);
+  if (row < 0) return;
+  int col = -1;
+  ppr::RouteCol prop = ppr::COL_PULL;
+  switch (kind) {
+    case CH_PULL:
+      prop = ppr::COL_PULL;
+      break;
+    case CH_STRENGTH:
+      prop = ppr::COL_STRENGTH;
+      break;
+    case CH_SLEW:
+      prop = ppr::COL_SLEW;
+      break;
+    case CH_SCHMITT:
+      prop = ppr::COL_SCHMITT;
+      break;
+    case CH_DIR:
+      prop = ppr::COL_DIR;
+      break;
+    case CH_LEVEL:
+      prop = ppr::COL_LEVEL;
+      break;
+    default:
+      return;
+  }
+  col = kPropGridCol[prop];
+  m_grid_route->SetCellValue(row, col, ui::U8(_ds->get_property(route, ppr::kRouteColumnNames[prop]).value_or("")));
+}
+
+void RoutePanelEx::JumpRoute(const std::string& route) {
+  if (m_grid_route->GetNumberRows() == 0) return;
+  const int row = FindRouteRow(route);
+  m_grid_route->ClearSelection();
+  if (row < 0) return;
+  m_grid_route->SelectRow(row, false);
+  m_grid_route->MakeCellVisible(row, ROUTE_GRID_COL_TO);
+}
+
+void RoutePanelEx::OnGridCellRClick(wxGridEvent& e) {
+  const int row = e.GetRow();
+  if (row < 0 || !m_grid_route->IsInSelection(row, 0)) return;
+  _pop_row = row;
+  const wxPoint screen = m_grid_route->GetGridWindow()->ClientToScreen(e.GetPosition());
+  PopupMenu(&_pop_menu, ScreenToClient(screen));
+}
+
+void RoutePanelEx::OnPopItemClick(wxCommandEvent& e) {
+  if (_pop_row < 0 || _pop_row >= m_grid_route->GetNumberRows()) return;
+  if (e.GetId() == POPMENU_JUMP_PIN_ID) {
+    PostUserCmd(this, CMD_JUMP_INTO_PIN, SRC_NONE, {Cell(_pop_row, ROUTE_GRID_COL_PIN)});
+  } else if (e.GetId() == POPMENU_JUMP_SIGNAL_ID) {
+    PostUserCmd(this, CMD_JUMP_INTO_IP, SRC_NONE,
+                {Cell(_pop_row, ROUTE_GRID_COL_IP), Cell(_pop_row, ROUTE_GRID_COL_TO)});
+  }
+}
+
+void RoutePanelEx::OnGridCellLDClick(wxGridEvent& e) {
+  if (!_property_dlg || !_ds) return;
+  const int row = e.GetRow();
+  if (row < 0 || row >= m_grid_route->GetNumberRows()) return;
+  const std::string route = Cell(row, ROUTE_GRID_COL_TO);
+  const std::string pin = _ds->get_fun_pin(route).value_or("");
+  struct Prop {
+    int col;
+    ChangeType kind;
+    std::string shown;
+  };
+  // The order in which changes are posted: direction, pull, strength, slew, schmitt, level.
+  std::array<Prop, 6> props{{{ROUTE_GRID_COL_DIR, CH_DIR, {}},
+                             {ROUTE_GRID_COL_PULL, CH_PULL, {}},
+                             {ROUTE_GRID_COL_STRENGTH, CH_STRENGTH, {}},
+                             {ROUTE_GRID_COL_SLEW, CH_SLEW, {}},
+                             {ROUTE_GRID_COL_SCHMITT, CH_SCHMITT, {}},
+                             {ROUTE_GRID_COL_LEVEL, CH_LEVEL, {}}}};
+  for (auto& p : props) p.shown = Cell(row, p.col);
+  _property_dlg->UpdateUI(route, props[0].shown, props[1].shown, props[2].shown, props[3].shown, props[4].shown,
+                          props[5].shown);
+  _property_dlg->Move(m_grid_route->GetGridWindow()->ClientToScreen(e.GetPosition()));
+  if (_property_dlg->ShowModal() != wxID_OK) return;
+  const std::array<std::string, 6> results{_property_dlg->PropertyIO(),      _property_dlg->PropertyPull(),
+                                           _property_dlg->PropertyDrive(),   _property_dlg->PropertySlew(),
+                                           _property_dlg->PropertySchmitt(), _property_dlg->PropertyIOData()};
+  for (std::size_t i = 0; i < props.size(); ++i) {
+    if (results[i] == props[i].shown) continue;
+    m_grid_route->SetCellValue(row, props[i].col, ui::U8(results[i]));
+    PostUserCmd(this, CMD_CHANGE_ROUTE_PROP, SRC_ROUTE,
+                {pin, route, static_cast<int>(props[i].kind), results[i], props[i].shown});
+  }
+}
+
+bool RoutePanelEx::ExportRouteDts(const std::string& chip, const std::filesystem::path& path) {
+  if (!_ds || m_grid_route->GetNumberRows() == 0) return false;
+  const std::string text = _ds->get_dts_string(chip);
+  if (text.empty()) return false;
+  try {
+    ppr::write_file_atomic(path, text, ppr::LineEnd::LF);
+  } catch (const std::exception& ex) {
+    SPDLOG_DEBUG("writing {} failed: {}", path.string(), ex.what());
+    return false;
+  }
+  return true;
+}
