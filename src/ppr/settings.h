@@ -20,6 +20,9 @@ struct Settings {
   std::string language = "eng";      // "LANGUAGE"; exactly "cn" selects Chinese
   OrderedTable<std::string> recent;  // "RECENT_FILES" members in file order, for RecentMgr::extend
   bool log_to_file = false;          // "LOG" present and truthy
+
+  // Chinese strings only for exactly "cn" ("CN" and every other text give English).
+  bool chinese() const { return language == "cn"; }
 };
 
 // "LOG" truthiness: JSON true, a non-zero number, a non-empty string, array or object.

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ppr/data_library.h"
+#include "ppr/file_util.h"
+#include "scratch.h"
+
+using namespace ppr;
+
+namespace {
+
+const fs::path kLibrary = fs::path(MUXSMITH_FIXTURES) / "library";
+
+std::vector<std::string> keys_of(const DataLibrary& lib) {
+  std::vector<std::string> out;
+  for (const auto& row : lib.boards) out.push_back(row.first);
+  return out;
+}
+
+}  // namespace
+
+TEST(DataLibrary, ScanBuildsChipAndBoardMaps) {
+  scratch::LogCapture log;
+  const DataLibrary lib = scan_data_library(kLibrary);
+
+  // First file of a chip wins (sorted name order); files without "chip" or unparsable are left out.
+  ASSERT_EQ(lib.chips.size(), 2u);
+  EXPECT_EQ(lib.chips.at(0).first, "CHIPA");
+  EXPECT_EQ((*lib.chips.find("CHIPA"))->at("origin"), "first");
+  EXPECT_EQ((*lib.chips.find("CHIPB"))->at("origin"), "only");
+
+  // Every chip has an entry; a template of an unknown chip adds its own; duplicate names all listed.
+  EXPECT_EQ(keys_of(lib), (std::vector<std::string>{"CHIPA", "CHIPB", "GHOST"}));
+  EXPECT_EQ(*lib.boards.find("CHIPA"), (std::vector<std::string>{"EVB", "EVB"}));
+  EXPECT_EQ(*lib.boards.find("CHIPB"), (std::vector<std::string>{"Mini"}));
+  EXPECT_EQ(*lib.boards.find("GHOST"), (std::vector<std::string>{"Ghost board"}));
+  EXPECT_EQ(lib.chips.find("GHOST"), nullptr);
+
+  // The unparsable files are named in the log with the reason.
+  const std::string text = log.text();
+  EXPECT_NE(text.find("c_broken.json"), std::string::npos) << text;
+  EXPECT_NE(text.find("board4.ppr"), std::string::npos) << text;
+  EXPECT_NE(text.find("parse error"), std::string::npos) << text;
+}
+
+TEST(DataLibrary, ChipWithoutTemplatesHasAnEmptyBoardList) {
+  scratch::ScratchDir dir;
+  write_file_atomic(dir / "x.json", R"({"chip": "X1"})", LineEnd::LF);
+  fs::create_directory(dir / "folder.json");  // not a file: ignored
+  const DataLibrary lib = scan_data_library(dir.path());
+  ASSERT_NE(lib.boards.find("X1"), nullptr);
+  EXPECT_TRUE(lib.boards.find("X1")->empty());
+  EXPECT_EQ(lib.chips.size(), 1u);
+}
+
+TEST(DataLibrary, MissingOrEmptyDirectoryGivesAnEmptyLibrary) {
+  scratch::ScratchDir dir;
+  for (const auto& d : {dir.path(), dir / "absent"}) {
+    const DataLibrary lib = scan_data_library(d);
+    EXPECT_TRUE(lib.chips.empty());
+    EXPECT_TRUE(lib.boards.empty());
+  }
+}
+
+TEST(DataLibrary, FindTemplateByExactName) {
+  scratch::LogCapture log;
+  EXPECT_EQ(find_template(kLibrary, "EVB"), kLibrary / "board1.ppr");  // first of two in name order
+  EXPECT_EQ(find_template(kLibrary, "Ghost board"), kLibrary / "board2.ppr");
+  EXPECT_EQ(find_template(kLibrary, "evb"), std::nullopt);
+  EXPECT_EQ(find_template(kLibrary, "Broken"), std::nullopt);
+  EXPECT_EQ(find_template(kLibrary, ""), std::nullopt);
+  EXPECT_EQ(find_template(kLibrary / "absent", "EVB"), std::nullopt);
+  EXPECT_NE(log.text().find("board4.ppr"), std::string::npos);
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ppr/chip_error.h"
+#include "ppr/file_util.h"
+#include "ppr/ppr.h"
+#include "scratch.h"
+
+using namespace ppr;
+
+namespace {
+
+// A project file in the written layout; @DATE@ stands for the modified date.
+const std::string kProjectText =
+    "{\n"
+    "    \"name\": \"\\u6d4b\\u8bd5\\u677f \\ud83d\\ude00\",\n"
+    "    \"chip\": \"CV7100\",\n"
+    "    \"modified_date\": \"@DATE@\",\n"
+    "    \"io_route\": {\n"
+    "        \"UART2_TX_M0\": [\n"
+    "            \"up\",\n"
+    "            \"level2\",\n"
+    "            \"\",\n"
+    "            \"\",\n"
+    "            \"O\",\n"
+    "            \"\"\n"
+    "        ],\n"
+    "        \"GPIO0_A1\": [\n"
+    "            \"\",\n"
+    "            \"\",\n"
+    "            \"\",\n"
+    "            \"\",\n"
+    "            \"\",\n"
+    "            \"\"\n"
+    "        ]\n"
+    "    },\n"
+    "    \"io_power_domain\": {\n"
+    "        \"VCCIO1\": [\n"
+    "            \"1.8V/3.3V\",\n"
+    "            \"vcc_3v3\",\n"
+    "            \"3.3V\"\n"
+    "        ],\n"
+    "        \"PMUIO0\": [\n"
+    "            \"1.8V\",\n"
+    "            \"\",\n"
+    "            \"\"\n"
+    "        ]\n"
+    "    }\n"
+    "}";
+
+std::string with_date(std::string text, const std::string& date) {
+  const auto at = text.find("@DATE@");
+  return at == std::string::npos ? text : text.replace(at, 6, date);
+}
+
+Json row(const char* pull, const char* strength, const char* dir) {
+  return Json::array({pull, strength, "", "", dir, ""});
+}
+
+}  // namespace
+
+TEST(PPR, RoundTripIsByteForByte) {
+  scratch::ScratchDir dir;
+  write_file_atomic(dir / "in.ppr", with_date(kProjectText, "2020-01-02"), LineEnd::LF);
+
+  PPR p = PPR::create_from_file(dir / "in.ppr");
+  EXPECT_EQ(p.Name(), "\xe6\xb5\x8b\xe8\xaf\x95\xe6\x9d\xbf \xf0\x9f\x98\x80");  // "测试板 😀"
+  EXPECT_EQ(p.Chip(), "CV7100");
+  EXPECT_EQ(p.SavePath(), dir / "in.ppr");
+  EXPECT_FALSE(p.HasModified());
+  ASSERT_EQ(p.IORoute().size(), 2u);
+  EXPECT_EQ(p.IORoute().at(0).first, "UART2_TX_M0");
+  EXPECT_EQ(p.IOPower().at(1).first, "PMUIO0");
+
+  p.HasModified(true);
+  p.save(dir / "out.ppr");
+  EXPECT_FALSE(p.HasModified());
+  EXPECT_EQ(p.SavePath(), dir / "out.ppr");
+  EXPECT_EQ(read_file(dir / "out.ppr"), with_date(kProjectText, local_date()));
+
+  const PPR again = PPR::create_from_file(dir / "out.ppr");
+  EXPECT_EQ(again.Name(), p.Name());
+  EXPECT_EQ(again.IORoute(), p.IORoute());
+  EXPECT_EQ(again.IOPower(), p.IOPower());
+}
+
+TEST(PPR, NewProjectWithoutMapsWritesEmptyObjects) {
+  scratch::ScratchDir dir;
+  PPR p("CV7200", "board");
+  EXPECT_TRUE(p.HasModified());
+  EXPECT_TRUE(p.SavePath().empty());
+  p.save(dir / "b.ppr");
+  EXPECT_EQ(read_file(dir / "b.ppr"),
+            "{\n    \"name\": \"board\",\n    \"chip\": \"CV7200\",\n    \"modified_date\": \"" + local_date() +
+                "\",\n    \"io_route\": {},\n    \"io_power_domain\": {}\n}");
+}
+
+TEST(PPR, ConstructorCopiesTheMapsAndHandsOutLiveOnes) {
+  JsonMap routes;
+  routes.put("A", row("up", "", "I"));
+  JsonMap power;
+  power.put("VCCIO1", Json::array({"3.3V", "", ""}));
+  PPR p("CV7100", "n", &routes, &power);
+  routes.put("B", row("", "", ""));
+  EXPECT_EQ(p.IORoute().size(), 1u);  // a private copy
+
+  p.IOPower().find("VCCIO1")->at(1) = "vcc";  // the live map
+  EXPECT_EQ(p.IOPower().find("VCCIO1")->at(1), "vcc");
+  EXPECT_NE(p.to_text("D").find("\"vcc\""), std::string::npos);
+}
+
+TEST(PPR, RouteOperationsAndTheModifiedFlag) {
+  PPR p("CV7100", "n");
+  p.HasModified(false);
+
+  p.DelRoute("absent");
+  EXPECT_FALSE(p.HasModified()) << "deleting an absent route changes nothing";
+  p.ClearRoute();
+  EXPECT_FALSE(p.HasModified()) << "clearing an empty map changes nothing";
+  p.Name("other");
+  EXPECT_FALSE(p.HasModified()) << "renaming does not mark the project";
+  p.SavePath("/somewhere.ppr");
+  EXPECT_FALSE(p.HasModified());
+
+  p.AddRoute("A", row("up", "", "I"));
+  p.AddRoute("B", row("", "", ""));
+  EXPECT_TRUE(p.HasModified());
+  p.HasModified(false);
+  p.AddRoute("A", row("down", "", "I"));  // existing name keeps its place
+  EXPECT_TRUE(p.HasModified());
+  EXPECT_EQ(p.IORoute().at(0).first, "A");
+  EXPECT_EQ(p.GetRoute("A"), row("down", "", "I"));
+  EXPECT_EQ(p.GetRoute("Z"), std::nullopt);
+
+  p.HasModified(false);
+  p.DelRoute("A");
+  EXPECT_TRUE(p.HasModified());
+  EXPECT_EQ(p.GetRoute("A"), std::nullopt);
+  p.HasModified(false);
+  p.ClearRoute();
+  EXPECT_TRUE(p.HasModified());
+  EXPECT_TRUE(p.IORoute().empty());
+}
+
+TEST(PPR, SaveWritesOnlyWhenBoundAndModified) {
+  scratch::ScratchDir dir;
+  write_file_atomic(dir / "p.ppr", with_date(kProjectText, "2020-01-02"), LineEnd::LF);
+  PPR p = PPR::create_from_file(dir / "p.ppr");
+
+  // Right after opening nothing is written: the file on disk is left as it is.
+  write_file_atomic(dir / "p.ppr", "sentinel", LineEnd::LF);
+  p.save();
+  EXPECT_EQ(read_file(dir / "p.ppr"), "sentinel");
+
+  // A new path on an unmodified project is stored, but nothing is written.
+  p.save(dir / "new.ppr");
+  EXPECT_EQ(p.SavePath(), dir / "new.ppr");
+  EXPECT_FALSE(fs::exists(dir / "new.ppr"));
+
+  // A modified project without a path writes nothing and stays modified.
+  PPR fresh("CV7100", "fresh");
+  fresh.save();
+  EXPECT_TRUE(fresh.HasModified());
+
+  // Unbinding with an empty path stops later saves.
+  p.HasModified(true);
+  p.SavePath(fs::path());
+  p.save();
+  EXPECT_TRUE(p.HasModified());
+  p.save(dir / "new.ppr");
+  EXPECT_FALSE(p.HasModified());
+  EXPECT_TRUE(fs::exists(dir / "new.ppr"));
+}
+
+TEST(PPR, CreateFromFileFailuresNameTheProblem) {
+  scratch::ScratchDir dir;
+  struct Case {
+    const char* file;
+    const char* text;  // nullptr: no file
+    bool file_error;   // FileError, else ChipDataError
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"missing.ppr", nullptr, true, "missing.ppr"},
+      {"notjson.ppr", "{\"name\": ", false, "not a JSON text"},
+      {"array.ppr", "[1]", false, "array.ppr"},
+      {"noname.ppr", R"({"chip": "C", "io_route": {}, "io_power_domain": {}})", false, "\"name\""},
+      {"nochip.ppr", R"({"name": "n", "io_route": {}, "io_power_domain": {}})", false, "\"chip\""},
+      {"noroute.ppr", R"({"name": "n", "chip": "C", "io_power_domain": {}})", false, "\"io_route\""},
+      {"nopower.ppr", R"({"name": "n", "chip": "C", "io_route": {}})", false, "\"io_power_domain\""},
+      {"routearray.ppr", R"({"name": "n", "chip": "C", "io_route": [], "io_power_domain": {}})", false, "\"io_route\""},
+      {"chipnumber.ppr", R"({"name": "n", "chip": 7, "io_route": {}, "io_power_domain": {}})", false, "\"chip\""},
+  };
+  for (const auto& c : cases) {
+    if (c.text) write_file_atomic(dir / c.file, c.text, LineEnd::LF);
+    try {
+      PPR::create_from_file(dir / c.file);
+      ADD_FAILURE() << c.file << " was accepted";
+    } catch (const FileError& e) {
+      EXPECT_TRUE(c.file_error) << c.file << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+    } catch (const ChipDataError& e) {
+      EXPECT_FALSE(c.file_error) << c.file << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(PPR, LenientReadingOfOptionalParts) {
+  scratch::ScratchDir dir;
+  // No modified_date, an unknown chip, extra members and oddly shaped rows are all readable.
+  write_file_atomic(dir / "p.ppr",
+                    R"({"io_power_domain": {"D": [1]}, "extra": true, "chip": "NOSUCH", "name": "n",
+                        "io_route": {"R": null}})",
+                    LineEnd::LF);
+  const PPR p = PPR::create_from_file(dir / "p.ppr");
+  EXPECT_EQ(p.Chip(), "NOSUCH");
+  EXPECT_EQ(p.GetRoute("R"), Json());
+  EXPECT_EQ(*p.IOPower().find("D"), Json::array({1}));
+}
+
+TEST(PPR, FailedSaveKeepsTheOldFileAndTheModifiedFlag) {
+  scratch::ScratchDir dir;
+  const std::string old_text = with_date(kProjectText, "2020-01-02");
+  write_file_atomic(dir / "p.ppr", old_text, LineEnd::LF);
+  fs::create_directory(dir / "folder.ppr");
+
+  struct Case {
+    const char* title;
+    fs::path target;
+    bool bad_name;
+  };
+  const Case cases[] = {
+      {"target is a directory", dir / "folder.ppr", false},
+      {"parent is a regular file", dir / "p.ppr" / "x.ppr", false},
+      {"name is not UTF-8", dir / "p.ppr", true},
+  };
+  for (const auto& c : cases) {
+    PPR p = PPR::create_from_file(dir / "p.ppr");
+    if (c.bad_name) p.Name("bad \xc3(");
+    p.HasModified(true);
+    EXPECT_THROW(p.save(c.target), FileError) << c.title;
+    EXPECT_TRUE(p.HasModified()) << c.title;
+    EXPECT_EQ(read_file(dir / "p.ppr"), old_text) << c.title;
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "folder.ppr"));
+  std::size_t entries = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) entries += !e.path().empty();
+  EXPECT_EQ(entries, 2u) << "no temporary file is left behind";
+}
+
+TEST(PPR, MapConversionsKeepOrder) {
+  const Json j = Json::parse(R"({"z": 1, "a": [2], "m": {"k": 3}})");
+  const JsonMap map = json_to_map(j);
+  ASSERT_EQ(map.size(), 3u);
+  EXPECT_EQ(map.at(0).first, "z");
+  EXPECT_EQ(map.at(2).first, "m");
+  EXPECT_EQ(map_to_json(map).dump(), j.dump());
+  EXPECT_TRUE(json_to_map(Json::array({1})).empty());
+}
