@@ -11,7 +11,8 @@ PinPanel::PinPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
   m_sizer_top->Add(m_btn_filter_collision, 0, wxALL, 5);
   m_staticline_one = new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL);
   m_sizer_top->Add(m_staticline_one, 0, wxEXPAND | wxALL, 5);
-  m_text_filter = new wxSearchCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0);
+  // GTK's native search entry asks for about 40 pixels, too narrow to read a pin name; give it room.
+  m_text_filter = new wxSearchCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(200, -1), 0);
   m_text_filter->ShowSearchButton(true);
   m_text_filter->ShowCancelButton(false);
   m_text_filter->SetDescriptiveText(wxString());
