@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "ppr/chip_error.h"
 #include "ppr/text_util.h"
@@ -137,6 +138,52 @@ std::vector<std::pair<std::string, std::vector<std::string>>> RoutePanelDS::get_
   return out;
 }
 
-std::string RoutePanelDS::get_dts_string(const std::string& chip) const { return {}; }
+std::optional<ExportNode> RoutePanelDS::get_route_tree(const std::string& chip) const {
+  if (rows_.empty()) return std::nullopt;
+
+  struct Exported {
+    const OrderedTable<RouteRow>::Row* route;
+    const SignalRow* signal;
+  };
+  std::vector<Exported> exported;
+  exported.reserve(rows_.size());
+  for (const auto& row : rows_) {
+    const SignalRow* signal = signals_ ? signals_->find(row.first) : nullptr;
+    if (!signal) {
+      SPDLOG_DEBUG("route {} is not in the signal catalogue: left out of the pinctrl export", row.first);
+      continue;
+    }
+    if (signal->gpio.size() < 3) {
+      SPDLOG_DEBUG("route {} has GPIO name \"{}\", too short for bank and pin: left out of the pinctrl export",
+                   row.first, signal->gpio);
+      continue;
+    }
+    exported.push_back({&row, signal});
+  }
+  // Grouped by IP; within an IP the routes keep table order.
+  std::stable_sort(exported.begin(), exported.end(),
+                   [](const Exported& a, const Exported& b) { return a.signal->ip < b.signal->ip; });
+
+  ExportNode root{chip, std::make_unique<BoardElem>(chip), {}};
+  root.children.reserve(exported.size());
+  for (const Exported& e : exported) {
+    if (root.children.empty() || root.children.back().name != e.signal->ip)
+      root.children.push_back({e.signal->ip, std::make_unique<ModuleElem>(e.signal->ip), {}});
+    const std::string& name = e.route->first;
+    const RouteRow& r = e.route->second;
+    root.children.back().children.push_back(
+        {name,
+         std::make_unique<SignalElem>(name, r[COL_PULL], r[COL_STRENGTH], r[COL_SLEW], r[COL_SCHMITT], r[COL_DIR],
+                                      r[COL_LEVEL], e.signal->gpio, e.signal->value),
+         {}});
+  }
+  return root;
+}
+
+std::string RoutePanelDS::get_dts_string(const std::string& chip) const {
+  const auto tree = get_route_tree(chip);
+  if (!tree) return {};
+  return assemble_dts(*tree);
+}
 
 }  // namespace ppr

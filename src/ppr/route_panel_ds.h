@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ppr/dts_export.h"
 #include "ppr/json_types.h"
 #include "ppr/ordered_table.h"
 #include "ppr/power_ds.h"
@@ -62,7 +63,11 @@ class RoutePanelDS {
   // Pins carrying more than one route, in character-code order; routes of a pin in table order.
   std::vector<std::pair<std::string, std::vector<std::string>>> get_collision() const;
 
-  // Pinctrl device-tree include text for the chip; empty when no route can be exported.
+  // The pinctrl export tree: the chip's board node, one node per IP in character-code order, its routes in
+  // table order. Every row counts, whatever the filter text; routes outside the catalogue, and routes
+  // whose GPIO name is too short to give the bank and pin cells, are left out. Absent when there are no rows.
+  std::optional<ExportNode> get_route_tree(const std::string& chip) const;
+  // Pinctrl device-tree include text for the chip; empty when the table has no rows.
   std::string get_dts_string(const std::string& chip) const;
 
   const SignalDS* signals() const { return signals_.get(); }
