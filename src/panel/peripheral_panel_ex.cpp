@@ -21,12 +21,6 @@ const ui::Tr STR_COLLISION{"Collision:\r\n{}\r\nWould you like to add?", "冲突
 constexpr int STATE_CLEAR = 0;
 constexpr int STATE_CHECKED = 1;
 
-class NodeData : public wxTreeItemData {
- public:
-  explicit NodeData(TreeNodeType t) : type(t) {}
-  TreeNodeType type;
-};
-
 std::vector<std::string> StringList(const ppr::Json& obj, const char* key) {
   std::vector<std::string> out;
   if (!obj.is_object()) return out;
@@ -83,14 +77,14 @@ void PeripheralPanelEx::SetDataSource(const std::string& chip, const ppr::Json& 
   if (ip_dict.is_object()) {
     for (auto it = ip_dict.begin(); it != ip_dict.end(); ++it) {
       IpIndex index;
-      const wxTreeItemId ip_node = _device_tree->AppendItem(root, ui::U8(it.key()), -1, -1, new NodeData(NODE_IP));
+      const wxTreeItemId ip_node = _device_tree->AppendItem(root, ui::U8(it.key()), -1, -1, new TreeNodeData(NODE_IP));
       SetChecked(ip_node, false);
 
       // A mode name listed twice gets one node.
       std::unordered_map<std::string, wxTreeItemId> modes;
       for (const std::string& m : StringList(it.value(), "mode")) {
         if (modes.count(m)) continue;
-        const wxTreeItemId node = _device_tree->AppendItem(ip_node, ui::U8(m), -1, -1, new NodeData(NODE_MODE));
+        const wxTreeItemId node = _device_tree->AppendItem(ip_node, ui::U8(m), -1, -1, new TreeNodeData(NODE_MODE));
         SetChecked(node, false);
         modes.emplace(m, node);
       }
@@ -105,7 +99,7 @@ void PeripheralPanelEx::SetDataSource(const std::string& chip, const ppr::Json& 
         const std::string tail = us == std::string::npos ? s : s.substr(us + 1);
         auto mode = modes.find(tail);
         const wxTreeItemId parent = mode != modes.end() ? mode->second : ip_node;
-        const wxTreeItemId node = _device_tree->AppendItem(parent, ui::U8(s), -1, -1, new NodeData(NODE_SIGNAL));
+        const wxTreeItemId node = _device_tree->AppendItem(parent, ui::U8(s), -1, -1, new TreeNodeData(NODE_SIGNAL));
         SetChecked(node, false);
         index.placed.emplace(s, Located{ip_node, mode != modes.end() ? mode->second : wxTreeItemId(), node});
       }
@@ -175,7 +169,7 @@ bool PeripheralPanelEx::AnyChildChecked(const wxTreeItemId& item) const {
 
 int PeripheralPanelEx::NodeType(const wxTreeItemId& item) const {
   if (!item.IsOk()) return -1;
-  const auto* data = dynamic_cast<const NodeData*>(_device_tree->GetItemData(item));
+  const auto* data = dynamic_cast<const TreeNodeData*>(_device_tree->GetItemData(item));
   return data ? data->type : -1;
 }
 

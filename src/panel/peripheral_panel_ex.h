@@ -19,6 +19,12 @@
 // Item data of every IP, mode and signal node (the root has none).
 enum TreeNodeType { NODE_IP = 0, NODE_MODE = 1, NODE_SIGNAL = 2 };
 
+class TreeNodeData : public wxTreeItemData {
+ public:
+  explicit TreeNodeData(TreeNodeType t) : type(t) {}
+  TreeNodeType type;
+};
+
 class PeripheralPanelEx : public PeripheralPanel {
  public:
   PeripheralPanelEx(wxWindow* parent, const std::string& language, const std::filesystem::path& icon_dir);
