@@ -5,6 +5,7 @@
 
 #include "ppr/data_library.h"
 #include "ppr/file_util.h"
+#include "ppr/ppr.h"
 #include "scratch.h"
 
 using namespace ppr;
@@ -73,4 +74,25 @@ TEST(DataLibrary, FindTemplateByExactName) {
   EXPECT_EQ(find_template(kLibrary, ""), std::nullopt);
   EXPECT_EQ(find_template(kLibrary / "absent", "EVB"), std::nullopt);
   EXPECT_NE(log.text().find("board4.ppr"), std::string::npos);
+}
+
+TEST(DataLibrary, ShippedDemoDataLoadsAndItsTemplatesRoundTrip) {
+  const fs::path data = fs::path(MUXSMITH_SOURCE_DIR) / "data";
+  scratch::LogCapture log;
+  const DataLibrary lib = scan_data_library(data);
+  EXPECT_EQ(log.text(), "") << "every shipped file parses";
+  for (const std::string chip : {"CV7100", "CV7200"}) {
+    SCOPED_TRACE(chip);
+    ASSERT_NE(lib.chips.find(chip), nullptr);
+    ASSERT_NE(lib.boards.find(chip), nullptr);
+    EXPECT_EQ(*lib.boards.find(chip), (std::vector<std::string>{chip + "-EVB"}));
+
+    // A template written again differs from the shipped file in its modified date alone.
+    const auto path = find_template(data, chip + "-EVB");
+    ASSERT_TRUE(path.has_value());
+    PPR p = PPR::create_from_file(*path);
+    EXPECT_EQ(p.Chip(), chip);
+    const Json shipped = read_json_file(*path);
+    EXPECT_EQ(p.to_text(shipped.at("modified_date").get<std::string>()), read_file(*path));
+  }
 }
