@@ -125,8 +125,8 @@ RoutePanelEx::RoutePanelEx(wxWindow* parent, const std::string& language, const 
   m_button_move_up->SetBitmapLabel(ui::LoadIcon(icon_dir, "move_up.png"));
   m_button_move_down->SetBitmapLabel(ui::LoadIcon(icon_dir, "move_down.png"));
 
-  _pop_menu.Append(POPMENU_JUMP_PIN_ID, wxString());
-  _pop_menu.Append(POPMENU_JUMP_SIGNAL_ID, wxString());
+  _pop_menu.Append(POPMENU_JUMP_PIN_ID, ui::Pick(POPMENU_JUMP_PIN, language));
+  _pop_menu.Append(POPMENU_JUMP_SIGNAL_ID, ui::Pick(POPMENU_JUMP_SIGNAL, language));
   SetLanguage(language);
 
   m_text_filter_route->Bind(wxEVT_TEXT, &RoutePanelEx::OnFilterRoute, this);
