@@ -612,3 +612,42 @@ TEST_F(RouteEditTest, CloseChangesNothingAndDialogSitsAtTheClick) {
   EXPECT_TRUE(Posted().empty());
   EXPECT_EQ(RowTexts(grid, row), before);
 }
+
+// The export writes the whole table's text (whatever the filter) with LF line ends, replacing any old
+// content, and answers false, writing nothing, when there is nothing to write or the write fails.
+TEST_F(RoutePanelTest, ExportRouteDts) {
+  TempDir dir;
+  const std::filesystem::path out = std::filesystem::path(dir.path()) / "TCHIP-pinctrl.dtsi";
+  auto read = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  EXPECT_FALSE(view->ExportRouteDts("TCHIP", out));  // no table
+  EXPECT_FALSE(std::filesystem::exists(out));
+
+  Attach();
+  { std::ofstream(out) << "old content that is longer than nothing\r\n"; }
+  Type("uart");  // the export still covers every route
+  ASSERT_TRUE(view->ExportRouteDts("TCHIP", out));
+  const std::string text = read(out);
+  EXPECT_EQ(text, table->get_dts_string("TCHIP"));
+  EXPECT_NE(text.find("PWM1"), std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+
+  const std::filesystem::path out2 = std::filesystem::path(dir.path()) / "b.dtsi";
+  Type("no route has this");
+  EXPECT_FALSE(view->ExportRouteDts("TCHIP", out2));  // the grid shows no rows
+  EXPECT_FALSE(std::filesystem::exists(out2));
+
+  Type("");
+  const std::filesystem::path bad = out / "c.dtsi";  // the parent is a file: the write fails
+  EXPECT_FALSE(view->ExportRouteDts("TCHIP", bad));
+
+  table->clear();  // the grid still shows rows until the main window catches up; the text is empty
+  ASSERT_GT(grid->GetNumberRows(), 0);
+  EXPECT_FALSE(view->ExportRouteDts("TCHIP", out2));
+  EXPECT_FALSE(std::filesystem::exists(out2));
+  EXPECT_EQ(read(out), text);
+}
