@@ -58,6 +58,16 @@ DataLibrary scan_data_library(const fs::path& data_dir) {
   return lib;
 }
 
+std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const std::string& chip) {
+  for (const auto& path : list_files(data_dir, ".json")) {
+    auto j = parse_data_file(path);
+    if (!j) continue;
+    const std::string* c = string_member(*j, "chip");
+    if (c && *c == chip) return ChipFile{path, std::move(*j)};
+  }
+  return std::nullopt;
+}
+
 std::optional<fs::path> find_template(const fs::path& data_dir, const std::string& name) {
   for (const auto& path : list_files(data_dir, ".ppr")) {
     auto j = parse_data_file(path);

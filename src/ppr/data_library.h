@@ -27,6 +27,15 @@ struct DataLibrary {
 // errors are logged with the file's path. A missing directory gives an empty library. Never throws.
 DataLibrary scan_data_library(const fs::path& data_dir);
 
+// One chip's description as the chip map of scan_data_library has it, read without the rest of the
+// library: the first "*.json" of `data_dir` (sorted name order) that parses and whose "chip" is `chip`.
+// Only the files up to that one are read. Absent when no file describes the chip. Never throws.
+struct ChipFile {
+  fs::path path;
+  Json description;
+};
+std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const std::string& chip);
+
 // Path of the first "*.ppr" of `data_dir` (sorted name order) whose "name" equals `name` exactly,
 // whatever its chip; absent when none does. Unparsable files are skipped and logged.
 std::optional<fs::path> find_template(const fs::path& data_dir, const std::string& name);

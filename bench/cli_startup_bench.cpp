@@ -1,0 +1,131 @@
+// Cold start to exit of muxsmith-cli, measured as separate processes, against a process that does nothing
+// but read and parse the same inputs with the core's JSON reader (the floor any tool on these files pays).
+//
+// Each iteration runs the two processes one after the other, so load on the machine hits both alike. The
+// time of a benchmark is the command's CPU time (user + system, from wait4), which stays meaningful on a
+// busy machine; wall time and the ratio to the bare parse are counters. This program is also the bare
+// parse: started as `cli_startup_bench --bare-parse FILE...` it parses the files and exits.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ppr/file_util.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBigData = MUXSMITH_BENCH_DATA;  // CVBIG.json and CVBIG.ppr
+
+struct Run {
+  double cpu_s = 0;   // user + system time of the child
+  double wall_s = 0;  // from spawn to reaped
+};
+
+// Runs `args` with standard output and error on /dev/null; aborts the benchmark if it fails.
+Run run(const std::vector<std::string>& args, benchmark::State& state, int expected_exit = 0) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int err = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  Run r;
+  if (err != 0) {
+    state.SkipWithError(("cannot start " + args[0] + ": " + std::strerror(err)).c_str());
+    return r;
+  }
+  int status = 0;
+  rusage ru{};
+  wait4(pid, &status, 0, &ru);
+  r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.cpu_s = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_exit)
+    state.SkipWithError((args[0] + " " + args[1] + " did not exit with " + std::to_string(expected_exit)).c_str());
+  return r;
+}
+
+std::string self_path() { return (ppr::executable_dir() / "cli_startup_bench").string(); }
+std::string cli_path() { return (ppr::executable_dir() / "muxsmith-cli").string(); }
+std::string out_path() { return (fs::temp_directory_path() / "muxsmith-cli-bench.dtsi").string(); }
+
+// A CLI command against the bare parse of `inputs`, interleaved.
+void compare_with_bare_parse(benchmark::State& state, const std::vector<std::string>& command,
+                             const std::vector<std::string>& inputs, int expected_exit = 0) {
+  std::vector<std::string> bare{self_path(), "--bare-parse"};
+  bare.insert(bare.end(), inputs.begin(), inputs.end());
+  double cli_cpu = 0, cli_wall = 0, bare_cpu = 0, bare_wall = 0;
+  for (auto _ : state) {
+    const Run b = run(bare, state);
+    const Run c = run(command, state, expected_exit);
+    bare_cpu += b.cpu_s;
+    bare_wall += b.wall_s;
+    cli_cpu += c.cpu_s;
+    cli_wall += c.wall_s;
+    state.SetIterationTime(c.cpu_s);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cli_cpu_ms"] = cli_cpu / n * 1e3;
+  state.counters["parse_cpu_ms"] = bare_cpu / n * 1e3;
+  state.counters["cpu_ratio"] = bare_cpu > 0 ? cli_cpu / bare_cpu : 0;
+  state.counters["cli_wall_ms"] = cli_wall / n * 1e3;
+  state.counters["parse_wall_ms"] = bare_wall / n * 1e3;
+  state.counters["wall_ratio"] = bare_wall > 0 ? cli_wall / bare_wall : 0;
+}
+
+void BM_ExportPinBigChip(benchmark::State& state) {
+  compare_with_bare_parse(
+      state,
+      {cli_path(), "--data", kBigData.string(), "export-pin", (kBigData / "CVBIG.ppr").string(), "-o", out_path()},
+      {(kBigData / "CVBIG.json").string(), (kBigData / "CVBIG.ppr").string()});
+}
+BENCHMARK(BM_ExportPinBigChip)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_ExportPowerBigChip(benchmark::State& state) {
+  compare_with_bare_parse(
+      state,
+      {cli_path(), "--data", kBigData.string(), "export-power", (kBigData / "CVBIG.ppr").string(), "-o", out_path()},
+      {(kBigData / "CVBIG.json").string(), (kBigData / "CVBIG.ppr").string()});
+}
+BENCHMARK(BM_ExportPowerBigChip)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The demo chip, with the data folder beside the executable as a build pipeline would use it.
+void BM_ExportPinDemoChip(benchmark::State& state) {
+  const fs::path data = ppr::executable_dir() / "data";
+  compare_with_bare_parse(state, {cli_path(), "export-pin", (data / "CV7100-EVB.ppr").string(), "-o", out_path()},
+                          {(data / "CV7100.json").string(), (data / "CV7100-EVB.ppr").string()});
+}
+BENCHMARK(BM_ExportPinDemoChip)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--bare-parse") == 0) {
+    // Parsed trees are left to the process's end, as the command-line tool leaves its own.
+    for (int i = 2; i < argc; ++i) benchmark::DoNotOptimize(new ppr::Json(ppr::read_json_file(argv[i])));
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,68 @@
+// muxsmith-cli: the headless export and check tool. Argument parsing, the subcommands and their errors.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+namespace fs = std::filesystem;
+
+// Exit status of the program.
+enum ExitCode {
+  EXIT_OK = 0,     // success
+  EXIT_FOUND = 1,  // a check found something, or there was nothing to export
+  EXIT_ERROR = 2,  // bad usage or bad input; one line on standard error says which file and why
+};
+
+// Bad command line: the message says what is wrong with it.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file that the command needs cannot be used: the message names the file and the reason.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Command { Help, Version, ExportPin, ExportPower, CheckIomux, CheckPower, Collisions, Pins };
+
+struct Options {
+  Command command = Command::Help;
+  std::optional<fs::path> data_dir;  // --data; the "data" folder beside the executable when absent
+  std::vector<fs::path> projects;    // one project, two for the checks
+  std::optional<fs::path> output;    // -o; standard output when absent
+  // pins only
+  bool routed = false;
+  bool collision = false;
+  std::string filter_text;
+  std::vector<std::string> sort_keys;  // pin table keys ("pin", "gpio", "functions", "to"), in given order
+};
+
+// Parses the arguments after the program name. Throws UsageError.
+Options parse_args(const std::vector<std::string>& args);
+
+// The --help text.
+std::string usage_text();
+
+// The result of a subcommand: the text for the output and the exit status. `write` is false when there
+// is nothing to write (export-pin of a project without routes).
+struct Result {
+  std::string text;
+  ExitCode code = EXIT_OK;
+  bool write = true;
+};
+
+// Runs a parsed subcommand (not Help or Version) and writes its text to -o or standard output.
+// Throws UsageError, InputError, or the core's FileError/ChipDataError for failures the caller reports.
+ExitCode run_command(const Options& options);
+
+// The whole program: parses, runs, reports any failure as one line on standard error, answers the status.
+int main_entry(const std::vector<std::string>& args);
+
+}  // namespace cli

@@ -1,0 +1,184 @@
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "cli/cli.h"
+#include "ppr/text_util.h"
+
+namespace cli {
+namespace {
+
+struct CommandInfo {
+  const char* name;
+  Command command;
+  std::size_t projects;  // number of project operands
+  bool output;           // takes -o
+};
+
+constexpr std::array<CommandInfo, 6> kCommands{{
+    {"export-pin", Command::ExportPin, 1, true},
+    {"export-power", Command::ExportPower, 1, true},
+    {"check-iomux", Command::CheckIomux, 2, true},
+    {"check-power", Command::CheckPower, 2, true},
+    {"collisions", Command::Collisions, 1, false},
+    {"pins", Command::Pins, 1, false},
+}};
+
+// CSV column name -> the pin table's sort key.
+constexpr std::array<std::pair<std::string_view, const char*>, 4> kSortKeys{{
+    {"pin", "pin"},
+    {"gpio", "gpio"},
+    {"functions", "functions"},
+    {"routed", "to"},
+}};
+
+const CommandInfo* find_command(std::string_view name) {
+  for (const auto& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+// Walks the arguments, handing out option values whether written "--opt VALUE" or "--opt=VALUE".
+class ArgReader {
+ public:
+  explicit ArgReader(const std::vector<std::string>& args) : args_(args) {}
+
+  bool done() const { return pos_ >= args_.size(); }
+  const std::string& next() { return args_[pos_++]; }
+
+  // The value of option `name` whose own argument was `arg`.
+  std::string value(const std::string& arg, std::string_view name) {
+    std::string v;
+    if (arg.size() > name.size() && arg[name.size()] == '=') {
+      v = arg.substr(name.size() + 1);
+    } else {
+      if (done()) throw UsageError(fmt::format("option {} needs a value", name));
+      v = next();
+    }
+    return v;
+  }
+
+ private:
+  const std::vector<std::string>& args_;
+  std::size_t pos_ = 0;
+};
+
+// True when `arg` is option `name`, alone or as "name=value".
+bool is_option(const std::string& arg, std::string_view name) {
+  return arg == name || (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=');
+}
+
+}  // namespace
+
+std::string usage_text() {
+  return "Usage:\n"
+         "  muxsmith-cli [--data DIR] export-pin   PROJECT.ppr [-o OUT]\n"
+         "  muxsmith-cli [--data DIR] export-power PROJECT.ppr [-o OUT]\n"
+         "  muxsmith-cli [--data DIR] check-iomux  CURRENT.ppr OTHER.ppr [-o OUT.diff]\n"
+         "  muxsmith-cli [--data DIR] check-power  CURRENT.ppr OTHER.ppr [-o OUT.diff]\n"
+         "  muxsmith-cli [--data DIR] collisions   PROJECT.ppr\n"
+         "  muxsmith-cli [--data DIR] pins PROJECT.ppr [--routed] [--collision] [--filter TEXT] [--sort KEY,...]\n"
+         "  muxsmith-cli --help | --version\n"
+         "\n"
+         "Subcommands:\n"
+         "  export-pin    the pinctrl device-tree include text, as Export Pin writes it\n"
+         "  export-power  the IO-domain device-tree include text, as Export Power writes it\n"
+         "  check-iomux   the result file of Check IOMux: CURRENT's routes against OTHER's\n"
+         "  check-power   the result file of Check Power: CURRENT's power domains against OTHER's\n"
+         "  collisions    one line per pin that carries more than one route: \"PIN: ROUTE1|ROUTE2|...\"\n"
+         "  pins          the pin table as CSV (pin,gpio,functions,routed); --routed keeps routed pins,\n"
+         "                --collision pins with more than one route, --filter TEXT pins whose name or GPIO\n"
+         "                contains TEXT (any case); --sort takes keys from pin, gpio, functions, routed\n"
+         "\n"
+         "Options:\n"
+         "  --data DIR    folder of the chip descriptions (default: the data folder beside this program)\n"
+         "  -o OUT        write the text to OUT (replaced atomically) instead of standard output\n"
+         "\n"
+         "Exit status: 0 success; 1 the check found a difference or a collision, or export-pin found no\n"
+         "route to export (nothing is written); 2 bad usage or input, with one line on standard error.\n";
+}
+
+Options parse_args(const std::vector<std::string>& args) {
+  Options o;
+  const CommandInfo* info = nullptr;
+  bool help = false, version = false, options_done = false;
+  bool filter_given = false;
+  ArgReader in(args);
+  while (!in.done()) {
+    const std::string arg = in.next();
+    if (!options_done && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "--") {
+        options_done = true;
+      } else if (arg == "--help" || arg == "-h") {
+        help = true;
+      } else if (arg == "--version") {
+        version = true;
+      } else if (is_option(arg, "--data")) {
+        if (o.data_dir) throw UsageError("option --data given twice");
+        const std::string v = in.value(arg, "--data");
+        if (v.empty()) throw UsageError("option --data needs a folder");
+        o.data_dir = v;
+      } else if (arg == "-o" || arg.rfind("-o", 0) == 0 || is_option(arg, "--output")) {
+        if (!info || !info->output)
+          throw UsageError(info ? fmt::format("{} takes no -o", info->name) : "-o comes after the subcommand");
+        if (o.output) throw UsageError("option -o given twice");
+        // "-o OUT", "-oOUT", "--output OUT" and "--output=OUT".
+        std::string v = arg == "-o" || arg.rfind("--output", 0) == 0 ? in.value(arg, arg == "-o" ? "-o" : "--output")
+                                                                     : arg.substr(2);
+        if (v.empty()) throw UsageError("option -o needs a file name");
+        o.output = v;
+      } else if (info && info->command == Command::Pins && arg == "--routed") {
+        o.routed = true;
+      } else if (info && info->command == Command::Pins && arg == "--collision") {
+        o.collision = true;
+      } else if (info && info->command == Command::Pins && is_option(arg, "--filter")) {
+        if (filter_given) throw UsageError("option --filter given twice");
+        filter_given = true;
+        o.filter_text = in.value(arg, "--filter");
+      } else if (info && info->command == Command::Pins && is_option(arg, "--sort")) {
+        for (const auto& key : ppr::split(in.value(arg, "--sort"), ',')) {
+          auto it = std::find_if(kSortKeys.begin(), kSortKeys.end(), [&](const auto& k) { return k.first == key; });
+          if (it == kSortKeys.end())
+            throw UsageError(fmt::format("unknown sort key \"{}\" (use pin, gpio, functions, routed)", key));
+          if (std::find(o.sort_keys.begin(), o.sort_keys.end(), it->second) == o.sort_keys.end())
+            o.sort_keys.push_back(it->second);
+        }
+      } else {
+        throw UsageError(info ? fmt::format("{} has no option {}", info->name, arg)
+                              : fmt::format("unknown option {}", arg));
+      }
+      continue;
+    }
+    if (!info) {
+      info = find_command(arg);
+      if (!info) throw UsageError(fmt::format("unknown subcommand \"{}\"", arg));
+      continue;
+    }
+    if (o.projects.size() == info->projects)
+      throw UsageError(fmt::format("{} takes {} project file{}; \"{}\" is one too many", info->name, info->projects,
+                                   info->projects == 1 ? "" : "s", arg));
+    if (arg.empty()) throw UsageError("a project file name is empty");
+    o.projects.emplace_back(arg);
+  }
+
+  if (help) {
+    o.command = Command::Help;
+    return o;
+  }
+  if (version) {
+    o.command = Command::Version;
+    return o;
+  }
+  if (!info) throw UsageError("no subcommand given");
+  if (o.projects.size() != info->projects)
+    throw UsageError(info->projects == 1 ? fmt::format("{} needs a project file", info->name)
+                                         : fmt::format("{} needs two project files, CURRENT and OTHER", info->name));
+  o.command = info->command;
+  return o;
+}
+
+}  // namespace cli

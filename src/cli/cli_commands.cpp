@@ -1,0 +1,188 @@
+// The subcommands. Every text comes from the core function that the program's own views and dialogs use,
+// so the bytes equal what the desktop program writes for the same project.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cli/cli.h"
+#include "ppr/chip_error.h"
+#include "ppr/data_library.h"
+#include "ppr/file_util.h"
+#include "ppr/pin_panel_ds.h"
+#include "ppr/power_export.h"
+#include "ppr/ppr.h"
+#include "ppr/route_panel_ds.h"
+#include "ppr/signal_ds.h"
+#include "ppr/text_util.h"
+
+namespace cli {
+namespace {
+
+// A project opened as the desktop program opens it: the project file, its chip's description from the
+// data folder (found as the program's chip map finds it) and the route table, which checks the project's
+// route rows. Of the chip's tables only those that the command reads are built, so a command pays for
+// what it uses; a part of the description that a command does not read is not checked by it.
+enum Tables : unsigned { NO_TABLES = 0, SIGNALS = 1, PINS = 2 | SIGNALS };
+
+struct OpenProject {
+  ppr::PPR project;
+  ppr::ChipFile chip;
+  std::shared_ptr<const ppr::SignalDS> signals;  // SIGNALS
+  std::unique_ptr<ppr::PinPanelDS> pins;         // PINS
+  std::unique_ptr<ppr::RoutePanelDS> routes;     // always; with the catalogue when SIGNALS
+
+  const ppr::Json& power_domain() const {
+    static const ppr::Json none;
+    const auto it = chip.description.find("power_domain");
+    return it != chip.description.end() ? *it : none;
+  }
+};
+
+fs::path data_dir_of(const Options& o) { return o.data_dir ? *o.data_dir : ppr::executable_dir() / "data"; }
+
+ppr::PPR read_project(const fs::path& path) {
+  try {
+    return ppr::PPR::create_from_file(path);
+  } catch (const ppr::FileError& e) {
+    throw InputError(e.what());
+  } catch (const std::exception& e) {
+    throw InputError(fmt::format("invalid project file: {}", e.what()));
+  }
+}
+
+// Freeing a big chip's JSON tree and tables costs milliseconds, and the process ends right after the
+// command: opened projects live until exit and go with the process. The pointer keeps them reachable.
+std::vector<std::unique_ptr<OpenProject>>* const g_opened = new std::vector<std::unique_ptr<OpenProject>>;
+
+const OpenProject& open_project(const fs::path& path, const fs::path& data_dir, unsigned tables) {
+  ppr::PPR project = read_project(path);
+  std::optional<ppr::ChipFile> chip = ppr::find_chip_description(data_dir, project.Chip());
+  if (!chip)
+    throw InputError(fmt::format("{}: unknown chip \"{}\": no chip description for it in {}", path.string(),
+                                 project.Chip(), data_dir.string()));
+  auto& p = *g_opened->emplace_back(new OpenProject{std::move(project), std::move(*chip), nullptr, nullptr, nullptr});
+
+  try {
+    if (tables & SIGNALS) p.signals = std::make_shared<const ppr::SignalDS>(p.chip.description);
+    if ((tables & PINS) == PINS)
+      p.pins = std::make_unique<ppr::PinPanelDS>(p.chip.description, p.project.IORoute(), p.signals);
+  } catch (const std::exception& e) {
+    throw InputError(fmt::format("{}: malformed chip description: {}", p.chip.path.string(), e.what()));
+  }
+  try {
+    p.routes = std::make_unique<ppr::RoutePanelDS>(&p.project.IORoute(), p.signals, nullptr);
+  } catch (const std::exception& e) {
+    throw InputError(fmt::format("invalid project file: {}: {}", path.string(), e.what()));
+  }
+  return p;
+}
+
+// Everything goes out as bytes, unchanged; a failed write (a full disk, a closed pipe) is an error.
+void write_stdout(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    throw InputError(fmt::format("cannot write standard output: {}", std::strerror(errno)));
+}
+
+Result export_pin(const Options& o) {
+  const OpenProject& p = open_project(o.projects[0], data_dir_of(o), SIGNALS);
+  // The desktop program exports nothing while the function view has no rows.
+  if (p.routes->data().empty()) return {{}, EXIT_FOUND, false};
+  std::string text = p.routes->get_dts_string(p.project.Chip());
+  if (text.empty()) return {{}, EXIT_FOUND, false};
+  return {std::move(text), EXIT_OK, true};
+}
+
+Result export_power(const Options& o) {
+  const OpenProject& p = open_project(o.projects[0], data_dir_of(o), NO_TABLES);
+  const ppr::PowerDomains domains(p.power_domain());
+  return {ppr::io_domain_dts(ppr::power_rows(domains, &p.project.IOPower())), EXIT_OK, true};
+}
+
+Result collisions(const Options& o) {
+  const OpenProject& p = open_project(o.projects[0], data_dir_of(o), SIGNALS);
+  std::string text;
+  const auto map = p.routes->get_collision();
+  for (const auto& [pin, routes] : map) text += pin + ": " + ppr::join(routes, "|") + "\n";
+  return {std::move(text), map.empty() ? EXIT_OK : EXIT_FOUND, true};
+}
+
+// RFC 4180 field: quoted when it holds a comma, a quote or a line break.
+void append_csv_field(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+Result pins(const Options& o) {
+  const OpenProject& p = open_project(o.projects[0], data_dir_of(o), PINS);
+  ppr::PinPanelDS& table = *p.pins;
+  if (o.routed) table.add_filter("routed");
+  if (o.collision) table.add_filter("collision");
+  table.set_filter_text(o.filter_text);
+  for (const auto& key : o.sort_keys) table.add_sort(key);
+
+  std::string text = "pin,gpio,functions,routed\n";
+  for (const auto& [pin, row] : table.rows()) {
+    append_csv_field(text, pin);
+    text += ',';
+    append_csv_field(text, row.gpio);
+    text += ',';
+    append_csv_field(text, row.functions);
+    text += ',';
+    append_csv_field(text, row.to);
+    text += '\n';
+  }
+  return {std::move(text), EXIT_OK, true};
+}
+
+}  // namespace
+
+ExitCode run_command(const Options& o) {
+  Result r;
+  switch (o.command) {
+    case Command::ExportPin:
+      r = export_pin(o);
+      break;
+    case Command::ExportPower:
+      r = export_power(o);
+      break;
+    case Command::Collisions:
+      r = collisions(o);
+      break;
+    case Command::Pins:
+      r = pins(o);
+      break;
+    case Command::CheckIomux:
+    case Command::CheckPower:
+      throw UsageError("the checks are not available yet");
+    case Command::Help:
+    case Command::Version:
+      break;
+  }
+  if (!r.write) return r.code;
+  if (o.output) {
+    try {
+      ppr::write_file_atomic(*o.output, r.text, ppr::LineEnd::LF);
+    } catch (const ppr::FileError& e) {
+      throw InputError(e.what());
+    }
+  } else {
+    write_stdout(r.text);
+  }
+  return r.code;
+}
+
+}  // namespace cli
