@@ -56,6 +56,7 @@ struct Result {
   std::string text;
   ExitCode code = EXIT_OK;
   bool write = true;
+  bool comparison = false;  // a comparison result file: written with the platform's line end
 };
 
 // Runs a parsed subcommand (not Help or Version) and writes its text to -o or standard output.

@@ -12,6 +12,7 @@
 
 #include "cli/cli.h"
 #include "ppr/chip_error.h"
+#include "ppr/compare.h"
 #include "ppr/data_library.h"
 #include "ppr/file_util.h"
 #include "ppr/pin_panel_ds.h"
@@ -148,6 +149,23 @@ Result pins(const Options& o) {
   return {std::move(text), EXIT_OK, true};
 }
 
+// The current project is opened as the program opens it (a check runs on an open project); the other one
+// is only read, as the comparison dialog reads it.
+Result check(const Options& o, ppr::CompareType type) {
+  const OpenProject& current = open_project(o.projects[0], data_dir_of(o), NO_TABLES);
+  const ppr::PPR other = read_project(o.projects[1]);
+  const ppr::JsonMap& left = ppr::compared_map(current.project, type);
+  const ppr::JsonMap& right = ppr::compared_map(other, type);
+  const ppr::CompareGroups groups = ppr::compare_maps(type, left, right);
+  const bool differs = !groups.right_blank.empty() || !groups.left_blank.empty() || !groups.diff.empty();
+  Result r;
+  r.text = ppr::compare_result_text(type, groups, left, right, ppr::file_name_part(o.projects[0].string()),
+                                    ppr::file_name_part(o.projects[1].string()));
+  r.code = differs ? EXIT_FOUND : EXIT_OK;
+  r.comparison = true;
+  return r;
+}
+
 }  // namespace
 
 ExitCode run_command(const Options& o) {
@@ -166,8 +184,11 @@ ExitCode run_command(const Options& o) {
       r = pins(o);
       break;
     case Command::CheckIomux:
+      r = check(o, ppr::COMPARE_PIN);
+      break;
     case Command::CheckPower:
-      throw UsageError("the checks are not available yet");
+      r = check(o, ppr::COMPARE_POWER);
+      break;
     case Command::Help:
     case Command::Version:
       break;
@@ -175,7 +196,10 @@ ExitCode run_command(const Options& o) {
   if (!r.write) return r.code;
   if (o.output) {
     try {
-      ppr::write_file_atomic(*o.output, r.text, ppr::LineEnd::LF);
+      if (r.comparison)
+        ppr::write_compare_result(*o.output, r.text);
+      else
+        ppr::write_file_atomic(*o.output, r.text, ppr::LineEnd::LF);
     } catch (const ppr::FileError& e) {
       throw InputError(e.what());
     }

@@ -1,0 +1,102 @@
+// Runs the built muxsmith-cli as a child process and captures its exit status, standard output and
+// standard error; temporary folders; the texts the core produces for the same inputs.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ppr/file_util.h"
+
+namespace cli_test {
+
+namespace fs = std::filesystem;
+
+inline const fs::path kCli = MUXSMITH_CLI;
+inline const fs::path kSourceData = fs::path(MUXSMITH_SOURCE_DIR) / "data";
+inline const fs::path kFixtures = fs::path(MUXSMITH_FIXTURES) / "cli";
+
+struct Outcome {
+  int exit_code = -1;  // -1: killed by a signal or not started
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE of the child, with SIGXFSZ ignored
+  std::optional<fs::path> stdout_path;    // standard output goes to this file instead of being captured
+};
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("muxsmith-cli-test-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// Runs muxsmith-cli with `args` (no shell involved).
+inline Outcome run_cli(const std::vector<std::string>& args, const RunOptions& options = {}) {
+  TempDir capture;
+  const fs::path out_file = options.stdout_path ? *options.stdout_path : capture / "stdout";
+  const fs::path err_file = capture / "stderr";
+  std::vector<std::string> argv_s{kCli.string()};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0) ::_exit(126);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (options.file_size_limit) {
+      std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit then fail with EFBIG instead of killing
+      const rlimit lim{*options.file_size_limit, *options.file_size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  Outcome o;
+  if (pid < 0) return o;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
+  if (!options.stdout_path) o.out = ppr::read_file(out_file);
+  o.err = ppr::read_file(err_file);
+  return o;
+}
+
+// True when `err` is exactly one line (one line feed, at the end).
+inline bool one_line(const std::string& err) {
+  return !err.empty() && err.back() == '\n' && err.find('\n') == err.size() - 1;
+}
+
+}  // namespace cli_test
