@@ -188,14 +188,15 @@ TEST(CliErrors, FailedWriteLeavesTheOldFile) {
     args.insert(args.end(), {"-o", out.string()});
 
     RunOptions limited;
-    limited.file_size_limit = 64;  // every text here is longer
+    limited.file_size_limit = 16;  // every text here is longer
     expect_error(run_cli(args, limited), {out.string(), "cannot write"});
     EXPECT_EQ(ppr::read_file(out), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 
     const Outcome ok = run_cli(args);
     EXPECT_LE(ok.exit_code, 1);
-    EXPECT_GT(ppr::read_file(out).size(), 64u);
+    EXPECT_GT(ppr::read_file(out).size(), 16u);
+    EXPECT_NE(ppr::read_file(out), old);
   }
 }
 

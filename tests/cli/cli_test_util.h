@@ -62,7 +62,10 @@ class TempDir {
 inline Outcome run_cli(const std::vector<std::string>& args, const RunOptions& options = {}) {
   TempDir capture;
   const fs::path out_file = options.stdout_path ? *options.stdout_path : capture / "stdout";
-  const fs::path err_file = capture / "stderr";
+  // Standard error goes through a pipe, which a file size limit does not touch; its one line fits the
+  // pipe's buffer, so it is read after the child has ended.
+  int err_pipe[2];
+  if (::pipe(err_pipe) != 0) return {};
   std::vector<std::string> argv_s{kCli.string()};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -72,10 +75,10 @@ inline Outcome run_cli(const std::vector<std::string>& args, const RunOptions& o
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0) ::_exit(126);
+    if (out < 0) ::_exit(126);
     ::dup2(out, 1);
-    ::dup2(err, 2);
+    ::dup2(err_pipe[1], 2);
+    ::close(err_pipe[0]);
     if (options.file_size_limit) {
       std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit then fail with EFBIG instead of killing
       const rlimit lim{*options.file_size_limit, *options.file_size_limit};
@@ -85,12 +88,17 @@ inline Outcome run_cli(const std::vector<std::string>& args, const RunOptions& o
     ::_exit(127);
   }
   Outcome o;
-  if (pid < 0) return o;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
-  if (!options.stdout_path) o.out = ppr::read_file(out_file);
-  o.err = ppr::read_file(err_file);
+  ::close(err_pipe[1]);
+  if (pid >= 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
+    if (!options.stdout_path) o.out = ppr::read_file(out_file);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(err_pipe[0], buf, sizeof buf)) > 0) o.err.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(err_pipe[0]);
   return o;
 }
 
