@@ -1,0 +1,78 @@
+// Start-up and exit of the main window: directories, settings, data library, log, config.json on close.
+#include "app/main_frame.h"
+
+#include <wx/stdpaths.h>
+
+#include "form/ui_util.h"
+#include "ppr/log.h"
+#include "ppr/settings.h"
+
+std::filesystem::path get_program_dir() {
+  const std::filesystem::path exe(wxStandardPaths::Get().GetExecutablePath().utf8_string());
+  return exe.parent_path();
+}
+
+MainFrame::MainFrame(wxWindow* parent, const std::filesystem::path& program_dir)
+    : wxFrame(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(1600, 768),
+              wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL),
+      _program_dir(program_dir) {
+  _icon_dir = _program_dir / "icon";
+  _tmp_dir = _program_dir / "Temp";
+  _data_dir = _program_dir / "data";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(_tmp_dir, ec) && !std::filesystem::create_directories(_tmp_dir, ec)) {
+    _tmp_dir.clear();
+  }
+  LoadConfigFile();
+  const ppr::LogTarget log = ppr::init_log(_program_dir, _configs.contains("LOG") && ppr::is_truthy(_configs["LOG"]));
+  _log_dir = log.log_dir;
+  _log_file = log.log_file;
+  SetLanguage();
+  InitializeUI();
+}
+
+MainFrame::~MainFrame() { _aui_mgr.UnInit(); }
+
+void MainFrame::LoadConfigFile() {
+  _config_file = _program_dir / "config.json";
+  ppr::Settings settings = ppr::load_settings(_config_file);
+  _configs = std::move(settings.map);
+  _app_version = settings.app_version;
+  _language = settings.language;
+  _recent_mgr.extend(settings.recent);
+  // The data directory is scanned even when the settings are missing or incomplete, so a fresh
+  // installation still offers its chips.
+  ppr::DataLibrary library = ppr::scan_data_library(_data_dir);
+  _all_chip_dict = std::move(library.chips);
+  _all_board_dict = std::move(library.boards);
+}
+
+std::optional<std::filesystem::path> MainFrame::GetPPRFromName(const std::string& name) const {
+  return ppr::find_template(_data_dir, name);
+}
+
+bool MainFrame::SaveConfigFile() {
+  _recent_mgr.filterdata();
+  ppr::put_recent_files(_configs, _recent_mgr);
+  try {
+    ppr::write_settings(_config_file, _configs);
+    return true;
+  } catch (const std::exception& e) {
+    // The program still exits; the old file stays as it was.
+    SPDLOG_DEBUG("{}", e.what());
+    return false;
+  }
+}
+
+void MainFrame::OnClose(wxCloseEvent& event) {
+  SPDLOG_DEBUG("Frame Close");
+  CloseProject();
+  SaveConfigFile();
+  // The close cannot be cancelled: the default handler destroys the window.
+  event.Skip();
+}
+
+void MainFrame::OnQuit(wxCommandEvent&) {
+  CloseProject();
+  Close(true);
+}

@@ -1,0 +1,199 @@
+// The main window: owner of the settings, the data library, the recent-projects list, the open project and
+// its change log; host of the menus, the tool row and the three docked notebooks with the six views.
+//
+// The window keeps no pointers to its views: it finds each one by caption in its notebook (GetPage), and
+// a view's page is only ever hidden, never destroyed, so the look-up always succeeds.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <wx/aui/aui.h>
+#include <wx/frame.h>
+
+#include "app/user_event.h"
+#include "ppr/command_apply.h"
+#include "ppr/data_library.h"
+#include "ppr/json_types.h"
+#include "ppr/ppr.h"
+#include "ppr/recent_mgr.h"
+
+class LogPanelEx;
+class OutputPanelEx;
+class PeripheralPanelEx;
+class PowerPanelEx;
+
+// Directory of the running executable: every fixed path of the program is taken relative to it.
+std::filesystem::path get_program_dir();
+
+class MainFrame : public wxFrame {
+ public:
+  // Menu and tool identifiers. The recent entries take MENU_PRJ_RECENT_ID_BASE + position.
+  static constexpr int MENU_PRJ_NEW_ID = 11;
+  static constexpr int MENU_PRJ_OPEN_ID = 12;
+  static constexpr int MENU_PRJ_SAVE_ID = 13;
+  static constexpr int MENU_PRJ_SAVE_AS_ID = 14;
+  static constexpr int MENU_PRJ_CLOSE_ID = 15;
+  static constexpr int MENU_PRJ_RECENT_ID = 16;
+  static constexpr int MENU_PRJ_EXIT_ID = 17;
+  static constexpr int MENU_EDIT_UNDO_ID = 21;
+  static constexpr int MENU_EDIT_UNDO_LAST_ID = 22;
+  static constexpr int MENU_EDIT_RESET_ID = 23;
+  static constexpr int MENU_FUN_EXPORT_PIN_ID = 31;
+  static constexpr int MENU_FUN_EXPORT_POWER_ID = 32;
+  static constexpr int MENU_FUN_CHECK_PIN_ID = 33;
+  static constexpr int MENU_FUN_CHECK_POWER_ID = 34;
+  static constexpr int MENU_VIEW_PIN_ID = 41;
+  static constexpr int MENU_VIEW_PERI_ID = 42;
+  static constexpr int MENU_VIEW_PWD_ID = 43;
+  static constexpr int MENU_VIEW_ROUTE_ID = 46;
+  static constexpr int MENU_VIEW_LOG_ID = 47;
+  static constexpr int MENU_VIEW_OUTPUT_ID = 50;
+  static constexpr int MENU_PRJ_RECENT_ID_BASE = 150;
+  static constexpr int MENU_PRJ_RECENT_ID_MAX = 155;
+
+  // Builds the whole window. `program_dir` holds config.json, data/ and icon/; tests pass a folder of
+  // their own.
+  explicit MainFrame(wxWindow* parent = nullptr, const std::filesystem::path& program_dir = get_program_dir());
+  ~MainFrame() override;
+
+  MainFrame(const MainFrame&) = delete;
+  MainFrame& operator=(const MainFrame&) = delete;
+
+  // ---- strings and window contents (main_frame_ui.cpp) ----
+  void SetLanguage();
+  void InitializeUI();
+  // Title without a project: the application title, one blank, the version.
+  wxString BaseTitle() const;
+  // Empties the Recent Projects submenu and adds one item per entry of the recent list, in list order.
+  void BuildRecentMenu();
+
+  // ---- notebook pages (main_frame_views.cpp) ----
+  // Position of the first page of `nb` whose caption equals `caption`, hidden pages included; -1 when none.
+  // Pages keep their position for the whole run, whether shown or hidden.
+  int GetPageIndex(wxAuiNotebook* nb, const wxString& caption) const;
+  // The page window with that caption, shown or hidden; nullptr when none.
+  wxWindow* GetPage(wxAuiNotebook* nb, const wxString& caption) const;
+  bool IsPageShown(wxAuiNotebook* nb, const wxString& caption) const;
+  // Shows or hides a page. A shown page gets its tab back among the visible pages at its own position
+  // and becomes the selected page of its notebook.
+  void ShowPage(wxAuiNotebook* nb, const wxString& caption, bool show);
+
+  template <class View>
+  View* FindView(wxAuiNotebook* nb, const wxString& caption) const {
+    return dynamic_cast<View*>(GetPage(nb, caption));
+  }
+  PeripheralPanelEx* GetPeripheralView() const;
+  PowerPanelEx* GetPowerView() const;
+  LogPanelEx* GetLogView() const;
+  OutputPanelEx* GetOutputView() const;
+
+  wxAuiNotebook* NotebookLeftBottom() const { return _nb_left_bottom; }
+  wxAuiNotebook* NotebookCenter() const { return _nb_center; }
+  wxAuiNotebook* NotebookLeftTop() const { return _nb_left_top; }
+  wxAuiManager& AuiManager() { return _aui_mgr; }
+  wxAuiToolBar* ToolRow() const { return _tool_bar; }
+  wxMenu* RecentMenu() const { return _menu_recent; }
+  wxMenu* ViewMenu() const { return _menu_view; }
+
+  // ---- enabling rules ----
+  bool IsProjectOpen() const;
+  void OnProjectUpdateUI(wxUpdateUIEvent& event);
+  void OnEditUpdateUI(wxUpdateUIEvent& event);
+  void OnFunUpdateUI(wxUpdateUIEvent& event);
+  void OnRecentUpdateUI(wxUpdateUIEvent& event);
+
+  // ---- event handlers ----
+  void OnViewCheck(wxCommandEvent& event);
+  void OnPageClose(wxAuiNotebookEvent& event);
+  void OnPaneRestore(wxAuiManagerEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnQuit(wxCommandEvent& event);
+
+  // Handlers of the project, edit and function commands and of the user commands; their bodies belong
+  // to the project lifecycle, undo and export code (main_frame_hooks.cpp holds the ones not written yet).
+  void OnProjectNew(wxCommandEvent& event);
+  void OnProjectOpen(wxCommandEvent& event);
+  void OnProjectSave(wxCommandEvent& event);
+  void OnProjectSaveAs(wxCommandEvent& event);
+  void OnProjectClose(wxCommandEvent& event);
+  void OnRecentClick(wxCommandEvent& event);
+  void OnEditUndo(wxCommandEvent& event);
+  void OnEditUndoLast(wxCommandEvent& event);
+  void OnEditReset(wxCommandEvent& event);
+  void OnExportPin(wxCommandEvent& event);
+  void OnExportPower(wxCommandEvent& event);
+  void OnCheckPin(wxCommandEvent& event);
+  void OnCheckPower(wxCommandEvent& event);
+  void OnUserCmd(UserEvent& event);
+  // The project-close step of Quit and of closing the window; does nothing when no project is open.
+  void CloseProject();
+
+  // ---- start-up and exit (main_frame.cpp) ----
+  // Reads config.json into the settings map, then fills the data library.
+  void LoadConfigFile();
+  // Path of the board template with that name, or absent.
+  std::optional<std::filesystem::path> GetPPRFromName(const std::string& name) const;
+  // Writes the settings map, with the recent list under "RECENT_FILES", to config.json. A failure is
+  // logged and answered with false; the old file stays intact.
+  bool SaveConfigFile();
+
+  // ---- display strings, picked by SetLanguage ----
+  wxString APP_TITLE;
+  wxString MENU_PROJECT, MENU_EDIT, MENU_FUNCTION, MENU_VIEW;
+  wxString MENU_PRJ_NEW, MENU_PRJ_OPEN, MENU_PRJ_SAVE, MENU_PRJ_SAVE_AS, MENU_PRJ_CLOSE, MENU_PRJ_RECENT, MENU_PRJ_EXIT;
+  wxString MENU_EDIT_UNDO, MENU_EDIT_UNDO_LAST, MENU_EDIT_RESET;
+  wxString MENU_FUN_EXPORT_PIN, MENU_FUN_EXPORT_POWER, MENU_FUN_CHECK_PIN, MENU_FUN_CHECK_POWER;
+  wxString MENU_VIEW_PIN, MENU_VIEW_PERI, MENU_VIEW_PWD, MENU_VIEW_ROUTE, MENU_VIEW_LOG, MENU_VIEW_OUTPUT;
+  wxString MSG_SAVE_BEFORE_CLOSE, DIALOG_OPEN_PPR_FILE, DIALOG_SAVE_PPR_FILE, DIALOG_SAVE_DTS_FILE, MSG_INVALID_PPR,
+      MSG_SAVE_PPR_DONE, MSG_RECENT_PPR_DROP, MSG_EXPORT_PIN_DONE, MSG_EXPORT_POWER_DONE, MSG_EXPORT_PIN_ERR,
+      MSG_EXPORT_C_DONE, STR_CURR_OPEN_PRJ;
+
+  // ---- state owned by the window ----
+  std::filesystem::path _program_dir;
+  std::filesystem::path _icon_dir, _data_dir;
+  std::filesystem::path _tmp_dir;  // empty when Temp could not be created
+  std::filesystem::path _config_file;
+  ppr::Json _configs = ppr::Json::object();  // the settings map, key order as read
+  std::string _app_version = "v1.0";
+  std::string _language = "eng";
+  std::filesystem::path _log_dir, _log_file;
+  ppr::OrderedTable<std::shared_ptr<const ppr::Json>> _all_chip_dict;  // chip name -> chip description
+  ppr::OrderedTable<std::vector<std::string>> _all_board_dict;         // chip name -> board template names
+  ppr::RecentMgr _recent_mgr{MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX - MENU_PRJ_RECENT_ID_BASE};
+  std::unique_ptr<ppr::PPR> _ppr_object;          // the open project; null while none is open
+  std::deque<ppr::UndoRecord> _project_log_list;  // newest first
+  std::string _current_chip;
+  std::shared_ptr<const ppr::Json> _current_chip_dict;  // null while no project is open
+  std::string _current_project_name, _current_board;
+
+ private:
+  struct PageSlot {
+    wxAuiNotebook* notebook;
+    wxWindow* page;
+    wxString caption;
+  };
+
+  void BuildMenusAndTools();
+  void BuildNotebooks();
+  void AddPageSlot(wxAuiNotebook* nb, wxWindow* page, const wxString& caption);
+  const PageSlot* FindSlot(wxAuiNotebook* nb, const wxString& caption) const;
+  const PageSlot* FindSlot(const wxWindow* page) const;
+  void HideSlot(const PageSlot& slot);
+  void ShowSlot(const PageSlot& slot);
+  void AddTool(int id, const wxString& label, const char* icon);
+  void SetWindowIcon();
+
+  wxAuiManager _aui_mgr;
+  wxAuiToolBar* _tool_bar = nullptr;
+  wxMenu* _menu_recent = nullptr;
+  wxMenu* _menu_view = nullptr;
+  wxAuiNotebook* _nb_left_bottom = nullptr;
+  wxAuiNotebook* _nb_center = nullptr;
+  wxAuiNotebook* _nb_left_top = nullptr;
+  std::vector<PageSlot> _pages;  // every page of the three notebooks, in each notebook's fixed order
+};

@@ -1,0 +1,171 @@
+// The page registry of the three notebooks: finding views by caption, hiding and showing pages.
+//
+// The docking toolkit's notebook cannot hide a page, so a hidden page is removed from its notebook (the
+// window stays alive and stays the notebook's child) and the registry keeps its caption and its fixed
+// position. Look-ups go through the registry, so hidden pages are found like shown ones.
+#include "app/main_frame.h"
+#include "form/ui_util.h"
+#include "panel/log_panel_ex.h"
+#include "panel/output_panel_ex.h"
+#include "panel/peripheral_panel_ex.h"
+#include "panel/power_panel_ex.h"
+
+void MainFrame::AddPageSlot(wxAuiNotebook* nb, wxWindow* page, const wxString& caption) {
+  _pages.push_back(PageSlot{nb, page, caption});
+  nb->AddPage(page, caption, false);
+}
+
+const MainFrame::PageSlot* MainFrame::FindSlot(wxAuiNotebook* nb, const wxString& caption) const {
+  for (const PageSlot& s : _pages) {
+    if (s.notebook == nb && s.caption == caption) return &s;
+  }
+  return nullptr;
+}
+
+const MainFrame::PageSlot* MainFrame::FindSlot(const wxWindow* page) const {
+  for (const PageSlot& s : _pages) {
+    if (s.page == page) return &s;
+  }
+  return nullptr;
+}
+
+int MainFrame::GetPageIndex(wxAuiNotebook* nb, const wxString& caption) const {
+  int index = 0;
+  for (const PageSlot& s : _pages) {
+    if (s.notebook != nb) continue;
+    if (s.caption == caption) return index;
+    ++index;
+  }
+  return -1;
+}
+
+wxWindow* MainFrame::GetPage(wxAuiNotebook* nb, const wxString& caption) const {
+  const PageSlot* s = FindSlot(nb, caption);
+  return s ? s->page : nullptr;
+}
+
+bool MainFrame::IsPageShown(wxAuiNotebook* nb, const wxString& caption) const {
+  const PageSlot* s = FindSlot(nb, caption);
+  return s && nb->GetPageIndex(s->page) != wxNOT_FOUND;
+}
+
+void MainFrame::ShowPage(wxAuiNotebook* nb, const wxString& caption, bool show) {
+  const PageSlot* s = FindSlot(nb, caption);
+  if (!s) return;
+  if (show) {
+    ShowSlot(*s);
+  } else {
+    HideSlot(*s);
+  }
+}
+
+void MainFrame::HideSlot(const PageSlot& slot) {
+  const int idx = slot.notebook->GetPageIndex(slot.page);
+  if (idx == wxNOT_FOUND) return;
+  slot.notebook->RemovePage(static_cast<size_t>(idx));
+  slot.page->Hide();
+}
+
+void MainFrame::ShowSlot(const PageSlot& slot) {
+  wxAuiNotebook* nb = slot.notebook;
+  if (nb->GetPageIndex(slot.page) != wxNOT_FOUND) return;
+  // Its place among the visible pages: the number of shown pages that come before it in fixed order.
+  size_t pos = 0;
+  wxWindow* neighbour = nullptr;  // a visible page next to it, preferring the one before
+  bool passed = false;
+  for (const PageSlot& s : _pages) {
+    if (s.notebook != nb) continue;
+    if (s.page == slot.page) {
+      passed = true;
+      continue;
+    }
+    if (nb->GetPageIndex(s.page) == wxNOT_FOUND) continue;
+    if (!passed) {
+      ++pos;
+      neighbour = s.page;
+    } else if (!neighbour) {
+      neighbour = s.page;
+    }
+  }
+  // After the user split the notebook, a new page goes into the active tab group: make the neighbour's
+  // group active first, so the page returns beside the pages it was shown with.
+  if (neighbour) nb->SetSelection(static_cast<size_t>(nb->GetPageIndex(neighbour)));
+  nb->InsertPage(pos, slot.page, slot.caption, true);
+}
+
+PeripheralPanelEx* MainFrame::GetPeripheralView() const {
+  return FindView<PeripheralPanelEx>(_nb_center, MENU_VIEW_PERI);
+}
+
+PowerPanelEx* MainFrame::GetPowerView() const { return FindView<PowerPanelEx>(_nb_center, MENU_VIEW_PWD); }
+
+LogPanelEx* MainFrame::GetLogView() const { return FindView<LogPanelEx>(_nb_center, MENU_VIEW_LOG); }
+
+OutputPanelEx* MainFrame::GetOutputView() const { return FindView<OutputPanelEx>(_nb_left_bottom, MENU_VIEW_OUTPUT); }
+
+void MainFrame::OnViewCheck(wxCommandEvent& event) {
+  wxAuiNotebook* nb = nullptr;
+  wxString caption;
+  switch (event.GetId()) {
+    case MENU_VIEW_PIN_ID:
+      nb = _nb_left_bottom, caption = MENU_VIEW_PIN;
+      break;
+    case MENU_VIEW_OUTPUT_ID:
+      nb = _nb_left_bottom, caption = MENU_VIEW_OUTPUT;
+      break;
+    case MENU_VIEW_PERI_ID:
+      nb = _nb_center, caption = MENU_VIEW_PERI;
+      break;
+    case MENU_VIEW_PWD_ID:
+      nb = _nb_center, caption = MENU_VIEW_PWD;
+      break;
+    case MENU_VIEW_LOG_ID:
+      nb = _nb_center, caption = MENU_VIEW_LOG;
+      break;
+    case MENU_VIEW_ROUTE_ID:
+      nb = _nb_left_top, caption = MENU_VIEW_ROUTE;
+      break;
+    default:
+      break;
+  }
+  if (nb) ShowPage(nb, caption, event.IsChecked());
+  event.Skip();
+}
+
+void MainFrame::OnPageClose(wxAuiNotebookEvent& event) {
+  auto* nb = dynamic_cast<wxAuiNotebook*>(event.GetEventObject());
+  const int sel = event.GetSelection();
+  if (!nb || sel < 0 || static_cast<size_t>(sel) >= nb->GetPageCount()) return;
+  wxWindow* page = nb->GetPage(static_cast<size_t>(sel));
+  const wxString caption = nb->GetPageText(static_cast<size_t>(sel));
+  // Only the View menu is searched: the Function menu's title equals the function view's caption.
+  for (wxMenuItem* item : _menu_view->GetMenuItems()) {
+    if (item->IsCheckable() && item->GetItemLabelText() == caption) {
+      item->Check(false);
+      break;
+    }
+  }
+  // The page must never be destroyed: veto the close and hide it once the notebook is done with the event.
+  event.Veto();
+  CallAfter([this, page] {
+    if (const PageSlot* s = FindSlot(page)) HideSlot(*s);
+  });
+}
+
+void MainFrame::OnPaneRestore(wxAuiManagerEvent& event) {
+  // A restore brings back the panes that a maximize hid; make sure the function view's centre pane is
+  // among them once the manager has finished.
+  (void)event;
+  CallAfter([this] {
+    wxAuiPaneInfo& route = _aui_mgr.GetPane(wxS("route"));
+    if (route.IsOk() && !route.IsShown() && !route.IsMaximized()) {
+      bool other_maximized = false;
+      wxAuiPaneInfoArray& panes = _aui_mgr.GetAllPanes();
+      for (size_t i = 0; i < panes.GetCount(); ++i) other_maximized = other_maximized || panes[i].IsMaximized();
+      if (!other_maximized) {
+        route.Show();
+        _aui_mgr.Update();
+      }
+    }
+  });
+}
