@@ -25,7 +25,9 @@
 class LogPanelEx;
 class OutputPanelEx;
 class PeripheralPanelEx;
+class PinPanelEx;
 class PowerPanelEx;
+class RoutePanelEx;
 
 // Directory of the running executable: every fixed path of the program is taken relative to it.
 std::filesystem::path get_program_dir();
@@ -87,6 +89,8 @@ class MainFrame : public wxFrame {
   View* FindView(wxAuiNotebook* nb, const wxString& caption) const {
     return dynamic_cast<View*>(GetPage(nb, caption));
   }
+  PinPanelEx* GetPinView() const;
+  RoutePanelEx* GetRouteView() const;
   PeripheralPanelEx* GetPeripheralView() const;
   PowerPanelEx* GetPowerView() const;
   LogPanelEx* GetLogView() const;

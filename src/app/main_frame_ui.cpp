@@ -8,7 +8,9 @@
 #include "panel/log_panel_ex.h"
 #include "panel/output_panel_ex.h"
 #include "panel/peripheral_panel_ex.h"
+#include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
+#include "panel/route_panel_ex.h"
 
 namespace {
 
@@ -257,7 +259,7 @@ void MainFrame::BuildNotebooks() {
 
   _nb_left_bottom = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
   _nb_left_bottom->SetName(wxS("NBLeftBottom"));
-  AddPageSlot(_nb_left_bottom, new wxPanel(_nb_left_bottom), MENU_VIEW_PIN);
+  AddPageSlot(_nb_left_bottom, new PinPanelEx(_nb_left_bottom, _language, _icon_dir), MENU_VIEW_PIN);
   AddPageSlot(_nb_left_bottom, new OutputPanelEx(_nb_left_bottom, _language), MENU_VIEW_OUTPUT);
   ShowPage(_nb_left_bottom, MENU_VIEW_OUTPUT, false);
 
@@ -270,7 +272,7 @@ void MainFrame::BuildNotebooks() {
 
   _nb_left_top = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
   _nb_left_top->SetName(wxS("NBLeftTop"));
-  AddPageSlot(_nb_left_top, new wxPanel(_nb_left_top), MENU_VIEW_ROUTE);
+  AddPageSlot(_nb_left_top, new RoutePanelEx(_nb_left_top, _language, _icon_dir), MENU_VIEW_ROUTE);
 }
 
 void MainFrame::SetWindowIcon() {

@@ -8,7 +8,9 @@
 #include "panel/log_panel_ex.h"
 #include "panel/output_panel_ex.h"
 #include "panel/peripheral_panel_ex.h"
+#include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
+#include "panel/route_panel_ex.h"
 
 void MainFrame::AddPageSlot(wxAuiNotebook* nb, wxWindow* page, const wxString& caption) {
   _pages.push_back(PageSlot{nb, page, caption});
@@ -92,6 +94,10 @@ void MainFrame::ShowSlot(const PageSlot& slot) {
   if (neighbour) nb->SetSelection(static_cast<size_t>(nb->GetPageIndex(neighbour)));
   nb->InsertPage(pos, slot.page, slot.caption, true);
 }
+
+PinPanelEx* MainFrame::GetPinView() const { return FindView<PinPanelEx>(_nb_left_bottom, MENU_VIEW_PIN); }
+
+RoutePanelEx* MainFrame::GetRouteView() const { return FindView<RoutePanelEx>(_nb_left_top, MENU_VIEW_ROUTE); }
 
 PeripheralPanelEx* MainFrame::GetPeripheralView() const {
   return FindView<PeripheralPanelEx>(_nb_center, MENU_VIEW_PERI);

@@ -7,3 +7,5 @@
 #include "form/new_project_dlg_form.h"
 #include "form/property_dlg_form.h"
 #include "form/route_panel_form.h"
+#include "form/log_panel_form.h"
+#include "form/output_panel_form.h"

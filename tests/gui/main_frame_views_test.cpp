@@ -2,6 +2,10 @@
 #include "main_frame_test_fixture.h"
 #include "panel/log_panel_ex.h"
 #include "panel/output_panel_ex.h"
+#include "panel/pin_panel_ex.h"
+#include "panel/power_panel_ex.h"
+#include "panel/route_panel_ex.h"
+#include "panel/peripheral_panel_ex.h"
 
 namespace {
 
@@ -79,8 +83,15 @@ TEST_F(MainFrameViews, ThreeDockedNotebooksWithTheirPages) {
   EXPECT_EQ(f->GetPageIndex(f->NotebookLeftTop(), wxS("Function")), 0);
   EXPECT_EQ(f->GetPageIndex(f->NotebookLeftTop(), wxS("Log")), -1);  // only its own notebook counts
   EXPECT_EQ(f->GetPageIndex(f->NotebookCenter(), wxS("log")), -1);   // captions compare exactly
+  ASSERT_NE(f->GetPinView(), nullptr);
+  ASSERT_NE(f->GetRouteView(), nullptr);
+  ASSERT_NE(f->GetPeripheralView(), nullptr);
+  ASSERT_NE(f->GetPowerView(), nullptr);
   ASSERT_NE(f->GetLogView(), nullptr);
   ASSERT_NE(f->GetOutputView(), nullptr);
+  EXPECT_EQ(f->GetPinView()->GetParent(), f->NotebookLeftBottom());
+  EXPECT_EQ(f->GetRouteView()->GetParent(), f->NotebookLeftTop());
+  EXPECT_EQ(f->GetPowerView()->GetParent(), f->NotebookCenter());
   EXPECT_EQ(f->GetLogView()->GetParent(), f->NotebookCenter());
   EXPECT_EQ(f->GetOutputView()->GetParent(), f->NotebookLeftBottom());
 }
