@@ -110,31 +110,19 @@ LogPanelEx* MainFrame::GetLogView() const { return FindView<LogPanelEx>(_nb_cent
 OutputPanelEx* MainFrame::GetOutputView() const { return FindView<OutputPanelEx>(_nb_left_bottom, MENU_VIEW_OUTPUT); }
 
 void MainFrame::OnViewCheck(wxCommandEvent& event) {
-  wxAuiNotebook* nb = nullptr;
-  wxString caption;
-  switch (event.GetId()) {
-    case MENU_VIEW_PIN_ID:
-      nb = _nb_left_bottom, caption = MENU_VIEW_PIN;
-      break;
-    case MENU_VIEW_OUTPUT_ID:
-      nb = _nb_left_bottom, caption = MENU_VIEW_OUTPUT;
-      break;
-    case MENU_VIEW_PERI_ID:
-      nb = _nb_center, caption = MENU_VIEW_PERI;
-      break;
-    case MENU_VIEW_PWD_ID:
-      nb = _nb_center, caption = MENU_VIEW_PWD;
-      break;
-    case MENU_VIEW_LOG_ID:
-      nb = _nb_center, caption = MENU_VIEW_LOG;
-      break;
-    case MENU_VIEW_ROUTE_ID:
-      nb = _nb_left_top, caption = MENU_VIEW_ROUTE;
-      break;
-    default:
-      break;
+  struct Target {
+    int id;
+    wxAuiNotebook* notebook;
+    const wxString* caption;
+  };
+  const Target targets[] = {
+      {MENU_VIEW_PIN_ID, _nb_left_bottom, &MENU_VIEW_PIN}, {MENU_VIEW_OUTPUT_ID, _nb_left_bottom, &MENU_VIEW_OUTPUT},
+      {MENU_VIEW_PERI_ID, _nb_center, &MENU_VIEW_PERI},    {MENU_VIEW_PWD_ID, _nb_center, &MENU_VIEW_PWD},
+      {MENU_VIEW_LOG_ID, _nb_center, &MENU_VIEW_LOG},      {MENU_VIEW_ROUTE_ID, _nb_left_top, &MENU_VIEW_ROUTE},
+  };
+  for (const Target& t : targets) {
+    if (t.id == event.GetId()) ShowPage(t.notebook, *t.caption, event.IsChecked());
   }
-  if (nb) ShowPage(nb, caption, event.IsChecked());
   event.Skip();
 }
 

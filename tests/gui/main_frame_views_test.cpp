@@ -74,7 +74,7 @@ TEST_F(MainFrameViews, ThreeDockedNotebooksWithTheirPages) {
   EXPECT_EQ(mgr.GetPane(wxS("pin")).min_size, wxSize(-1, 400));
   EXPECT_EQ(mgr.GetPane(wxS("other")).min_size, wxSize(700, -1));
 
-  // Pages in their fixed order, hidden ones included; the two views of this window are in place.
+  // Pages in their fixed order, hidden ones included; every view in its notebook.
   EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("Pin")), 0);
   EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("Output")), 1);
   EXPECT_EQ(f->GetPageIndex(f->NotebookCenter(), wxS("Peripheral")), 0);
@@ -242,6 +242,27 @@ TEST_F(MainFrameViews, AHiddenViewKeepsReceivingData) {
   EXPECT_EQ(f->GetLogView(), log);
   EXPECT_EQ(log->RecordCount(), 1);
   EXPECT_EQ(log->List()->GetItemText(0, 2), wxS("UART0_TX"));
+}
+
+TEST_F(MainFrameViews, CommandsPostedByAViewReachTheMainWindowInPostingOrder) {
+  MainFrame* f = Start();
+  std::vector<UserEvent> seen;
+  f->Bind(EVT_USER, [&](UserEvent& e) {
+    seen.push_back(e);
+    e.Skip();
+  });
+  // From a shown view and from a hidden one, inside one handler: nothing arrives before it returns.
+  PostUserCmd(f->GetPinView(), CMD_ADD_ROUTE, SRC_PIN, RouteParams("A1", "UART0_TX", "uart0", "GRF", "a1", 1));
+  PostUserCmd(f->GetLogView(), CMD_JUMP_INTO_ROUTE, SRC_NONE, {std::string("UART0_TX")});
+  PostUserCmd(f->GetRouteView(), CMD_DEL_ROUTE, SRC_ROUTE, RouteParams("A1", "UART0_TX", "uart0", "GRF", "a1", 1));
+  EXPECT_TRUE(seen.empty());
+  FlushEvents();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].cmd, CMD_ADD_ROUTE);
+  EXPECT_EQ(seen[1].cmd, CMD_JUMP_INTO_ROUTE);
+  EXPECT_EQ(seen[2].cmd, CMD_DEL_ROUTE);
+  EXPECT_EQ(seen[2].source, SRC_ROUTE);
+  EXPECT_EQ(seen[2].StrAt(1), "UART0_TX");
 }
 
 TEST_F(MainFrameViews, RestoringAMaximizedPaneBringsTheFunctionPaneBack) {
