@@ -32,6 +32,7 @@ PinPanelEx::PinPanelEx(wxWindow* parent, const std::string& language, const std:
   _route_style = _table->AddStyle(kRouteColour);
   _collision_style = _table->AddStyle(kCollisionColour);
   m_grid_pins->SetTable(_table, true, wxGrid::wxGridSelectRows);
+  ui::UsePlainTextRenderer(*m_grid_pins);
   LayoutPinGrid();
   ReplaceFilterButtons(icon_dir);
   SetLanguage(language);
@@ -92,6 +93,7 @@ void PinPanelEx::SetDataSource(std::unique_ptr<ppr::PinPanelDS> ds) {
   _focus_timer.Stop();
   _ds = std::move(ds);
   _reported_functions.clear();
+  BuildPlacement();
   ResetControls();
   // A new table starts without filters, filter text or sort keys; the released controls match it.
   m_btn_filter_route->Enable(_ds != nullptr);
@@ -112,6 +114,26 @@ std::optional<int> PinPanelEx::FunctionCol(const std::string& function) {
   return std::nullopt;
 }
 
+void PinPanelEx::BuildPlacement() {
+  _placement.clear();
+  if (!_ds) return;
+  _placement.reserve(_ds->data().size());
+  for (const auto& [pin, data] : _ds->data()) {
+    std::vector<Placed>& placed = _placement.emplace_back();
+    for (std::string& fn : ppr::split(data.functions, '/')) {
+      const int col = FunctionCol(fn).value_or(-1);
+      placed.push_back({std::move(fn), col});
+    }
+  }
+}
+
+std::optional<int> PinPanelEx::PinFunctionCol(std::size_t pos, const std::string& function) {
+  if (pos < _placement.size())
+    for (const Placed& p : _placement[pos])
+      if (p.function == function) return p.col < 0 ? std::nullopt : std::optional<int>(p.col);
+  return FunctionCol(function);  // a route that is not among the pin's functions
+}
+
 void PinPanelEx::Refill() {
   ui::RowGridTable::Rows rows(kCols);
   if (_ds) {
@@ -121,14 +143,17 @@ void PinPanelEx::Refill() {
       const int r = rows.AppendRow();
       rows.SetText(r, 0, pin);
       rows.SetText(r, 1, data.gpio);
-      // When two functions share a value the later one wins.
-      for (std::string& fn : ppr::split(data.functions, '/'))
-        if (auto col = FunctionCol(fn)) rows.SetText(r, *col, std::move(fn));
+      const std::size_t pos = _ds->data().position(pin).value_or(_placement.size());
+      if (pos < _placement.size()) {
+        // When two functions share a value the later one wins.
+        for (const Placed& p : _placement[pos])
+          if (p.col >= 0) rows.SetText(r, p.col, p.function);
+      }
       if (!data.to.empty()) {
         const std::vector<std::string> routes = ppr::split(data.to, '/');
         const auto style = routes.size() > 1 ? _collision_style : _route_style;
         for (const std::string& fn : routes)
-          if (auto col = FunctionCol(fn)) rows.SetStyle(r, *col, style);
+          if (auto col = PinFunctionCol(pos, fn)) rows.SetStyle(r, *col, style);
       }
     }
   }

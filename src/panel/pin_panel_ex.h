@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <wx/timer.h>
 
@@ -54,6 +55,10 @@ class PinPanelEx : public PinPanel {
   // Grid column of a function (2 + its value), or nullopt when it has no column; an unknown value or one
   // outside 0..13 is logged once per table.
   std::optional<int> FunctionCol(const std::string& function);
+  // Column of a function of the pin at `pos` in table order, from the placement; the catalogue otherwise.
+  std::optional<int> PinFunctionCol(std::size_t pos, const std::string& function);
+  // Computes every pin's function columns once per table, so a refill does no catalogue look-ups.
+  void BuildPlacement();
   // Row showing the pin, or -1.
   int FindRow(const std::string& pin);
   void PaintRoutes(int row, const std::vector<std::string>& routes);
@@ -67,6 +72,13 @@ class PinPanelEx : public PinPanel {
   bool _sort_gpio = false;
   wxTimer _focus_timer;
   std::unordered_set<std::string> _reported_functions;
+  // Per pin of the table, in table order: its functions in `functions` order with their grid column
+  // (-1 when none). A pin's functions never change while the table is held; only its routes do.
+  struct Placed {
+    std::string function;
+    int col;
+  };
+  std::vector<std::vector<Placed>> _placement;
   // pin name -> grid row, built on first use after a refill
   std::unordered_map<std::string, int> _row_of_pin;
   bool _row_index_valid = false;

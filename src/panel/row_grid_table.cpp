@@ -60,19 +60,17 @@ void RowGridTable::Replace(Rows rows) {
   const int new_count = rows_.RowCount();
   wxGrid* grid = GetView();
   if (!grid) return;
-  grid->BeginBatch();
   grid->ClearSelection();
-  if (old_count > 0) {
-    wxGridTableMessage msg(this, wxGRIDTABLE_NOTIFY_ROWS_DELETED, 0, old_count);
+  // Only the difference in row count is announced; the rows themselves are read on demand.
+  if (new_count < old_count) {
+    wxGridTableMessage msg(this, wxGRIDTABLE_NOTIFY_ROWS_DELETED, new_count, old_count - new_count);
     grid->ProcessTableMessage(msg);
-  }
-  if (new_count > 0) {
-    wxGridTableMessage msg(this, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, new_count);
+  } else if (new_count > old_count) {
+    wxGridTableMessage msg(this, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, new_count - old_count);
     grid->ProcessTableMessage(msg);
   }
   ForgetCachedAttr();
-  grid->EndBatch();
-  grid->Refresh();
+  grid->GetGridWindow()->Refresh();
 }
 
 void RowGridTable::SetStyle(int row, int col, Style style) {
@@ -110,6 +108,38 @@ void RowGridTable::ForgetCachedAttr() {
   wxGrid* grid = GetView();
   if (grid && last_attr_row_ >= 0) grid->RefreshAttr(last_attr_row_, last_attr_col_);
   last_attr_row_ = last_attr_col_ = -1;
+}
+
+namespace {
+constexpr int kTextMargin = 2;  // pixels between the cell border and its text
+}
+
+void PlainTextRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col,
+                             bool selected) {
+  wxGridCellRenderer::Draw(grid, attr, dc, rect, row, col, selected);  // background
+  const wxString text = grid.GetCellValue(row, col);
+  if (text.empty()) return;
+  SetTextColoursAndFont(grid, attr, dc, selected);
+  int h = wxALIGN_LEFT, v = wxALIGN_TOP;
+  attr.GetAlignment(&h, &v);
+  wxDCClipper clip(dc, rect);
+  if (h == wxALIGN_LEFT && v == wxALIGN_TOP) {
+    dc.DrawText(text, rect.x + kTextMargin, rect.y + kTextMargin);
+  } else {
+    wxRect inner = rect;
+    inner.Deflate(kTextMargin);
+    dc.DrawLabel(text, inner, h | v);
+  }
+}
+
+wxSize PlainTextRenderer::GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) {
+  dc.SetFont(attr.GetFont());
+  const wxSize size = dc.GetMultiLineTextExtent(grid.GetCellValue(row, col));
+  return wxSize(size.x + 2 * kTextMargin, size.y + 2 * kTextMargin);
+}
+
+void UsePlainTextRenderer(wxGrid& grid) {
+  grid.RegisterDataType(wxGRID_VALUE_STRING, new PlainTextRenderer, new wxGridCellTextEditor);
 }
 
 }  // namespace ui

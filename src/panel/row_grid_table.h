@@ -82,4 +82,19 @@ class RowGridTable : public wxGridTableBase {
   int last_attr_col_ = -1;
 };
 
+// Draws a cell's text once, clipped to the cell, at the attribute's alignment. The toolkit's string
+// renderer measures each text up to three times (overflow, line split, alignment), which is most of the
+// cost of painting a grid full of short texts; this one measures nothing for left/top-aligned cells.
+// Texts never overflow into empty neighbour cells.
+class PlainTextRenderer : public wxGridCellRenderer {
+ public:
+  void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col, bool selected) override;
+  wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override;
+  wxGridCellRenderer* Clone() const override { return new PlainTextRenderer; }
+};
+
+// Makes the grid draw its text cells with PlainTextRenderer. The grid picks a cell's renderer by the
+// table's type name ("string"), not from its default attribute, so the type's entry is replaced.
+void UsePlainTextRenderer(wxGrid& grid);
+
 }  // namespace ui

@@ -189,8 +189,10 @@ TEST_F(PinPanelTest, PlacesEachFunctionInTheColumnOfItsValueAndColoursRoutes) {
 
 TEST_F(PinPanelTest, FilterButtonsAndSearchTextRefill) {
   view->SetDataSource(MakeTable({"UART0_TX", "I2C0_SDA", "SPI0_CLK"}));
+  grid->SelectRow(Row("B1"));
   Toggle(view->m_btn_filter_route, true);
   EXPECT_EQ(Pins(), (std::vector<std::string>{"A1", "A2"}));
+  EXPECT_TRUE(grid->GetSelectedRows().empty());  // a refill starts from fresh rows
   Toggle(view->m_btn_filter_collision, true);
   EXPECT_EQ(Pins(), (std::vector<std::string>{"A1"}));
   Toggle(view->m_btn_filter_route, false);
