@@ -238,10 +238,17 @@ void RoutePanelEx::FilterDataSource() {
 void RoutePanelEx::UpdateCollisionLabel() {
   if (!_ds) return;
   const std::size_t n = _ds->get_collision().size();
-  m_static_collision->SetLabel(Format1(STR_COLLISION, _language, std::to_string(n)));
-  m_static_collision->SetForegroundColour(n > 0 ? *wxRED : *wxBLACK);
-  m_static_collision->Refresh();
-  Layout();
+  const wxString text = Format1(STR_COLLISION, _language, std::to_string(n));
+  const wxColour colour = n > 0 ? *wxRED : *wxBLACK;
+  if (m_static_collision->GetForegroundColour() != colour) {
+    m_static_collision->SetForegroundColour(colour);
+    m_static_collision->Refresh();
+  }
+  // Laying out the row again only when the text changes keeps a long run of deletions cheap.
+  if (m_static_collision->GetLabel() != text) {
+    m_static_collision->SetLabel(text);
+    Layout();
+  }
 }
 
 void RoutePanelEx::OnFilterRoute(wxCommandEvent&) {
