@@ -3,6 +3,8 @@
 #   tools/dev.sh run    install what is missing, build, start the GUI from the build's program directory
 #   tools/dev.sh test   install what is missing, build, run every test (core, GUI under Xvfb, CLI)
 # BUILD_DIR (default: build) chooses the build folder; SANITIZE=1 builds with ASan + UBSan.
+# TARGETS limits what is built (default: everything); TEST_LABELS limits the tests run (a ctest -L regex);
+# GUI_TESTS=0 leaves the GUI tests out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,8 +17,14 @@ BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 cmake_args=(-S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUXSMITH_WERROR=ON)
 if [ "${SANITIZE:-0}" = 1 ]; then cmake_args+=(-DMUXSMITH_SANITIZE=ON); fi
+if [ "${GUI_TESTS:-1}" = 0 ]; then cmake_args+=(-DMUXSMITH_GUI_TESTS=OFF); else cmake_args+=(-DMUXSMITH_GUI_TESTS=ON); fi
 cmake "${cmake_args[@]}" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS"
+if [ -n "${TARGETS:-}" ]; then
+  # shellcheck disable=SC2086
+  cmake --build "$BUILD_DIR" -j "$JOBS" --target $TARGETS
+else
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+fi
 
 case "$mode" in
   run)
@@ -30,6 +38,10 @@ case "$mode" in
   test)
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
     cd "$BUILD_DIR"
-    ctest -j "$JOBS" --output-on-failure --timeout 300
+    if [ -n "${TEST_LABELS:-}" ]; then
+      ctest -j "$JOBS" --output-on-failure --timeout 300 -L "$TEST_LABELS"
+    else
+      ctest -j "$JOBS" --output-on-failure --timeout 300
+    fi
     ;;
 esac
