@@ -57,6 +57,7 @@ PeripheralPanelEx::PeripheralPanelEx(wxWindow* parent, const std::string& langua
   _device_tree->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, &PeripheralPanelEx::OnStateImageClick, this);
   _device_tree->Bind(wxEVT_TREE_KEY_DOWN, &PeripheralPanelEx::OnKeyDown, this);
   _device_tree->Bind(wxEVT_TREE_SEL_CHANGED, &PeripheralPanelEx::OnItemChanged, this);
+  _device_tree->Bind(wxEVT_TREE_ITEM_EXPANDING, &PeripheralPanelEx::OnItemExpanding, this);
   SetLanguage(language);
 }
 
@@ -99,8 +100,9 @@ void PeripheralPanelEx::SetDataSource(const std::string& chip, const ppr::Json& 
         const std::string tail = us == std::string::npos ? s : s.substr(us + 1);
         auto mode = modes.find(tail);
         const wxTreeItemId parent = mode != modes.end() ? mode->second : ip_node;
+        // The clear box of a signal is drawn when its parent is first expanded (OnItemExpanding): setting a
+        // state measures the item, and most signals of a big chip are never shown.
         const wxTreeItemId node = _device_tree->AppendItem(parent, ui::U8(s), -1, -1, new TreeNodeData(NODE_SIGNAL));
-        SetChecked(node, false);
         index.placed.emplace(s, Located{ip_node, mode != modes.end() ? mode->second : wxTreeItemId(), node});
       }
 
@@ -142,6 +144,7 @@ PeripheralPanelEx::Located PeripheralPanelEx::Locate(const std::string& ip, cons
   return placed->second;
 }
 
+// A node without a state yet is clear.
 bool PeripheralPanelEx::IsChecked(const wxTreeItemId& item) const {
   return item.IsOk() && _device_tree->GetItemState(item) == STATE_CHECKED;
 }
@@ -318,4 +321,10 @@ void PeripheralPanelEx::OnItemChanged(wxTreeEvent& e) {
   const wxTreeItemId item = e.GetItem();
   if (NodeType(item) != NODE_SIGNAL) return;
   PostUserCmd(this, CMD_JUMP_INTO_ROUTE, SRC_NONE, {ui::S8(_device_tree->GetItemText(item))});
+}
+
+void PeripheralPanelEx::OnItemExpanding(wxTreeEvent& e) {
+  for (const wxTreeItemId& c : Children(e.GetItem()))
+    if (_device_tree->GetItemState(c) == wxTREE_ITEMSTATE_NONE && NodeType(c) >= 0) SetChecked(c, false);
+  e.Skip();
 }

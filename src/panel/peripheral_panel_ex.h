@@ -78,6 +78,7 @@ class PeripheralPanelEx : public PeripheralPanel {
   void OnKeyDown(wxTreeEvent& e);
   void OnItemChecked(const wxTreeItemId& item);  // the node already shows its new state
   void OnItemChanged(wxTreeEvent& e);
+  void OnItemExpanding(wxTreeEvent& e);  // gives children that have none their clear check box
 
   std::string _language;
   std::string _chip;

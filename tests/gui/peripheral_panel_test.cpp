@@ -250,6 +250,17 @@ TEST_F(PeripheralPanelTest, TreeShapeModesSortedSignalsAndDroppedIps) {
   EXPECT_EQ(Dump(), kShape);
   EXPECT_TRUE(tree->IsExpanded(tree->GetRootItem()));
   EXPECT_FALSE(tree->IsExpanded(Find({"uart0"})));
+
+  // Every node but the root shows a check box once it can be seen.
+  tree->ExpandAll();
+  std::function<void(const wxTreeItemId&)> boxes = [&](const wxTreeItemId& item) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie)) {
+      EXPECT_EQ(tree->GetItemState(c), 0) << ui::S8(tree->GetItemText(c));
+      boxes(c);
+    }
+  };
+  boxes(tree->GetRootItem());
 }
 
 TEST_F(PeripheralPanelTest, CheckMarksFromTheRouteTableAndNoNodeAfterClose) {
@@ -264,6 +275,8 @@ TEST_F(PeripheralPanelTest, CheckMarksFromTheRouteTableAndNoNodeAfterClose) {
   EXPECT_FALSE(Checked({"spi0"}));
   EXPECT_TRUE(Commands().empty());  // check marks written by the program raise no event
 
+  tree->SelectItem(Find({"uart0", "M1", "UART0_TX_M1"}));  // a selected node does not outlive the close
+  frame->commands.clear();
   panel->SetDataSource();
   EXPECT_EQ(tree->GetCount(), 0u);
   EXPECT_FALSE(tree->GetRootItem().IsOk());
