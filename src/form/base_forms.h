@@ -9,3 +9,4 @@
 #include "form/route_panel_form.h"
 #include "form/log_panel_form.h"
 #include "form/output_panel_form.h"
+#include "form/compare_dlg_form.h"
