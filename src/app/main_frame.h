@@ -137,6 +137,44 @@ class MainFrame : public wxFrame {
   // The project-close step of Quit and of closing the window; does nothing when no project is open.
   void CloseProject();
 
+  // ---- project lifecycle (main_frame_project.cpp) ----
+  enum class SaveOutcome { Nothing, Saved, Cancelled, Failed };
+  // Makes the project object for the new-project choice held in _current_project_name, _current_chip and
+  // _current_board, and shows it. A failure is logged and leaves no project open.
+  void ProjectNewProc();
+  // Reads a project file and shows it; on failure tells the user "Invalid project file" and leaves no
+  // project open. `skip_recent` leaves the recent list and submenu as they are.
+  bool OpenProjectFile(const std::filesystem::path& path, bool skip_recent);
+  // Puts the project in the title, in front of the recent list (unless told to skip) and into the views.
+  void ProjectOpenUI(bool skip_recent = false);
+  // Title without a project and every view emptied.
+  void ProjectCloseUI();
+  // Back to the no-project state: the project is discarded without being written.
+  void ResetProjectState();
+  // Bring the function view's route table and the power view's grid into the project object.
+  void SyncRouteInfo();
+  void SyncPowerInfo();
+  // Save of the open project, asking for a file when it is unbound. A failed write shows the reason and
+  // keeps the change log.
+  SaveOutcome SaveProject();
+  // Close with the save question; false when the user's save could not be written (the project stays).
+  bool CloseProjectFlow();
+  // The save dialog; absent on Cancel. A name typed without an extension gets ".ppr".
+  std::optional<std::filesystem::path> AskSavePath(const wxString& default_name);
+  wxString ProjectTitle() const;
+  void ShowError(const wxString& text);
+  void ClearChangeLog();
+
+  // ---- dispatch and undo (main_frame_commands.cpp) ----
+  // Posts the inverse of the newest record (applied later through the queue); the record and its log
+  // row go at once.
+  void UndoOneRecord();
+  // Undoes every record down to and including the log view's first selected row; nothing without one.
+  void UndoLastRecord();
+  // Undoes every record.
+  void UndoResetRecord();
+  bool EditMenuHolds(int id) const;
+
   // ---- start-up and exit (main_frame.cpp) ----
   // Reads config.json into the settings map, then fills the data library.
   void LoadConfigFile();

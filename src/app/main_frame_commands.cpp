@@ -1,0 +1,114 @@
+// Dispatch of the user commands that views post, the change log and undo.
+//
+// The table part of every command lives in ppr::apply_command_tables, so that it is the same code that
+// the core tests exercise; here the views are brought in line after the tables, and the edit is recorded
+// as a log row and an undo record, kept one to one (record i belongs to row i, newest first).
+#include <wx/menu.h>
+
+#include "app/main_frame.h"
+#include "form/ui_util.h"
+#include "panel/log_panel_ex.h"
+#include "panel/peripheral_panel_ex.h"
+#include "panel/pin_panel_ex.h"
+#include "panel/power_panel_ex.h"
+#include "panel/route_panel_ex.h"
+#include "ppr/log.h"
+
+void MainFrame::OnUserCmd(UserEvent& event) {
+  // Views post only while they show a project; a command still queued after a close is stale.
+  if (!IsProjectOpen()) return;
+  PinPanelEx* pin_view = GetPinView();
+  RoutePanelEx* route_view = GetRouteView();
+  PeripheralPanelEx* peri_view = GetPeripheralView();
+  PowerPanelEx* power_view = GetPowerView();
+  LogPanelEx* log_view = GetLogView();
+  if (!pin_view || !route_view || !peri_view || !power_view || !log_view) return;
+
+  const ppr::Command command{event.cmd, event.source, event.param};
+  const std::shared_ptr<ppr::RoutePanelDS> routes = route_view->DataSource();
+  // Tables first: the views read them when they bring themselves in line.
+  const ppr::CommandResult result = ppr::apply_command_tables(pin_view->DataSource(), routes.get(), command);
+  if (!result.handled) return;
+  SPDLOG_DEBUG("cmd {} source {}", static_cast<int>(event.cmd), event.source);
+
+  const bool from_undo = event.source == SRC_UNDO;
+  switch (event.cmd) {
+    case CMD_JUMP_INTO_PIN:
+      pin_view->JumpPin(event.StrAt(0));
+      return;
+    case CMD_JUMP_INTO_IP:
+      peri_view->JumpRoute(event.StrAt(0), event.StrAt(1));
+      return;
+    case CMD_JUMP_INTO_ROUTE:
+      route_view->JumpRoute(event.StrAt(0));
+      return;
+    case CMD_ADD_ROUTE:
+      route_view->AddRoute(event.StrAt(1));
+      peri_view->AddRoute(event.StrAt(2), event.StrAt(1));
+      pin_view->AddRoute(event.StrAt(0), event.StrAt(1));
+      break;
+    case CMD_DEL_ROUTE:
+      route_view->DelRoute(event.StrAt(1));
+      peri_view->DelRoute(event.StrAt(2), event.StrAt(1));
+      pin_view->DelRoute(event.StrAt(0), event.StrAt(1));
+      break;
+    case CMD_CHANGE_ROUTE_PROP:
+      // A change from the view already shows in its cell; one from undo must be written back.
+      if (from_undo) route_view->ChangeRoute(event.IntAt(2), event.StrAt(1));
+      break;
+    case CMD_CHANGE_POWER:
+      // The grid is the power data until the next save; only undo writes into it.
+      if (from_undo) power_view->ChangePower(event.StrAt(0), event.IntAt(1), event.StrAt(2));
+      break;
+    default:
+      return;
+  }
+  if (!result.record) return;
+  const ppr::LogRow row = ppr::log_row(*result.record);
+  log_view->AddLogRecord(row.op, row.pin, row.route, row.content);
+  _project_log_list.push_front(*result.record);
+}
+
+void MainFrame::UndoOneRecord() {
+  if (_project_log_list.empty()) return;
+  const ppr::Command inverse = ppr::inverse_command(_project_log_list.front());
+  // The inverse command is applied later through the queue; the record and its row go at once, so a
+  // loop of undos walks from the newest record to older ones.
+  PostUserCmd(this, inverse.cmd, inverse.source, inverse.param);
+  if (LogPanelEx* log_view = GetLogView()) log_view->DelFirstRecord();
+  _project_log_list.pop_front();
+}
+
+void MainFrame::UndoLastRecord() {
+  LogPanelEx* log_view = GetLogView();
+  if (!log_view) return;
+  const long selected = log_view->FirstSelected();
+  if (selected < 0) return;
+  for (long i = 0; i <= selected; ++i) UndoOneRecord();
+}
+
+void MainFrame::UndoResetRecord() {
+  LogPanelEx* log_view = GetLogView();
+  if (!log_view) return;
+  const long count = log_view->RecordCount();
+  for (long i = 0; i < count; ++i) UndoOneRecord();
+}
+
+bool MainFrame::EditMenuHolds(int id) const {
+  const wxMenuBar* bar = GetMenuBar();
+  if (!bar) return false;
+  const int menu = bar->FindMenu(MENU_EDIT);
+  return menu != wxNOT_FOUND && bar->GetMenu(static_cast<size_t>(menu))->FindItem(id) != nullptr;
+}
+
+void MainFrame::OnEditUndo(wxCommandEvent& event) {
+  if (EditMenuHolds(event.GetId())) UndoOneRecord();
+}
+
+void MainFrame::OnEditUndoLast(wxCommandEvent& event) {
+  if (EditMenuHolds(event.GetId())) UndoLastRecord();
+}
+
+void MainFrame::OnEditReset(wxCommandEvent& event) {
+  if (EditMenuHolds(event.GetId())) UndoResetRecord();
+}

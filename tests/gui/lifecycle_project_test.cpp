@@ -1,0 +1,385 @@
+// Whole-project flows of the main window: new, open, recent entries, save, save as, close, and the
+// refusals along the way.
+#include <wx/choice.h>
+#include <wx/srchctrl.h>
+
+#include "lifecycle_test_fixture.h"
+#include "ppr/file_util.h"
+#include "ppr/json_types.h"
+
+using namespace lifecycle;
+namespace fs = std::filesystem;
+
+namespace {
+
+ppr::Json ReadJson(const fs::path& p) { return ppr::Json::parse(ReadText(p)); }
+
+std::vector<std::string> Keys(const ppr::Json& object) {
+  std::vector<std::string> out;
+  for (auto it = object.begin(); it != object.end(); ++it) out.push_back(it.key());
+  return out;
+}
+
+class LifecycleTest : public LifecycleFixture {
+ protected:
+  void SetUp() override { StartWithData(); }
+
+  // A copy of the board template under another project name.
+  fs::path WriteProject(const std::string& file, const std::string& name) {
+    ppr::Json j = ReadJson(Dir() / "data" / "CV7100-EVB.ppr");
+    j["name"] = name;
+    const fs::path p = Work() / file;
+    WriteText(p, ppr::dump_json(j));
+    return p;
+  }
+
+  void Open(const fs::path& p) {
+    frame_->OpenProjectFile(p, false);
+    FlushEvents();
+  }
+
+  void ExpectNoProject() {
+    EXPECT_FALSE(frame_->IsProjectOpen());
+    EXPECT_EQ(frame_->GetTitle(), frame_->BaseTitle());
+    EXPECT_EQ(PinGrid()->GetNumberRows(), 0);
+    EXPECT_EQ(RouteGrid()->GetNumberRows(), 0);
+    EXPECT_EQ(Power()->GetGrid()->GetNumberRows(), 0);
+    EXPECT_TRUE(frame_->_current_chip.empty());
+    EXPECT_EQ(frame_->_current_chip_dict, nullptr);
+  }
+
+  // An edit through the window: the pull of UART2_RX_M0.
+  void EditPull(const std::string& new_value) {
+    const std::string old = Routes()->DataSource()->get_property("UART2_RX_M0", "pull").value_or("");
+    Post(CMD_CHANGE_ROUTE_PROP, SRC_ROUTE,
+         UserParams{ParamsOf("UART2_RX_M0")[0], std::string("UART2_RX_M0"), CH_PULL, new_value, old});
+  }
+
+  std::string SavedPull(const fs::path& p) { return ReadJson(p)["io_route"]["UART2_RX_M0"][0].get<std::string>(); }
+};
+
+TEST_F(LifecycleTest, NewFromAChipOrABoardTemplate) {
+  struct Case {
+    const char* board;
+    const char* name;
+    std::size_t routes;
+  };
+  for (const Case& c : {Case{"", "plain", 0}, Case{"CV7100-EVB", "from board", 28}}) {
+    SCOPED_TRACE(c.name);
+    NewProject("CV7100", c.board, c.name);
+    ASSERT_TRUE(frame_->IsProjectOpen());
+    const ppr::PPR& p = *frame_->_ppr_object;
+    EXPECT_EQ(p.Name(), c.name);
+    EXPECT_EQ(p.Chip(), "CV7100");
+    EXPECT_TRUE(p.SavePath().empty());
+    EXPECT_TRUE(p.HasModified());
+    EXPECT_EQ(TableRoutes().size(), c.routes);
+    EXPECT_EQ(RouteGrid()->GetNumberRows(), static_cast<int>(c.routes));
+    EXPECT_GT(PinGrid()->GetNumberRows(), 0);
+    EXPECT_GT(Power()->GetGrid()->GetNumberRows(), 0);
+    EXPECT_EQ(ui::S8(frame_->GetTitle()), ui::S8(frame_->BaseTitle()) + "(Current Project:" + c.name + ")");
+    EXPECT_EQ(RecentLabels().front(), c.name);
+    EXPECT_EQ(frame_->_recent_mgr.get(c.name), "");
+    // One route table serves the function view and the peripheral view.
+    EXPECT_EQ(frame_->_project_log_list.size(), 0u);
+    // No edits: closed without the question.
+    Menu(MainFrame::MENU_PRJ_CLOSE_ID);
+    ExpectNoProject();
+  }
+}
+
+TEST_F(LifecycleTest, NewThroughTheDialogAndANameWithAnAmpersand) {
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_NEW_ID), ExpectNewProject("CV7200", "", "R&D board"));
+  ASSERT_TRUE(frame_->IsProjectOpen());
+  EXPECT_EQ(frame_->_ppr_object->Chip(), "CV7200");
+  EXPECT_EQ(frame_->_ppr_object->Name(), "R&D board");
+  // The label escapes the ampersand, so the menu shows the name as typed.
+  EXPECT_EQ(RecentLabels().front(), "R&&D board");
+  EXPECT_EQ(ui::S8(frame_->RecentMenu()->FindItemByPosition(0)->GetItemLabelText()), "R&D board");
+}
+
+TEST_F(LifecycleTest, ChipKnownOnlyFromABoardTemplateIsRefused) {
+  ppr::Json j = ReadJson(Dir() / "data" / "CV7100-EVB.ppr");
+  j["chip"] = "CV9999";
+  j["name"] = "CV9999-EVB";
+  WriteText(Dir() / "data" / "CV9999-EVB.ppr", ppr::dump_json(j));
+  WriteText(Work() / "orphan.ppr", ppr::dump_json(j));
+  DestroyFrame();
+  Start();
+  ASSERT_TRUE(frame_->_all_board_dict.contains("CV9999"));
+  wxTEST_DIALOG(NewProject("CV9999", "CV9999-EVB", "x"), ExpectBox(wxS("Invalid project file"), wxICON_ERROR));
+  ExpectNoProject();
+  wxTEST_DIALOG(Open(Work() / "orphan.ppr"), ExpectBox(wxS("Invalid project file"), wxICON_ERROR));
+  ExpectNoProject();
+}
+
+TEST_F(LifecycleTest, InvalidProjectFilesOpenNothing) {
+  ppr::Json good = ReadJson(Dir() / "data" / "CV7100-EVB.ppr");
+  ppr::Json missing = good;
+  missing.erase("io_power_domain");
+  ppr::Json unknown = good;
+  unknown["chip"] = "ZZ9";
+  ppr::Json bad_row = good;
+  bad_row["io_route"]["UART2_TX_M0"] = ppr::Json::array({"pull-up", "", ""});
+  const std::pair<const char*, std::string> cases[] = {
+      {"not JSON", "{\"name\": \"x\", "},
+      {"missing member", ppr::dump_json(missing)},
+      {"unknown chip", ppr::dump_json(unknown)},
+      {"malformed route row", ppr::dump_json(bad_row)},
+  };
+  for (const auto& [what, text] : cases) {
+    SCOPED_TRACE(what);
+    const fs::path p = Work() / (std::string(what) + ".ppr");
+    WriteText(p, text);
+    wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_OPEN_ID), ExpectFileDialog(ui::U8(U8Path(p))),
+                  ExpectBox(wxS("Invalid project file"), wxICON_ERROR));
+    ExpectNoProject();
+  }
+}
+
+TEST_F(LifecycleTest, OpenTheDemoTemplateFileBound) {
+  const fs::path p = Work() / "evb.ppr";
+  fs::copy_file(Dir() / "data" / "CV7100-EVB.ppr", p);
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_OPEN_ID), ExpectFileDialog(ui::U8(U8Path(p))));
+  ASSERT_TRUE(frame_->IsProjectOpen());
+  EXPECT_EQ(frame_->_ppr_object->SavePath(), p);
+  EXPECT_FALSE(frame_->_ppr_object->HasModified());
+  EXPECT_EQ(frame_->_current_chip, "CV7100");
+  EXPECT_EQ(TableRoutes().size(), 28u);
+  EXPECT_TRUE(TreeChecked("EMMC_CMD"));
+  EXPECT_EQ(frame_->_recent_mgr.get("CV7100-EVB"), U8Path(p));
+  // Saving an unchanged project does nothing, and asks nothing.
+  Menu(MainFrame::MENU_PRJ_SAVE_ID);
+  // Cancel in the open dialog changes nothing.
+  Menu(MainFrame::MENU_PRJ_CLOSE_ID);
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_OPEN_ID), ExpectFileDialog(wxEmptyString, wxID_CANCEL));
+  ExpectNoProject();
+}
+
+TEST_F(LifecycleTest, RecentListOrderFirstEntryRuleAndMissingFiles) {
+  std::vector<fs::path> files;
+  for (const char* name : {"A", "B", "C", "D", "E", "F"})
+    files.push_back(WriteProject(std::string(name) + ".ppr", name));
+  for (int i = 0; i < 3; ++i) {
+    Open(files[static_cast<std::size_t>(i)]);
+    Menu(MainFrame::MENU_PRJ_CLOSE_ID);
+  }
+  EXPECT_EQ(RecentLabels(), (std::vector<std::string>{"C", "B", "A"}));
+
+  // The first entry: opened, the submenu is left as it was (same items).
+  wxMenuItem* first = frame_->RecentMenu()->FindItemByPosition(0);
+  Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE);
+  ASSERT_TRUE(frame_->IsProjectOpen());
+  EXPECT_EQ(frame_->_ppr_object->Name(), "C");
+  EXPECT_EQ(frame_->RecentMenu()->FindItemByPosition(0), first);
+  Menu(MainFrame::MENU_PRJ_CLOSE_ID);
+
+  // The third entry moves to the front.
+  Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE + 2);
+  EXPECT_EQ(frame_->_ppr_object->Name(), "A");
+  EXPECT_EQ(RecentLabels(), (std::vector<std::string>{"A", "C", "B"}));
+  Menu(MainFrame::MENU_PRJ_CLOSE_ID);
+
+  // A file that is gone: refused, the entry stays.
+  fs::remove(files[1]);
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE + 2),
+                ExpectBox(wxS("Project file is not existed"), wxICON_ERROR));
+  EXPECT_FALSE(frame_->IsProjectOpen());
+  EXPECT_EQ(RecentLabels(), (std::vector<std::string>{"A", "C", "B"}));
+
+  // Opening a file under a listed name takes the new path; a sixth name drops the last entry.
+  const fs::path a2 = WriteProject("A2.ppr", "A");
+  Open(a2);
+  Menu(MainFrame::MENU_PRJ_CLOSE_ID);
+  EXPECT_EQ(frame_->_recent_mgr.get("A"), U8Path(a2));
+  for (std::size_t i = 3; i < 6; ++i) {
+    Open(files[i]);
+    Menu(MainFrame::MENU_PRJ_CLOSE_ID);
+  }
+  EXPECT_EQ(RecentLabels(), (std::vector<std::string>{"F", "E", "D", "A", "C"}));
+}
+
+TEST_F(LifecycleTest, SaveOfAnUnboundProjectAsksWithTheNameAndBindsIt) {
+  NewProject("CV7100", "", "fresh");
+  Post(CMD_ADD_ROUTE, SRC_PIN, ParamsOf("UART0_TX"));
+  // Cancel: nothing changes.
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(wxEmptyString, wxS("fresh"), wxID_CANCEL));
+  EXPECT_TRUE(frame_->_ppr_object->SavePath().empty());
+  EXPECT_EQ(Log()->RecordCount(), 1);
+
+  // A name typed without an extension gets ".ppr".
+  const fs::path typed = Work() / "fresh";
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(ui::U8(U8Path(typed)), wxS("fresh")),
+                ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
+  const fs::path saved = Work() / "fresh.ppr";
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_EQ(frame_->_ppr_object->SavePath(), saved);
+  EXPECT_FALSE(frame_->_ppr_object->HasModified());
+  EXPECT_EQ(frame_->_recent_mgr.get("fresh"), U8Path(saved));
+  EXPECT_EQ(Log()->RecordCount(), 0);
+  EXPECT_TRUE(frame_->_project_log_list.empty());
+  const ppr::Json j = ReadJson(saved);
+  EXPECT_EQ(j["name"], "fresh");
+  EXPECT_EQ(Keys(j["io_route"]), std::vector<std::string>{"UART0_TX"});
+  EXPECT_EQ(j["io_route"]["UART0_TX"], ppr::Json::array({"", "", "", "", "O", ""}));
+  // The power map gets every row of the power view.
+  EXPECT_EQ(j["io_power_domain"].size(), static_cast<std::size_t>(Power()->GetGrid()->GetNumberRows()));
+}
+
+TEST_F(LifecycleTest, SaveAsOfAnUnboundProjectWritesEveryCopyAndStaysUnbound) {
+  NewProject("CV7100", "CV7100-EVB", "loose");
+  for (const char* name : {"one.ppr", "two.ppr"}) {
+    wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_AS_ID), ExpectSaveDialog(ui::U8(U8Path(Work() / name)), wxEmptyString),
+                  ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
+    ASSERT_TRUE(fs::exists(Work() / name)) << name;
+    EXPECT_EQ(ReadJson(Work() / name)["name"], "loose");
+    EXPECT_TRUE(frame_->_ppr_object->SavePath().empty());
+  }
+  // The next Save asks again, with the name as default.
+  EditPull("none");
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(wxEmptyString, wxS("loose"), wxID_CANCEL));
+  EXPECT_EQ(frame_->_recent_mgr.get("loose"), "");
+}
+
+TEST_F(LifecycleTest, SaveAsOfABoundProjectWritesPendingEditsToBothFiles) {
+  const fs::path own = WriteProject("own.ppr", "bound");
+  Open(own);
+  EditPull("pull-down");
+  const fs::path copy = Work() / "copy.ppr";
+  WriteText(copy, "old content");
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_AS_ID), ExpectSaveDialog(ui::U8(U8Path(copy)), wxEmptyString),
+                ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
+  EXPECT_EQ(SavedPull(own), "pull-down");
+  EXPECT_EQ(ReadText(copy), ReadText(own));
+  EXPECT_EQ(frame_->_ppr_object->SavePath(), own);
+  EXPECT_EQ(Log()->RecordCount(), 0);
+}
+
+TEST_F(LifecycleTest, SaveKeepsHiddenRoutesAndMovesAChangedRouteToTheEnd) {
+  const fs::path own = WriteProject("filtered.ppr", "filtered");
+  const std::vector<std::string> before = Keys(ReadJson(own)["io_route"]);
+  Open(own);
+  EditPull("none");
+  // The function view shows only the EMMC routes.
+  auto* filter = FindChild<wxSearchCtrl>(Routes());
+  filter->SetValue(wxS("EMMC"));
+  FlushEvents();
+  ASSERT_LT(RouteGrid()->GetNumberRows(), 28);
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
+  std::vector<std::string> expected = before;
+  expected.erase(std::find(expected.begin(), expected.end(), "UART2_RX_M0"));
+  expected.push_back("UART2_RX_M0");
+  EXPECT_EQ(Keys(ReadJson(own)["io_route"]), expected);
+  EXPECT_EQ(SavedPull(own), "none");
+}
+
+TEST_F(LifecycleTest, AnEditAndItsReversalLeaveTheFileUntouched) {
+  const fs::path own = WriteProject("same.ppr", "same");
+  const std::string text = ReadText(own);
+  fs::last_write_time(own, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto stamp = fs::last_write_time(own);
+  Open(own);
+  EditPull("none");
+  EditPull("pull-up");
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
+  EXPECT_EQ(fs::last_write_time(own), stamp);
+  EXPECT_EQ(ReadText(own), text);
+  EXPECT_EQ(Log()->RecordCount(), 0);
+}
+
+TEST_F(LifecycleTest, CloseAsksWhenTheLogHoldsEdits) {
+  struct Case {
+    const char* name;
+    bool bound;
+    int answer;
+    int save_dialog;  // 0: none shown, else the answer to the save dialog
+    const char* saved_pull;
+  };
+  const Case cases[] = {
+      {"yes saves a bound project", true, wxID_YES, 0, "none"},
+      {"no discards", true, wxID_NO, 0, "pull-up"},
+      {"yes then cancel closes unsaved", false, wxID_YES, wxID_CANCEL, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path own = WriteProject(std::string(c.name) + ".ppr", c.name);
+    if (c.bound) {
+      Open(own);
+    } else {
+      NewProject("CV7100", "CV7100-EVB", c.name);
+    }
+    EditPull("none");
+    if (c.save_dialog) {
+      wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_CLOSE_ID),
+                    ExpectBox(wxS("do you want to save modification?"), wxICON_INFORMATION, c.answer),
+                    ExpectSaveDialog(wxEmptyString, ui::U8(c.name), c.save_dialog));
+    } else if (c.answer == wxID_YES) {
+      wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_CLOSE_ID),
+                    ExpectBox(wxS("do you want to save modification?"), wxICON_INFORMATION, c.answer),
+                    ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
+    } else {
+      wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_CLOSE_ID),
+                    ExpectBox(wxS("do you want to save modification?"), wxICON_INFORMATION, c.answer));
+    }
+    ExpectNoProject();
+    EXPECT_EQ(Log()->RecordCount(), 0);
+    if (c.saved_pull) EXPECT_EQ(SavedPull(own), c.saved_pull);
+  }
+}
+
+TEST_F(LifecycleTest, FailedWritesKeepTheLogAndSayWhy) {
+  // Save: the project's folder has gone since it was opened.
+  fs::create_directories(Work() / "gone");
+  const fs::path own = Work() / "gone" / "p.ppr";
+  fs::copy_file(WriteProject("p.ppr", "p"), own);
+  Open(own);
+  EditPull("none");
+  fs::remove_all(Work() / "gone");
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectErrorContaining("cannot write"));
+  EXPECT_EQ(Log()->RecordCount(), 1);
+  EXPECT_EQ(frame_->_project_log_list.size(), 1u);
+  EXPECT_EQ(frame_->_ppr_object->SavePath(), own);
+
+  // Close with Yes and a failing save keeps the project open, so the work can be saved elsewhere.
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_CLOSE_ID),
+                ExpectBox(wxS("do you want to save modification?"), wxICON_INFORMATION, wxID_YES),
+                ExpectErrorContaining("cannot write"));
+  EXPECT_TRUE(frame_->IsProjectOpen());
+  EXPECT_EQ(Log()->RecordCount(), 1);
+
+  // Save As onto a path that cannot be replaced: the project's own file is written, the copy is not.
+  fs::create_directories(Work() / "gone");
+  const fs::path blocked = Work() / "blocked.ppr";
+  fs::create_directories(blocked / "inside");
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_AS_ID), ExpectSaveDialog(ui::U8(U8Path(blocked)), wxEmptyString),
+                ExpectErrorContaining("blocked.ppr"));
+  EXPECT_EQ(Log()->RecordCount(), 1);
+  EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+  EXPECT_EQ(frame_->_ppr_object->SavePath(), own);
+  EXPECT_EQ(SavedPull(own), "none");
+}
+
+TEST_F(LifecycleTest, FailedSaveOfAnUnboundProjectLeavesItUnboundAndTheOldFileIntact) {
+  NewProject("CV7100", "", "loose");
+  Post(CMD_ADD_ROUTE, SRC_PIN, ParamsOf("UART0_TX"));
+  const fs::path blocked = Work() / "taken.ppr";
+  fs::create_directories(blocked / "inside");
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(ui::U8(U8Path(blocked)), wxS("loose")),
+                ExpectErrorContaining("taken.ppr"));
+  EXPECT_TRUE(frame_->_ppr_object->SavePath().empty());
+  EXPECT_EQ(frame_->_recent_mgr.get("loose"), "");
+  EXPECT_EQ(Log()->RecordCount(), 1);
+  EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+}
+
+TEST_F(LifecycleTest, ClosingTheWindowRunsTheCloseFlowAndWritesTheRecentList) {
+  const fs::path own = WriteProject("w.ppr", "windowed");
+  Open(own);
+  EditPull("none");
+  wxTEST_DIALOG(CloseFrame(), ExpectBox(wxS("do you want to save modification?"), wxICON_INFORMATION, wxID_NO));
+  const ppr::Json config = ReadJson(Dir() / "config.json");
+  EXPECT_EQ(config["RECENT_FILES"]["windowed"], U8Path(own));
+  EXPECT_EQ(SavedPull(own), "pull-up");
+}
+
+}  // namespace
