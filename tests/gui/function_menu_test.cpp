@@ -1,0 +1,106 @@
+// The Function menu's export commands on a demo project fed to the views the way opening a project does.
+#include <wx/filedlg.h>
+
+#include "main_frame_test_fixture.h"
+#include "panel/peripheral_panel_ex.h"
+#include "panel/pin_panel_ex.h"
+#include "panel/power_panel_ex.h"
+#include "panel/route_panel_ex.h"
+#include "ppr/file_util.h"
+#include "ppr/pin_panel_ds.h"
+#include "ppr/power_ds.h"
+#include "ppr/route_panel_ds.h"
+
+namespace {
+
+// A message box whose text must start with `text`; answered with OK.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+ public:
+  explicit ExpectMessage(const wxString& text) : m_text(text) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* d) const override {
+    EXPECT_TRUE(d->GetMessage().StartsWith(m_text)) << d->GetMessage().utf8_string();
+    return wxID_OK;
+  }
+  wxString GetDefaultDescription() const override { return m_text; }
+
+ private:
+  wxString m_text;
+};
+
+class FunctionMenu : public MainFrameFixture {
+ protected:
+  // Starts the window and shows the CV7100-EVB template as the open project.
+  MainFrame* StartWithDemoProject() {
+    std::filesystem::copy(std::filesystem::path(MUXSMITH_SOURCE_DIR) / "data", Dir() / "data");
+    MainFrame* f = Start();
+    f->_ppr_object = std::make_unique<ppr::PPR>(ppr::PPR::create_from_file(Dir() / "data" / "CV7100-EVB.ppr"));
+    f->_current_chip = "CV7100";
+    f->_current_chip_dict = *f->_all_chip_dict.find("CV7100");
+    const ppr::Json& chip = *f->_current_chip_dict;
+    auto signals = std::make_shared<const ppr::SignalDS>(chip);
+    f->GetPinView()->SetDataSource(std::make_unique<ppr::PinPanelDS>(chip, f->_ppr_object->IORoute(), signals));
+    auto routes = std::make_shared<ppr::RoutePanelDS>(&f->_ppr_object->IORoute(), signals,
+                                                      std::make_shared<const ppr::PowerDS>(chip["power_domain"]));
+    f->GetRouteView()->SetDataSource(routes);
+    f->GetPowerView()->SetDataSource(chip["power_domain"], chip["ip"], f->_ppr_object->IOPower());
+    FlushEvents();
+    return f;
+  }
+
+  void RunMenu(int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    frame_->GetEventHandler()->ProcessEvent(e);
+  }
+};
+
+TEST_F(FunctionMenu, ExportPinWritesTheRouteTableTextWithTheChipDefaultName) {
+  MainFrame* f = StartWithDemoProject();
+  const std::filesystem::path out = Dir() / "out" / "board.dtsi";
+  std::filesystem::create_directories(out.parent_path());
+  wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_EXPORT_PIN_ID), ExpectFileDialog(ui::U8(out.string())),
+                ExpectMessage(wxS("Exporting Pin OK")));
+  const std::string expected = f->GetRouteView()->DataSource()->get_dts_string("CV7100");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(ReadText(out), expected);
+}
+
+TEST_F(FunctionMenu, ExportPinDoesNothingWhenTheGridShowsNoRows) {
+  MainFrame* f = StartWithDemoProject();
+  f->GetRouteView()->m_text_filter_route->SetValue(wxS("no route has this name"));
+  FlushEvents();
+  ASSERT_EQ(f->GetRouteView()->m_grid_route->GetNumberRows(), 0);
+  RunMenu(MainFrame::MENU_FUN_EXPORT_PIN_ID);  // any dialog here would fail the test
+}
+
+TEST_F(FunctionMenu, CancelledSaveDialogsWriteNothingAndSayNothing) {
+  StartWithDemoProject();
+  for (int id : {MainFrame::MENU_FUN_EXPORT_PIN_ID, MainFrame::MENU_FUN_EXPORT_POWER_ID}) {
+    wxTEST_DIALOG(RunMenu(id), ExpectFileDialog(wxString(), wxID_CANCEL));
+  }
+  EXPECT_TRUE(ppr::list_files(Dir(), ".dtsi").empty());
+}
+
+TEST_F(FunctionMenu, ExportPowerWritesThePowerViewTextAndAddsTheExtension) {
+  MainFrame* f = StartWithDemoProject();
+  const std::filesystem::path typed = Dir() / "io-domain";
+  wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_EXPORT_POWER_ID), ExpectFileDialog(ui::U8(typed.string())),
+                ExpectMessage(wxS("Exporting Power OK")));
+  const std::string text = ReadText(Dir() / "io-domain.dtsi");
+  EXPECT_EQ(text, f->GetPowerView()->ExportPowerDts());
+  EXPECT_NE(text.find("vcc_3v3"), std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST_F(FunctionMenu, ExportPowerThatCannotWriteSaysSoAndKeepsNoSuccessMessage) {
+  StartWithDemoProject();
+  // The chosen name is an existing folder: the file cannot replace it.
+  const std::filesystem::path target = Dir() / "taken.dtsi";
+  std::filesystem::create_directories(target / "inside");
+  wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_EXPORT_POWER_ID), ExpectFileDialog(ui::U8(target.string())),
+                ExpectMessage(wxS("Failed to export Power")));
+  EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
+}
+
+}  // namespace
