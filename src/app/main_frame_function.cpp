@@ -12,12 +12,18 @@
 
 namespace {
 
+// A name typed without an extension gets `ext`; any other path is returned unchanged.
+wxString WithExtension(const wxString& path, const wxString& ext) {
+  if (path.empty() || std::filesystem::path(ui::S8(path)).has_extension()) return path;
+  return path + ext;
+}
+
 // Runs a save dialog for a .dtsi file; empty text on Cancel.
 wxString AskDtsPath(wxWindow* parent, const wxString& title, const std::string& default_name) {
   wxFileDialog dlg(parent, title, wxString(), ui::U8(default_name), wxASCII_STR("*.dtsi"),
                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dlg.ShowModal() != wxID_OK) return wxString();
-  return ui::WithExtension(dlg.GetPath(), wxASCII_STR(".dtsi"));
+  return WithExtension(dlg.GetPath(), wxASCII_STR(".dtsi"));
 }
 
 }  // namespace

@@ -26,14 +26,3 @@ wxBitmap LoadIcon(const std::filesystem::path& icon_dir, const std::string& name
 }
 
 }  // namespace ui
-
-namespace ui {
-
-wxString WithExtension(const wxString& path, const wxString& ext) {
-  if (path.empty()) return path;
-  const std::filesystem::path p(S8(path));
-  if (p.has_extension()) return path;
-  return path + ext;
-}
-
-}  // namespace ui

@@ -39,8 +39,3 @@ struct fmt::formatter<wxString> : fmt::formatter<std::string_view> {
     return fmt::formatter<std::string_view>::format(std::string_view(b.data(), b.length()), ctx);
   }
 };
-
-namespace ui {
-// A path typed without an extension gets `ext` (e.g. ".dtsi"); any other path is returned unchanged.
-wxString WithExtension(const wxString& path, const wxString& ext);
-}  // namespace ui
