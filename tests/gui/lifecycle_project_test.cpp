@@ -323,7 +323,9 @@ TEST_F(LifecycleTest, CloseAsksWhenTheLogHoldsEdits) {
     }
     ExpectNoProject();
     EXPECT_EQ(Log()->RecordCount(), 0);
-    if (c.saved_pull) EXPECT_EQ(SavedPull(own), c.saved_pull);
+    if (c.saved_pull) {
+      EXPECT_EQ(SavedPull(own), c.saved_pull);
+    }
   }
 }
 
