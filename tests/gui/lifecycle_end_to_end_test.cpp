@@ -1,5 +1,7 @@
 // One whole job in the real window: a new project from a board template, edits in every view, an undo,
 // save, close and reopen from the recent list; the views and the file show exactly what was saved.
+#include <functional>
+
 #include "lifecycle_test_fixture.h"
 #include "property_dlg_expect.h"
 #include "ppr/file_util.h"

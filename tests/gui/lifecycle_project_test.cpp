@@ -1,5 +1,8 @@
 // Whole-project flows of the main window: new, open, recent entries, save, save as, close, and the
 // refusals along the way.
+#include <algorithm>
+#include <chrono>
+
 #include <wx/choice.h>
 #include <wx/srchctrl.h>
 
