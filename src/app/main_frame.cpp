@@ -66,13 +66,17 @@ bool MainFrame::SaveConfigFile() {
 
 void MainFrame::OnClose(wxCloseEvent& event) {
   SPDLOG_DEBUG("Frame Close");
-  CloseProject();
+  // A save the user asked for that could not be written keeps the window (and the work) unless the
+  // close cannot be refused; the error box has told why.
+  if (!CloseProject() && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
   SaveConfigFile();
-  // The close cannot be cancelled: the default handler destroys the window.
   event.Skip();
 }
 
 void MainFrame::OnQuit(wxCommandEvent&) {
-  CloseProject();
+  if (!CloseProject()) return;
   Close(true);
 }

@@ -119,7 +119,8 @@ class MainFrame : public wxFrame {
   void OnQuit(wxCommandEvent& event);
 
   // Handlers of the project, edit and function commands and of the user commands; their bodies belong
-  // to the project lifecycle, undo and export code (main_frame_hooks.cpp holds the ones not written yet).
+  // to the project lifecycle (main_frame_project.cpp), undo (main_frame_commands.cpp) and export and
+  // check code (main_frame_function.cpp).
   void OnProjectNew(wxCommandEvent& event);
   void OnProjectOpen(wxCommandEvent& event);
   void OnProjectSave(wxCommandEvent& event);
@@ -134,8 +135,9 @@ class MainFrame : public wxFrame {
   void OnCheckPin(wxCommandEvent& event);
   void OnCheckPower(wxCommandEvent& event);
   void OnUserCmd(UserEvent& event);
-  // The project-close step of Quit and of closing the window; does nothing when no project is open.
-  void CloseProject();
+  // The project-close step of Quit and of closing the window; true when no project is open any more.
+  // False when the user's save could not be written: the window stays so the work can be saved elsewhere.
+  bool CloseProject();
 
   // ---- project lifecycle (main_frame_project.cpp) ----
   enum class SaveOutcome { Nothing, Saved, Cancelled, Failed };
@@ -193,7 +195,7 @@ class MainFrame : public wxFrame {
   wxString MENU_VIEW_PIN, MENU_VIEW_PERI, MENU_VIEW_PWD, MENU_VIEW_ROUTE, MENU_VIEW_LOG, MENU_VIEW_OUTPUT;
   wxString MSG_SAVE_BEFORE_CLOSE, DIALOG_OPEN_PPR_FILE, DIALOG_SAVE_PPR_FILE, DIALOG_SAVE_DTS_FILE, MSG_INVALID_PPR,
       MSG_SAVE_PPR_DONE, MSG_RECENT_PPR_DROP, MSG_EXPORT_PIN_DONE, MSG_EXPORT_POWER_DONE, MSG_EXPORT_PIN_ERR,
-      MSG_EXPORT_C_DONE, MSG_EXPORT_POWER_ERR, STR_CURR_OPEN_PRJ;
+      MSG_EXPORT_C_DONE, MSG_EXPORT_POWER_ERR, MSG_REPLACE_FILE, STR_CURR_OPEN_PRJ;
 
   // ---- state owned by the window ----
   std::filesystem::path _program_dir;

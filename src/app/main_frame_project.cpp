@@ -154,21 +154,25 @@ bool MainFrame::OpenProjectFile(const fs::path& path, bool skip_recent) {
 // ---- showing and emptying the views ---------------------------------------------------------------
 
 void MainFrame::ProjectOpenUI(bool skip_recent) {
+  const ppr::Json& chip = *_current_chip_dict;
+  // The tables are built before anything is shown: a malformed chip description or route row throws
+  // here, and a file that cannot be opened must not reach the title or the recent list.
+  // One catalogue for the pin table and the route table; one route table for the function view and the
+  // peripheral view.
+  auto signals = std::make_shared<const ppr::SignalDS>(chip);
+  auto pins = std::make_unique<ppr::PinPanelDS>(chip, _ppr_object->IORoute(), signals);
+  auto power = std::make_shared<const ppr::PowerDS>(MemberOrEmpty(chip, "power_domain"));
+  auto routes = std::make_shared<ppr::RoutePanelDS>(&_ppr_object->IORoute(), signals, power);
+
   SetTitle(ProjectTitle());
   if (!skip_recent) {
     _recent_mgr.open(_ppr_object->Name(), _ppr_object->SavePath().u8string());
     BuildRecentMenu();
   }
-  const ppr::Json& chip = *_current_chip_dict;
-  // One catalogue for the pin table and the route table; one route table for the function view and the
-  // peripheral view.
-  auto signals = std::make_shared<const ppr::SignalDS>(chip);
-  GetPinView()->SetDataSource(std::make_unique<ppr::PinPanelDS>(chip, _ppr_object->IORoute(), signals));
+  GetPinView()->SetDataSource(std::move(pins));
   RoutePanelEx* route_view = GetRouteView();
   route_view->SetAssistData(OptionalMember(chip, "pull"), OptionalMember(chip, "drive_strength"),
                             OptionalMember(chip, "slew"), OptionalMember(chip, "schmitt"));
-  auto power = std::make_shared<const ppr::PowerDS>(MemberOrEmpty(chip, "power_domain"));
-  auto routes = std::make_shared<ppr::RoutePanelDS>(&_ppr_object->IORoute(), signals, power);
   route_view->SetDataSource(routes);
   GetPeripheralView()->SetDataSource(_current_chip, MemberOrEmpty(chip, "ip"), routes);
   GetPowerView()->SetDataSource(MemberOrEmpty(chip, "power_domain"), MemberOrEmpty(chip, "ip"), _ppr_object->IOPower());
@@ -326,4 +330,4 @@ bool MainFrame::CloseProjectFlow() {
 
 void MainFrame::OnProjectClose(wxCommandEvent&) { CloseProjectFlow(); }
 
-void MainFrame::CloseProject() { CloseProjectFlow(); }
+bool MainFrame::CloseProject() { return CloseProjectFlow(); }

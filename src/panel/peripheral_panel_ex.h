@@ -38,6 +38,8 @@ class PeripheralPanelEx : public PeripheralPanel {
                      std::shared_ptr<const ppr::RoutePanelDS> route_ds);
   // Forgets the chip and the table and leaves the tree without any node.
   void SetDataSource();
+  // The route table the check marks follow; null without a project.
+  const ppr::RoutePanelDS* RouteDataSource() const { return _route_ds.get(); }
 
   // Bring the check marks of one signal, its mode and its IP in line after the route was added/removed.
   void AddRoute(const std::string& ip, const std::string& route);

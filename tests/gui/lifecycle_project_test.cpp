@@ -83,7 +83,11 @@ TEST_F(LifecycleTest, NewFromAChipOrABoardTemplate) {
     EXPECT_EQ(ui::S8(frame_->GetTitle()), ui::S8(frame_->BaseTitle()) + "(Current Project:" + c.name + ")");
     EXPECT_EQ(RecentLabels().front(), c.name);
     EXPECT_EQ(frame_->_recent_mgr.get(c.name), "");
-    // One route table serves the function view and the peripheral view.
+    // One route table serves the function view and the peripheral view; one catalogue serves it and
+    // the pin table.
+    ASSERT_NE(Routes()->DataSource(), nullptr);
+    EXPECT_EQ(Peri()->RouteDataSource(), Routes()->DataSource().get());
+    EXPECT_EQ(Pins()->DataSource()->signals(), Routes()->DataSource()->signals());
     EXPECT_EQ(frame_->_project_log_list.size(), 0u);
     // No edits: closed without the question.
     Menu(MainFrame::MENU_PRJ_CLOSE_ID);
@@ -137,6 +141,8 @@ TEST_F(LifecycleTest, InvalidProjectFilesOpenNothing) {
     wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_OPEN_ID), ExpectFileDialog(ui::U8(U8Path(p))),
                   ExpectBox(wxS("Invalid project file"), wxICON_ERROR));
     ExpectNoProject();
+    // A file that could not be opened never reaches the recent list.
+    EXPECT_EQ(frame_->_recent_mgr.size(), 0u);
   }
 }
 
@@ -349,6 +355,19 @@ TEST_F(LifecycleTest, FailedWritesKeepTheLogAndSayWhy) {
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_CLOSE_ID),
                 ExpectBox(wxS("do you want to save modification?"), wxICON_INFORMATION, wxID_YES),
                 ExpectErrorContaining("cannot write"));
+  EXPECT_TRUE(frame_->IsProjectOpen());
+  EXPECT_EQ(Log()->RecordCount(), 1);
+
+  // Closing the window and Quit ask the same question; a failing save keeps the window and the work,
+  // and Quit asks only once.
+  wxTEST_DIALOG(EXPECT_FALSE(frame_->Close()),
+                ExpectBox(wxS("do you want to save modification?"), wxICON_INFORMATION, wxID_YES),
+                ExpectErrorContaining("cannot write"));
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_EXIT_ID),
+                ExpectBox(wxS("do you want to save modification?"), wxICON_INFORMATION, wxID_YES),
+                ExpectErrorContaining("cannot write"));
+  FlushEvents();
+  EXPECT_FALSE(frame_->IsBeingDeleted());
   EXPECT_TRUE(frame_->IsProjectOpen());
   EXPECT_EQ(Log()->RecordCount(), 1);
 

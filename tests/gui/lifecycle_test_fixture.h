@@ -64,7 +64,7 @@ class ExpectSaveDialog : public wxExpectModalBase<wxFileDialog, ExpectSaveDialog
 
  protected:
   int OnInvoked(wxFileDialog* d) const override {
-    EXPECT_EQ(ui::S8(d->GetTitle()), "Save as a Project File");
+    EXPECT_EQ(ui::S8(d->GetMessage()), "Save as a Project File");
     EXPECT_EQ(ui::S8(d->GetWildcard()), "*.ppr");
     EXPECT_TRUE(d->HasFlag(wxFD_SAVE));
     EXPECT_FALSE(d->HasFlag(wxFD_OVERWRITE_PROMPT));
