@@ -12,18 +12,24 @@
 
 namespace {
 
-// A name typed without an extension gets `ext`; any other path is returned unchanged.
-wxString WithExtension(const wxString& path, const wxString& ext) {
-  if (path.empty() || std::filesystem::path(ui::S8(path)).has_extension()) return path;
-  return path + ext;
-}
-
-// Runs a save dialog for a .dtsi file; empty text on Cancel.
-wxString AskDtsPath(wxWindow* parent, const wxString& title, const std::string& default_name) {
+// Runs a save dialog for a .dtsi file; empty text on Cancel. A name typed without an extension gets
+// ".dtsi"; the dialog asked about replacing the name as typed, so replacing the completed name is asked
+// here.
+wxString AskDtsPath(wxWindow* parent, const wxString& title, const std::string& default_name,
+                    const wxString& replace_question) {
   wxFileDialog dlg(parent, title, wxString(), ui::U8(default_name), wxASCII_STR("*.dtsi"),
                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dlg.ShowModal() != wxID_OK) return wxString();
-  return WithExtension(dlg.GetPath(), wxASCII_STR(".dtsi"));
+  const wxString path = dlg.GetPath();
+  if (path.empty() || std::filesystem::u8path(ui::S8(path)).has_extension()) return path;
+  const wxString completed = path + wxASCII_STR(".dtsi");
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::u8path(ui::S8(completed)), ec)) {
+    const wxString question = ui::U8(fmt::format(fmt::runtime(ui::S8(replace_question)), ui::S8(completed)));
+    if (wxMessageBox(question, wxASCII_STR(wxMessageBoxCaptionStr), wxYES_NO | wxICON_WARNING, parent) != wxYES)
+      return wxString();
+  }
+  return completed;
 }
 
 }  // namespace
@@ -31,9 +37,9 @@ wxString AskDtsPath(wxWindow* parent, const wxString& title, const std::string& 
 void MainFrame::OnExportPin(wxCommandEvent&) {
   RoutePanelEx* routes = GetRouteView();
   if (!IsProjectOpen() || !routes || routes->m_grid_route->GetNumberRows() == 0) return;
-  const wxString path = AskDtsPath(this, DIALOG_SAVE_DTS_FILE, _current_chip + "-pinctrl.dtsi");
+  const wxString path = AskDtsPath(this, DIALOG_SAVE_DTS_FILE, _current_chip + "-pinctrl.dtsi", MSG_REPLACE_FILE);
   if (path.empty()) return;
-  if (routes->ExportRouteDts(_current_chip, std::filesystem::path(ui::S8(path))))
+  if (routes->ExportRouteDts(_current_chip, std::filesystem::u8path(ui::S8(path))))
     wxMessageBox(MSG_EXPORT_PIN_DONE, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION, this);
   else
     wxMessageBox(MSG_EXPORT_PIN_ERR, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_ERROR, this);
@@ -42,10 +48,10 @@ void MainFrame::OnExportPin(wxCommandEvent&) {
 void MainFrame::OnExportPower(wxCommandEvent&) {
   PowerPanelEx* power = GetPowerView();
   if (!IsProjectOpen() || !power) return;
-  const wxString path = AskDtsPath(this, DIALOG_SAVE_DTS_FILE, _current_chip + "-io-domain.dtsi");
+  const wxString path = AskDtsPath(this, DIALOG_SAVE_DTS_FILE, _current_chip + "-io-domain.dtsi", MSG_REPLACE_FILE);
   if (path.empty()) return;
   try {
-    ppr::write_file_atomic(std::filesystem::path(ui::S8(path)), power->ExportPowerDts(), ppr::LineEnd::LF);
+    ppr::write_file_atomic(std::filesystem::u8path(ui::S8(path)), power->ExportPowerDts(), ppr::LineEnd::LF);
   } catch (const std::exception& e) {
     // A failed write never reports success; the user sees why and any earlier file is left as it was.
     SPDLOG_DEBUG("{}", e.what());

@@ -52,6 +52,8 @@ const ui::Tr T_MSG_EXPORT_POWER_DONE{"Exporting Power OK", "导出Power成功"};
 const ui::Tr T_MSG_EXPORT_PIN_ERR{"Failed to export PIN", "导出PIN失败"};
 const ui::Tr T_MSG_EXPORT_C_DONE{"Exporting C code OK", "导出代码成功"};
 const ui::Tr T_MSG_EXPORT_POWER_ERR{"Failed to export Power", "导出Power失败"};
+// Asked when the extension added to a typed name leads to a file the save dialog did not ask about.
+const ui::Tr T_MSG_REPLACE_FILE{"{} already exists.\nDo you want to replace it?", "{} 已存在。\n要替换它吗？"};
 const ui::Tr T_STR_CURR_OPEN_PRJ{"Current Project:{}", "当前工程:{}"};
 
 // Menu labels may contain "&" (project names); the toolkit would read it as a mnemonic marker.
@@ -102,6 +104,7 @@ void MainFrame::SetLanguage() {
   MSG_EXPORT_PIN_ERR = ui::Pick(T_MSG_EXPORT_PIN_ERR, l);
   MSG_EXPORT_C_DONE = ui::Pick(T_MSG_EXPORT_C_DONE, l);
   MSG_EXPORT_POWER_ERR = ui::Pick(T_MSG_EXPORT_POWER_ERR, l);
+  MSG_REPLACE_FILE = ui::Pick(T_MSG_REPLACE_FILE, l);
   STR_CURR_OPEN_PRJ = ui::Pick(T_STR_CURR_OPEN_PRJ, l);
 }
 

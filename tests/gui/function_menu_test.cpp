@@ -2,6 +2,7 @@
 #include <wx/filedlg.h>
 
 #include "main_frame_test_fixture.h"
+#include "panel/compare_dlg_ex.h"
 #include "panel/peripheral_panel_ex.h"
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
@@ -13,20 +14,69 @@
 
 namespace {
 
-// A message box whose text must start with `text`; answered with OK.
+// A message box whose text must start with `text` and which shows `icon`; answered with `answer`.
 class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
  public:
-  explicit ExpectMessage(const wxString& text) : m_text(text) {}
+  explicit ExpectMessage(const wxString& text, long icon = wxICON_INFORMATION, int answer = wxID_OK)
+      : m_text(text), m_icon(icon), m_answer(answer) {}
 
  protected:
   int OnInvoked(wxMessageDialog* d) const override {
     EXPECT_TRUE(d->GetMessage().StartsWith(m_text)) << d->GetMessage().utf8_string();
-    return wxID_OK;
+    EXPECT_TRUE(d->GetMessageDialogStyle() & m_icon) << "style " << d->GetMessageDialogStyle();
+    return m_answer;
   }
   wxString GetDefaultDescription() const override { return m_text; }
 
  private:
   wxString m_text;
+  long m_icon;
+  int m_answer;
+};
+
+// The export save dialog: title, filter, overwrite prompt and the chip's default name; answered with
+// `path`.
+class ExpectDtsDialog : public wxExpectModalBase<wxFileDialog, ExpectDtsDialog> {
+ public:
+  ExpectDtsDialog(const std::filesystem::path& path, const char* default_name)
+      : m_path(ui::U8(path.u8string())), m_default(default_name) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* d) const override {
+    EXPECT_EQ(ui::S8(d->GetMessage()), "Save into a DTS File");
+    EXPECT_EQ(ui::S8(d->GetWildcard()), "*.dtsi");
+    EXPECT_TRUE(d->HasFlag(wxFD_SAVE));
+    EXPECT_TRUE(d->HasFlag(wxFD_OVERWRITE_PROMPT));
+    EXPECT_EQ(ui::S8(d->GetFilename()), m_default);
+    d->SetPath(m_path);
+    wxStopWatch sw;
+    while (d->GetPath() != m_path && sw.Time() < 2000) wxYield();
+    return wxID_OK;
+  }
+  wxString GetDefaultDescription() const override { return wxS("export dialog"); }
+
+ private:
+  wxString m_path;
+  std::string m_default;
+};
+
+// The comparison dialog opened by a check command: its title and the open project on the left.
+class ExpectCompareDlg : public wxExpectModalBase<CompareDlgEx, ExpectCompareDlg> {
+ public:
+  ExpectCompareDlg(const char* title, const std::filesystem::path& left) : m_title(title), m_left(left.u8string()) {}
+
+ protected:
+  int OnInvoked(CompareDlgEx* d) const override {
+    EXPECT_EQ(ui::S8(d->GetTitle()), m_title);
+    EXPECT_EQ(ui::S8(d->m_text_left_file->GetValue()), m_left);
+    EXPECT_TRUE(d->m_text_right_file->GetValue().empty());
+    return wxID_CANCEL;
+  }
+  wxString GetDefaultDescription() const override { return wxS("comparison dialog"); }
+
+ private:
+  std::string m_title;
+  std::string m_left;
 };
 
 class FunctionMenu : public MainFrameFixture {
@@ -59,7 +109,7 @@ TEST_F(FunctionMenu, ExportPinWritesTheRouteTableTextWithTheChipDefaultName) {
   MainFrame* f = StartWithDemoProject();
   const std::filesystem::path out = Dir() / "out" / "board.dtsi";
   std::filesystem::create_directories(out.parent_path());
-  wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_EXPORT_PIN_ID), ExpectFileDialog(ui::U8(out.string())),
+  wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_EXPORT_PIN_ID), ExpectDtsDialog(out, "CV7100-pinctrl.dtsi"),
                 ExpectMessage(wxS("Exporting Pin OK")));
   const std::string expected = f->GetRouteView()->DataSource()->get_dts_string("CV7100");
   ASSERT_FALSE(expected.empty());
@@ -85,7 +135,7 @@ TEST_F(FunctionMenu, CancelledSaveDialogsWriteNothingAndSayNothing) {
 TEST_F(FunctionMenu, ExportPowerWritesThePowerViewTextAndAddsTheExtension) {
   MainFrame* f = StartWithDemoProject();
   const std::filesystem::path typed = Dir() / "io-domain";
-  wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_EXPORT_POWER_ID), ExpectFileDialog(ui::U8(typed.string())),
+  wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_EXPORT_POWER_ID), ExpectDtsDialog(typed, "CV7100-io-domain.dtsi"),
                 ExpectMessage(wxS("Exporting Power OK")));
   const std::string text = ReadText(Dir() / "io-domain.dtsi");
   EXPECT_EQ(text, f->GetPowerView()->ExportPowerDts());
@@ -99,8 +149,40 @@ TEST_F(FunctionMenu, ExportPowerThatCannotWriteSaysSoAndKeepsNoSuccessMessage) {
   const std::filesystem::path target = Dir() / "taken.dtsi";
   std::filesystem::create_directories(target / "inside");
   wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_EXPORT_POWER_ID), ExpectFileDialog(ui::U8(target.string())),
-                ExpectMessage(wxS("Failed to export Power")));
+                ExpectMessage(wxS("Failed to export Power"), wxICON_ERROR));
   EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
+}
+
+TEST_F(FunctionMenu, ExportPinThatCannotWriteSaysSo) {
+  StartWithDemoProject();
+  const std::filesystem::path target = Dir() / "taken.dtsi";
+  std::filesystem::create_directories(target / "inside");
+  wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_EXPORT_PIN_ID), ExpectFileDialog(ui::U8(target.string())),
+                ExpectMessage(wxS("Failed to export PIN"), wxICON_ERROR));
+  EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
+}
+
+// The dialog asked about the name as typed; the name completed with ".dtsi" is asked about here.
+TEST_F(FunctionMenu, ACompletedNameThatExistsIsReplacedOnlyWhenTheUserSaysYes) {
+  MainFrame* f = StartWithDemoProject();
+  const std::filesystem::path typed = Dir() / "board";
+  const std::filesystem::path completed = Dir() / "board.dtsi";
+  WriteText(completed, "old");
+  wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_EXPORT_PIN_ID), ExpectFileDialog(ui::U8(typed.string())),
+                ExpectMessage(ui::U8(completed.u8string()), wxICON_WARNING, wxID_NO));
+  EXPECT_EQ(ReadText(completed), "old");
+  wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_EXPORT_PIN_ID), ExpectFileDialog(ui::U8(typed.string())),
+                ExpectMessage(ui::U8(completed.u8string()), wxICON_WARNING, wxID_YES),
+                ExpectMessage(wxS("Exporting Pin OK")));
+  EXPECT_EQ(ReadText(completed), f->GetRouteView()->DataSource()->get_dts_string("CV7100"));
+  EXPECT_FALSE(std::filesystem::exists(typed));
+}
+
+TEST_F(FunctionMenu, ChecksOpenTheComparisonDialogOnTheOpenProject) {
+  StartWithDemoProject();
+  const std::filesystem::path left = Dir() / "data" / "CV7100-EVB.ppr";
+  wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_CHECK_PIN_ID), ExpectCompareDlg("IOMux Check", left));
+  wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_CHECK_POWER_ID), ExpectCompareDlg("Power Check", left));
 }
 
 }  // namespace
