@@ -145,6 +145,11 @@ TEST_F(FiveEditsTest, UndoLastWithTheThirdRowSelectedUndoesTheThreeNewest) {
 }
 
 TEST_F(FiveEditsTest, UndoAllRestoresTheStartingTables) {
+  // A second change of the same property: only newest-first undo brings the first value back.
+  const std::string pin = std::get<std::string>(ParamsOf("UART2_TX_M0")[0]);
+  Post(CMD_CHANGE_ROUTE_PROP, SRC_ROUTE,
+       UserParams{pin, std::string("UART2_TX_M0"), CH_STRENGTH, std::string("level 7"), std::string("level 5")});
+  ASSERT_EQ(Rows(), 6);
   Menu(MainFrame::MENU_EDIT_RESET_ID);
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(Records(), 0u);
