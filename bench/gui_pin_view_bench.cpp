@@ -105,6 +105,8 @@ void ReportXServer(benchmark::State& state, double cpu_before) {
     state.counters["x_server_ms"] = benchmark::Counter(after - cpu_before, benchmark::Counter::kAvgIterations);
 }
 
+// The first rows of the table (the A ring) carry only their GPIO function, so the all-rows case paints
+// sparse rows and is mostly data work (1500 rows copied, placed and handed to the grid).
 // Each iteration changes the search text once, alternating between the two texts of the case, which
 // refills the grid; with `paint` the visible cells are then painted at once (Update).
 void BM_SearchRefill(benchmark::State& state, const char* first, const char* second, bool paint) {
@@ -132,7 +134,8 @@ void BM_SearchRefill(benchmark::State& state, const char* first, const char* sec
 }
 #define VIEW_SIZES Args({1600, 900})->Args({1000, 450})->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_SearchRefill, all_rows_vs_a, "", "a", true)->VIEW_SIZES;
-BENCHMARK_CAPTURE(BM_SearchRefill, typing_gpio1, "gpio1", "gpio1a", true)->VIEW_SIZES;
+// Rows of the H ring carry 3 to 12 functions each: the densest paint.
+BENCHMARK_CAPTURE(BM_SearchRefill, dense_h_vs_h1, "h", "h1", true)->VIEW_SIZES;
 BENCHMARK_CAPTURE(BM_SearchRefill, no_match, "zz", "zzz", true)->VIEW_SIZES;
 // The same refills without the paint: the data work alone (table rows, snapshot, grid notification).
 BENCHMARK_CAPTURE(BM_SearchRefill, all_rows_vs_a_no_paint, "", "a", false)

@@ -122,14 +122,42 @@ void PlainTextRenderer::Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const
   SetTextColoursAndFont(grid, attr, dc, selected);
   int h = wxALIGN_LEFT, v = wxALIGN_TOP;
   attr.GetAlignment(&h, &v);
-  wxDCClipper clip(dc, rect);
-  if (h == wxALIGN_LEFT && v == wxALIGN_TOP) {
-    dc.DrawText(text, rect.x + kTextMargin, rect.y + kTextMargin);
-  } else {
-    wxRect inner = rect;
-    inner.Deflate(kTextMargin);
-    dc.DrawLabel(text, inner, h | v);
+  if (h == wxALIGN_LEFT && v == wxALIGN_TOP && text.find(wxS('\n')) == wxString::npos) {
+    UseFont(dc.GetFont());
+    const bool fits =
+        TextWidth(dc, text) + 2 * kTextMargin <= rect.width && LineHeight(dc) + 2 * kTextMargin <= rect.height;
+    if (fits) {
+      dc.DrawText(text, rect.x + kTextMargin, rect.y + kTextMargin);
+    } else {
+      wxDCClipper clip(dc, rect);
+      dc.DrawText(text, rect.x + kTextMargin, rect.y + kTextMargin);
+    }
+    return;
   }
+  wxDCClipper clip(dc, rect);
+  wxRect inner = rect;
+  inner.Deflate(kTextMargin);
+  dc.DrawLabel(text, inner, h | v);
+}
+
+void PlainTextRenderer::UseFont(const wxFont& font) {
+  if (font_.IsOk() && font == font_) return;
+  font_ = font;
+  line_height_ = -1;
+  widths_.clear();
+}
+
+wxCoord PlainTextRenderer::TextWidth(wxDC& dc, const wxString& text) {
+  const auto found = widths_.find(text);
+  if (found != widths_.end()) return found->second;
+  const wxCoord width = dc.GetTextExtent(text).x;
+  widths_.emplace(text, width);
+  return width;
+}
+
+wxCoord PlainTextRenderer::LineHeight(wxDC& dc) {
+  if (line_height_ < 0) line_height_ = dc.GetCharHeight();
+  return line_height_;
 }
 
 wxSize PlainTextRenderer::GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) {
@@ -140,6 +168,9 @@ wxSize PlainTextRenderer::GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& 
 
 void UsePlainTextRenderer(wxGrid& grid) {
   grid.RegisterDataType(wxGRID_VALUE_STRING, new PlainTextRenderer, new wxGridCellTextEditor);
+  // The renderer clips to the cell; without overflow the grid also stops redrawing a text's left
+  // neighbours for every empty cell it paints.
+  grid.SetDefaultCellOverflow(false);
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/grid.h>
@@ -82,19 +83,31 @@ class RowGridTable : public wxGridTableBase {
   int last_attr_col_ = -1;
 };
 
-// Draws a cell's text once, clipped to the cell, at the attribute's alignment. The toolkit's string
+// Draws a cell's text once at the attribute's alignment, never past the cell. The toolkit's string
 // renderer measures each text up to three times (overflow, line split, alignment), which is most of the
-// cost of painting a grid full of short texts; this one measures nothing for left/top-aligned cells.
-// Texts never overflow into empty neighbour cells.
+// cost of painting a grid full of short texts. This one measures a left/top-aligned text once per font
+// (the widths are kept) and sets a clip region only for a text that does not fit: a clip per cell costs
+// about as much again as drawing the text. Texts never overflow into empty neighbour cells.
 class PlainTextRenderer : public wxGridCellRenderer {
  public:
   void Draw(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, const wxRect& rect, int row, int col, bool selected) override;
   wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override;
   wxGridCellRenderer* Clone() const override { return new PlainTextRenderer; }
+
+ private:
+  // Width of `text` in the dc's current font; heights of the font's lines.
+  wxCoord TextWidth(wxDC& dc, const wxString& text);
+  wxCoord LineHeight(wxDC& dc);
+  void UseFont(const wxFont& font);
+
+  wxFont font_;
+  wxCoord line_height_ = -1;
+  std::unordered_map<wxString, wxCoord, wxStringHash, wxStringEqual> widths_;
 };
 
-// Makes the grid draw its text cells with PlainTextRenderer. The grid picks a cell's renderer by the
-// table's type name ("string"), not from its default attribute, so the type's entry is replaced.
+// Makes the grid draw its text cells with PlainTextRenderer and turns text overflow off. The grid picks
+// a cell's renderer by the table's type name ("string"), not from its default attribute, so the type's
+// entry is replaced.
 void UsePlainTextRenderer(wxGrid& grid);
 
 }  // namespace ui
