@@ -103,6 +103,21 @@ TEST_F(LifecycleTest, NewThroughTheDialogAndANameWithAnAmpersand) {
   // The label escapes the ampersand, so the menu shows the name as typed.
   EXPECT_EQ(RecentLabels().front(), "R&&D board");
   EXPECT_EQ(ui::S8(frame_->RecentMenu()->FindItemByPosition(0)->GetItemLabelText()), "R&D board");
+  // Never saved, so its entry has no file: choosing it is refused.
+  Menu(MainFrame::MENU_PRJ_CLOSE_ID);
+  ExpectNoProject();
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE), ExpectBox(wxS("Project file is not existed"), wxICON_ERROR));
+  ExpectNoProject();
+
+  // A saved project whose name holds "&" is opened from its entry.
+  const fs::path saved = WriteProject("rd.ppr", "R&D saved");
+  Open(saved);
+  Menu(MainFrame::MENU_PRJ_CLOSE_ID);
+  EXPECT_EQ(RecentLabels(), (std::vector<std::string>{"R&&D saved", "R&&D board"}));
+  Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE);
+  ASSERT_TRUE(frame_->IsProjectOpen());
+  EXPECT_EQ(frame_->_ppr_object->Name(), "R&D saved");
+  EXPECT_EQ(frame_->_ppr_object->SavePath(), saved);
 }
 
 TEST_F(LifecycleTest, ChipKnownOnlyFromABoardTemplateIsRefused) {
@@ -175,12 +190,12 @@ TEST_F(LifecycleTest, RecentListOrderFirstEntryRuleAndMissingFiles) {
   }
   EXPECT_EQ(RecentLabels(), (std::vector<std::string>{"C", "B", "A"}));
 
-  // The first entry: opened, the submenu is left as it was (same items).
-  wxMenuItem* first = frame_->RecentMenu()->FindItemByPosition(0);
+  // The first entry: opened, the submenu is left as it was (a rebuilt item would lose the mark).
+  frame_->RecentMenu()->FindItemByPosition(0)->SetHelp(wxS("kept"));
   Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE);
   ASSERT_TRUE(frame_->IsProjectOpen());
   EXPECT_EQ(frame_->_ppr_object->Name(), "C");
-  EXPECT_EQ(frame_->RecentMenu()->FindItemByPosition(0), first);
+  EXPECT_EQ(ui::S8(frame_->RecentMenu()->FindItemByPosition(0)->GetHelp()), "kept");
   Menu(MainFrame::MENU_PRJ_CLOSE_ID);
 
   // The third entry moves to the front.
