@@ -100,8 +100,11 @@ int KindAt(const wxListBox* l, unsigned row) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(l->GetClientData(row)));
 }
 
+// The other project: the toolkit's default title, "*.ppr", an existing file.
 void ChooseFile(CompareDlgEx& d, const std::string& path) {
-  wxTEST_DIALOG(Click(d.m_button_file), ExpectFileDialog(ui::U8(path)));
+  wxTEST_DIALOG(
+      Click(d.m_button_file),
+      ExpectFileDialog(ui::U8(path), FileDialogLooks{"Select a file", "*.ppr", wxFD_OPEN | wxFD_FILE_MUST_EXIST}));
 }
 
 void Compare(CompareDlgEx& d) {
@@ -443,7 +446,10 @@ TEST(CompareDlg, SaveWritesEveryGroupUnderTheCentredHeader) {
   Toggle(d.m_button_diff, true);  // the file holds all four groups whatever the lists show
 
   const fs::path out = fs::path(f.dir.path()) / "result";
-  wxTEST_DIALOG(Click(d.m_button_result_save), ExpectFileDialog(ui::U8(out.string())),
+  // The result file: default title, "*.diff", no question before replacing a file.
+  wxTEST_DIALOG(Click(d.m_button_result_save),
+                ExpectFileDialog(ui::U8(out.string()),
+                                 FileDialogLooks{"Select a file", "*.diff", wxFD_SAVE, wxFD_OVERWRITE_PROMPT}),
                 ExpectMessage(wxS("Save OK"), wxICON_INFORMATION));
   ASSERT_TRUE(fs::exists(out.string() + ".diff"));  // the extension is added to a bare name
   const std::string want =

@@ -35,6 +35,12 @@ void FlushEvents() {
 }
 
 int ExpectFileDialog::OnInvoked(wxFileDialog* d) const {
+  if (m_check) {
+    EXPECT_EQ(d->GetMessage().utf8_string(), m_looks.title);
+    EXPECT_EQ(d->GetWildcard().utf8_string(), m_looks.wildcard);
+    EXPECT_EQ(d->GetWindowStyleFlag() & m_looks.with, m_looks.with) << "style " << d->GetWindowStyleFlag();
+    EXPECT_EQ(d->GetWindowStyleFlag() & m_looks.without, 0) << "style " << d->GetWindowStyleFlag();
+  }
   if (m_id != wxID_OK) return m_id;
   d->SetPath(m_path);
   wxStopWatch sw;
@@ -42,7 +48,8 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* d) const {
   return m_id;
 }
 
-RecordingFrame::RecordingFrame() : wxFrame(nullptr, wxID_ANY, wxASCII_STR("test"), wxDefaultPosition, wxSize(1200, 800)) {
+RecordingFrame::RecordingFrame()
+    : wxFrame(nullptr, wxID_ANY, wxASCII_STR("test"), wxDefaultPosition, wxSize(1200, 800)) {
   Bind(EVT_USER, &RecordingFrame::OnUser, this, ID_USER_CMD());
 }
 
@@ -65,11 +72,11 @@ int main(int argc, char** argv) {
     wxEntryCleanup();
     return 3;
   }
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
-        << "wx assert " << cond.utf8_string() << " in " << func.utf8_string() << ": " << msg.utf8_string();
-  });
+  wxSetAssertHandler(
+      [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+        ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+            << "wx assert " << cond.utf8_string() << " in " << func.utf8_string() << ": " << msg.utf8_string();
+      });
   NoUnexpectedModal guard;
   guard.Register();
   const int rc = RUN_ALL_TESTS();

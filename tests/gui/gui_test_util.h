@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,10 +32,22 @@ class GTestModalHook : public wxTestingModalHook {
 // Runs queued events, CallAfter calls and idle handlers (a Destroy() completes only in idle).
 void FlushEvents();
 
-// Answers a GTK file dialog with a path (the file must exist for open, its folder for save).
+// What a file dialog must look like: its title (GTK keeps it as the dialog's message), its filter, the
+// style flags it must have and those it must not have.
+struct FileDialogLooks {
+  std::string title;
+  std::string wildcard;
+  long with = 0;
+  long without = 0;
+};
+
+// Answers a GTK file dialog with a path (the file must exist for open, its folder for save), after
+// checking its looks when they are given.
 class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
  public:
   explicit ExpectFileDialog(const wxString& path, int id = wxID_OK) : m_path(path), m_id(id) {}
+  ExpectFileDialog(const wxString& path, FileDialogLooks looks, int id = wxID_OK)
+      : m_path(path), m_id(id), m_looks(std::move(looks)), m_check(true) {}
 
  protected:
   int OnInvoked(wxFileDialog* d) const override;
@@ -43,6 +56,8 @@ class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog
  private:
   wxString m_path;
   int m_id;
+  FileDialogLooks m_looks;
+  bool m_check = false;
 };
 
 // A top-level frame that keeps every UserEvent queued to it, so a view placed inside can be tested alone.

@@ -153,7 +153,9 @@ TEST_F(LifecycleTest, InvalidProjectFilesOpenNothing) {
     SCOPED_TRACE(what);
     const fs::path p = Work() / (std::string(what) + ".ppr");
     WriteText(p, text);
-    wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_OPEN_ID), ExpectFileDialog(ui::U8(U8Path(p))),
+    wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_OPEN_ID),
+                  ExpectFileDialog(ui::U8(U8Path(p)),
+                                   FileDialogLooks{"Open a Project File", "*.ppr", wxFD_OPEN | wxFD_FILE_MUST_EXIST}),
                   ExpectBox(wxS("Invalid project file"), wxICON_ERROR));
     ExpectNoProject();
     // A file that could not be opened never reaches the recent list.
