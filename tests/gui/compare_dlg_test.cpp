@@ -2,6 +2,7 @@
 // of the rows in view (also after scrolling), selection mirroring, the Diff toggle and the result file.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,25 @@ struct PowerFixture {
   }
 };
 
+// Two projects of routes written to disk, the first loaded, and a shown IOMux dialog that has chosen the
+// second and compared them.
+struct ComparedRoutes {
+  TempDir dir;
+  ppr::PPR current;
+  std::unique_ptr<CompareDlgEx> dlg;
+
+  ComparedRoutes(const ppr::JsonMap& cur, const ppr::JsonMap& oth) : current("CV7100", "x") {
+    const std::string cur_path = WriteProject(fs::path(dir.path()) / "a.ppr", cur, {});
+    const std::string oth_path = WriteProject(fs::path(dir.path()) / "b.ppr", oth, {});
+    current = ppr::PPR::create_from_file(cur_path);
+    dlg = std::make_unique<CompareDlgEx>(nullptr, "eng", ppr::COMPARE_PIN, current);
+    dlg->Show();
+    FlushEvents();
+    ChooseFile(*dlg, oth_path);
+    Compare(*dlg);
+  }
+};
+
 }  // namespace
 
 TEST(CompareDlg, OpensWithTitleLabelsAndTheProjectsPath) {
@@ -266,22 +286,14 @@ TEST(CompareDlg, PowerCheckListsTheFourGroupsFacingEachOther) {
 }
 
 TEST(CompareDlg, IOMuxCheckComparesDirPullAndStrengthOnly) {
-  TempDir dir;
   ppr::JsonMap cur;
   cur.put("UART0_TX", Route("up", "2", "fast", "enable", "O", "high"));
   cur.put("I2C1_SDA", Route("up", "4", "", "", "I/O", ""));
   ppr::JsonMap oth;
   oth.put("UART0_TX", Route("up", "2", "slow", "disable", "O", "low"));  // only slew, schmitt, level differ
   oth.put("I2C1_SDA", Route("up", "4", "", "", "I", ""));
-  const std::string cur_path = WriteProject(fs::path(dir.path()) / "a.ppr", cur, {});
-  const std::string oth_path = WriteProject(fs::path(dir.path()) / "b.ppr", oth, {});
-  const ppr::PPR current = ppr::PPR::create_from_file(cur_path);
-
-  CompareDlgEx d(nullptr, "eng", ppr::COMPARE_PIN, current);
-  d.Show();
-  FlushEvents();
-  ChooseFile(d, oth_path);
-  Compare(d);
+  ComparedRoutes c(cur, oth);
+  CompareDlgEx& d = *c.dlg;
   EXPECT_EQ(Items(d.m_listbox_left), (std::vector<std::string>{"name=I2C1_SDA    dir=I/O    pull=up    ds=4",
                                                                "name=UART0_TX    dir=O    pull=up    ds=2"}));
   EXPECT_EQ(Items(d.m_listbox_right), (std::vector<std::string>{"name=I2C1_SDA    dir=I    pull=up    ds=4",
@@ -327,7 +339,6 @@ TEST(CompareDlg, DiffToggleHidesAndShowsTheEqualGroup) {
 // Many rows: the sign column shows exactly the marks of the rows in view, and follows a page scroll
 // of either list once the other list has caught up.
 TEST(CompareDlg, SignColumnAndScrollingFollowTheRowsInView) {
-  TempDir dir;
   ppr::JsonMap cur;
   ppr::JsonMap oth;
   std::vector<std::string> marks;  // expected mark per row, in listing order
@@ -341,15 +352,8 @@ TEST(CompareDlg, SignColumnAndScrollingFollowTheRowsInView) {
   marks.insert(marks.end(), 30, "<<<<");
   marks.insert(marks.end(), 30, "!===");
   marks.insert(marks.end(), 30, "====");
-  const std::string cur_path = WriteProject(fs::path(dir.path()) / "a.ppr", cur, {});
-  const std::string oth_path = WriteProject(fs::path(dir.path()) / "b.ppr", oth, {});
-  const ppr::PPR current = ppr::PPR::create_from_file(cur_path);
-
-  CompareDlgEx d(nullptr, "eng", ppr::COMPARE_PIN, current);
-  d.Show();
-  FlushEvents();
-  ChooseFile(d, oth_path);
-  Compare(d);
+  ComparedRoutes c(cur, oth);
+  CompareDlgEx& d = *c.dlg;
   ASSERT_EQ(d.m_listbox_left->GetCount(), 120u);
   ASSERT_TRUE(WaitFor([&] { return d.m_listBox_sign->GetCount() > 0; }));
   const int page = d.m_listbox_left->GetCountPerPage();
@@ -393,19 +397,12 @@ TEST(CompareDlg, SignColumnAndScrollingFollowTheRowsInView) {
 }
 
 TEST(CompareDlg, SelectingARowSelectsItsFacingRowAndItsSign) {
-  TempDir dir;
   ppr::JsonMap cur;
   ppr::JsonMap oth;
   for (int i = 0; i < 80; ++i) cur.put(fmt::format("R{:02}", i), Route("up", "1", "", "", "O", ""));
   for (int i = 0; i < 80; ++i) oth.put(fmt::format("R{:02}", i), Route("up", "1", "", "", "O", ""));
-  const std::string cur_path = WriteProject(fs::path(dir.path()) / "a.ppr", cur, {});
-  const std::string oth_path = WriteProject(fs::path(dir.path()) / "b.ppr", oth, {});
-  const ppr::PPR current = ppr::PPR::create_from_file(cur_path);
-  CompareDlgEx d(nullptr, "eng", ppr::COMPARE_PIN, current);
-  d.Show();
-  FlushEvents();
-  ChooseFile(d, oth_path);
-  Compare(d);
+  ComparedRoutes c(cur, oth);
+  CompareDlgEx& d = *c.dlg;
   d.m_listbox_left->SetFirstItem(20);
   ASSERT_TRUE(WaitFor([&] {
     return TopRow(d.m_listbox_left) == 20 && TopRow(d.m_listbox_right) == 20 && d.m_listBox_sign->GetCount() > 3;

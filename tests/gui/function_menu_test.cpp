@@ -36,29 +36,10 @@ class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
 
 // The export save dialog: title, filter, overwrite prompt and the chip's default name; answered with
 // `path`.
-class ExpectDtsDialog : public wxExpectModalBase<wxFileDialog, ExpectDtsDialog> {
- public:
-  ExpectDtsDialog(const std::filesystem::path& path, const char* default_name)
-      : m_path(ui::U8(path.u8string())), m_default(default_name) {}
-
- protected:
-  int OnInvoked(wxFileDialog* d) const override {
-    EXPECT_EQ(ui::S8(d->GetMessage()), "Save into a DTS File");
-    EXPECT_EQ(ui::S8(d->GetWildcard()), "*.dtsi");
-    EXPECT_TRUE(d->HasFlag(wxFD_SAVE));
-    EXPECT_TRUE(d->HasFlag(wxFD_OVERWRITE_PROMPT));
-    EXPECT_EQ(ui::S8(d->GetFilename()), m_default);
-    d->SetPath(m_path);
-    wxStopWatch sw;
-    while (d->GetPath() != m_path && sw.Time() < 2000) wxYield();
-    return wxID_OK;
-  }
-  wxString GetDefaultDescription() const override { return wxS("export dialog"); }
-
- private:
-  wxString m_path;
-  std::string m_default;
-};
+ExpectFileDialog ExpectDtsDialog(const std::filesystem::path& path, const char* default_name) {
+  return ExpectFileDialog(ui::U8(path.u8string()), FileDialogLooks{"Save into a DTS File", "*.dtsi",
+                                                                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT, 0, default_name});
+}
 
 // The comparison dialog opened by a check command: its title and the open project on the left.
 class ExpectCompareDlg : public wxExpectModalBase<CompareDlgEx, ExpectCompareDlg> {

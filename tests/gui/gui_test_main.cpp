@@ -40,6 +40,9 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* d) const {
     EXPECT_EQ(d->GetWildcard().utf8_string(), m_looks.wildcard);
     EXPECT_EQ(d->GetWindowStyleFlag() & m_looks.with, m_looks.with) << "style " << d->GetWindowStyleFlag();
     EXPECT_EQ(d->GetWindowStyleFlag() & m_looks.without, 0) << "style " << d->GetWindowStyleFlag();
+    if (m_looks.default_name) {
+      EXPECT_EQ(d->GetFilename().utf8_string(), *m_looks.default_name);
+    }
   }
   if (m_id != wxID_OK) return m_id;
   d->SetPath(m_path);

@@ -2,6 +2,7 @@
 // user commands that views post.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,12 +34,13 @@ class GTestModalHook : public wxTestingModalHook {
 void FlushEvents();
 
 // What a file dialog must look like: its title (GTK keeps it as the dialog's message), its filter, the
-// style flags it must have and those it must not have.
+// style flags it must have and those it must not have, and its default file name when one is given.
 struct FileDialogLooks {
   std::string title;
   std::string wildcard;
   long with = 0;
   long without = 0;
+  std::optional<std::string> default_name = std::nullopt;
 };
 
 // Answers a GTK file dialog with a path (the file must exist for open, its folder for save), after

@@ -56,31 +56,13 @@ class ExpectErrorContaining : public wxExpectModalBase<wxMessageDialog, ExpectEr
   std::string m_part;
 };
 
-// A save dialog: checks title, folder and default name, then answers with `path` (its folder must exist).
-class ExpectSaveDialog : public wxExpectModalBase<wxFileDialog, ExpectSaveDialog> {
- public:
-  ExpectSaveDialog(const wxString& path, const wxString& default_name, int id = wxID_OK)
-      : m_path(path), m_default(default_name), m_id(id) {}
-
- protected:
-  int OnInvoked(wxFileDialog* d) const override {
-    EXPECT_EQ(ui::S8(d->GetMessage()), "Save as a Project File");
-    EXPECT_EQ(ui::S8(d->GetWildcard()), "*.ppr");
-    EXPECT_TRUE(d->HasFlag(wxFD_SAVE));
-    EXPECT_FALSE(d->HasFlag(wxFD_OVERWRITE_PROMPT));
-    EXPECT_EQ(ui::S8(d->GetFilename()), ui::S8(m_default));
-    if (m_id != wxID_OK) return m_id;
-    d->SetPath(m_path);
-    wxStopWatch sw;
-    while (d->GetPath() != m_path && sw.Time() < 2000) wxYield();
-    return m_id;
-  }
-  wxString GetDefaultDescription() const override { return wxS("save dialog"); }
-
- private:
-  wxString m_path, m_default;
-  int m_id;
-};
+// The project save dialog: its title, filter, no overwrite question and the default name; answered with
+// `path` (its folder must exist).
+inline ExpectFileDialog ExpectSaveDialog(const wxString& path, const wxString& default_name, int id = wxID_OK) {
+  return ExpectFileDialog(
+      path, FileDialogLooks{"Save as a Project File", "*.ppr", wxFD_SAVE, wxFD_OVERWRITE_PROMPT, ui::S8(default_name)},
+      id);
+}
 
 template <class T>
 T* FindChild(wxWindow* w) {
