@@ -35,13 +35,13 @@ void FlushEvents() {
 }
 
 int ExpectFileDialog::OnInvoked(wxFileDialog* d) const {
-  if (m_check) {
-    EXPECT_EQ(d->GetMessage().utf8_string(), m_looks.title);
-    EXPECT_EQ(d->GetWildcard().utf8_string(), m_looks.wildcard);
-    EXPECT_EQ(d->GetWindowStyleFlag() & m_looks.with, m_looks.with) << "style " << d->GetWindowStyleFlag();
-    EXPECT_EQ(d->GetWindowStyleFlag() & m_looks.without, 0) << "style " << d->GetWindowStyleFlag();
-    if (m_looks.default_name) {
-      EXPECT_EQ(d->GetFilename().utf8_string(), *m_looks.default_name);
+  if (m_looks) {
+    EXPECT_EQ(d->GetMessage().utf8_string(), m_looks->title);
+    EXPECT_EQ(d->GetWildcard().utf8_string(), m_looks->wildcard);
+    EXPECT_EQ(d->GetWindowStyleFlag() & m_looks->with, m_looks->with) << "style " << d->GetWindowStyleFlag();
+    EXPECT_EQ(d->GetWindowStyleFlag() & m_looks->without, 0) << "style " << d->GetWindowStyleFlag();
+    if (m_looks->default_name) {
+      EXPECT_EQ(d->GetFilename().utf8_string(), *m_looks->default_name);
     }
   }
   if (m_id != wxID_OK) return m_id;

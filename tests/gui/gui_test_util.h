@@ -49,7 +49,7 @@ class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog
  public:
   explicit ExpectFileDialog(const wxString& path, int id = wxID_OK) : m_path(path), m_id(id) {}
   ExpectFileDialog(const wxString& path, FileDialogLooks looks, int id = wxID_OK)
-      : m_path(path), m_id(id), m_looks(std::move(looks)), m_check(true) {}
+      : m_path(path), m_id(id), m_looks(std::move(looks)) {}
 
  protected:
   int OnInvoked(wxFileDialog* d) const override;
@@ -58,8 +58,7 @@ class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog
  private:
   wxString m_path;
   int m_id;
-  FileDialogLooks m_looks;
-  bool m_check = false;
+  std::optional<FileDialogLooks> m_looks;  // absent: the dialog's looks are not checked
 };
 
 // A top-level frame that keeps every UserEvent queued to it, so a view placed inside can be tested alone.
