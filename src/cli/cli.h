@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ppr/rules.h"
+
 namespace cli {
 
 namespace fs = std::filesystem;
@@ -14,7 +16,7 @@ namespace fs = std::filesystem;
 // Exit status of the program.
 enum ExitCode {
   EXIT_OK = 0,     // success
-  EXIT_FOUND = 1,  // a check found something, or there was nothing to export
+  EXIT_FOUND = 1,  // a check found something (validate: an error), or there was nothing to export
   EXIT_ERROR = 2,  // bad usage or bad input; one line on standard error says which file and why
 };
 
@@ -30,7 +32,10 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Version, ExportPin, ExportPower, CheckIomux, CheckPower, Collisions, Pins };
+enum class Command { Help, Version, ExportPin, ExportPower, CheckIomux, CheckPower, Collisions, Pins, Validate };
+
+// Output of validate.
+enum class Format { Text, Json, Sarif };
 
 struct Options {
   Command command = Command::Help;
@@ -42,6 +47,9 @@ struct Options {
   bool collision = false;
   std::string filter_text;
   std::vector<std::string> sort_keys;  // pin table keys ("pin", "gpio", "functions", "to"), in given order
+  // validate only
+  Format format = Format::Text;
+  bool werror = false;  // a warning fails the run as an error does
 };
 
 // Parses the arguments after the program name. Throws UsageError.
@@ -62,6 +70,17 @@ struct Result {
 // Runs a parsed subcommand (not Help or Version) and writes its text to -o or standard output.
 // Throws UsageError, InputError, or the core's FileError/ChipDataError for failures the caller reports.
 ExitCode run_command(const Options& options);
+
+// What validate names in its outputs: the project file as given, the project's name and its chip.
+struct ValidatedProject {
+  fs::path file;
+  std::string name;
+  std::string chip;
+};
+
+// The output of validate in a format: text (a line per problem, "SEVERITY RULE: message [subjects]", and a
+// line of counts), JSON, or a SARIF 2.1.0 log whose results sit on the project file. Messages in English.
+std::string validate_text(Format format, const std::vector<ppr::Problem>& problems, const ValidatedProject& project);
 
 // The whole program: parses, runs, reports any failure as one line on standard error, answers the status.
 int main_entry(const std::vector<std::string>& args);

@@ -19,13 +19,20 @@ struct CommandInfo {
   bool output;           // takes -o
 };
 
-constexpr std::array<CommandInfo, 6> kCommands{{
+constexpr std::array<CommandInfo, 7> kCommands{{
     {"export-pin", Command::ExportPin, 1, true},
     {"export-power", Command::ExportPower, 1, true},
     {"check-iomux", Command::CheckIomux, 2, true},
     {"check-power", Command::CheckPower, 2, true},
     {"collisions", Command::Collisions, 1, false},
     {"pins", Command::Pins, 1, false},
+    {"validate", Command::Validate, 1, true},
+}};
+
+constexpr std::array<std::pair<std::string_view, Format>, 3> kFormats{{
+    {"text", Format::Text},
+    {"json", Format::Json},
+    {"sarif", Format::Sarif},
 }};
 
 // CSV column name -> the pin table's sort key.
@@ -82,6 +89,7 @@ std::string usage_text() {
          "  muxsmith-cli [--data DIR] check-power  CURRENT.ppr OTHER.ppr [-o OUT.diff]\n"
          "  muxsmith-cli [--data DIR] collisions   PROJECT.ppr\n"
          "  muxsmith-cli [--data DIR] pins PROJECT.ppr [--routed] [--collision] [--filter TEXT] [--sort KEY,...]\n"
+         "  muxsmith-cli [--data DIR] validate PROJECT.ppr [--format text|json|sarif] [-o OUT] [--werror]\n"
          "  muxsmith-cli --help | --version\n"
          "\n"
          "Subcommands:\n"
@@ -93,20 +101,26 @@ std::string usage_text() {
          "  pins          the pin table as CSV (pin,gpio,functions,routed); --routed keeps routed pins,\n"
          "                --collision pins with more than one route, --filter TEXT pins whose name or GPIO\n"
          "                contains TEXT (any case); --sort takes keys from pin, gpio, functions, routed\n"
+         "  validate      the design-rule problems of the project: collisions, mixed pin-mapping modes,\n"
+         "                routes unknown to the chip, power domains without supply or voltage or with a\n"
+         "                voltage they do not support (errors and warnings), hidden properties (infos);\n"
+         "                --format text (default; one line per problem and a count line), json or sarif\n"
+         "                (SARIF 2.1.0 for code-scanning services); --werror fails on warnings too\n"
          "\n"
          "Options:\n"
          "  --data DIR    folder of the chip descriptions (default: the data folder beside this program)\n"
          "  -o OUT        write the text to OUT (replaced atomically) instead of standard output\n"
          "\n"
-         "Exit status: 0 success; 1 the check found a difference or a collision, or export-pin found no\n"
-         "route to export (nothing is written); 2 bad usage or input, with one line on standard error.\n";
+         "Exit status: 0 success; 1 the check found a difference or a collision, validate found an error (or\n"
+         "a warning with --werror), or export-pin found no route to export (nothing is written); 2 bad usage\n"
+         "or input, with one line on standard error.\n";
 }
 
 Options parse_args(const std::vector<std::string>& args) {
   Options o;
   const CommandInfo* info = nullptr;
   bool help = false, version = false, options_done = false;
-  bool filter_given = false;
+  bool filter_given = false, format_given = false;
   ArgReader in(args);
   while (!in.done()) {
     const std::string arg = in.next();
@@ -147,6 +161,15 @@ Options parse_args(const std::vector<std::string>& args) {
           if (std::find(o.sort_keys.begin(), o.sort_keys.end(), it->second) == o.sort_keys.end())
             o.sort_keys.push_back(it->second);
         }
+      } else if (info && info->command == Command::Validate && is_option(arg, "--format")) {
+        if (format_given) throw UsageError("option --format given twice");
+        format_given = true;
+        const std::string v = in.value(arg, "--format");
+        auto it = std::find_if(kFormats.begin(), kFormats.end(), [&](const auto& f) { return f.first == v; });
+        if (it == kFormats.end()) throw UsageError(fmt::format("unknown format \"{}\" (use text, json, sarif)", v));
+        o.format = it->second;
+      } else if (info && info->command == Command::Validate && arg == "--werror") {
+        o.werror = true;
       } else {
         throw UsageError(info ? fmt::format("{} has no option {}", info->name, arg)
                               : fmt::format("unknown option {}", arg));

@@ -29,20 +29,22 @@ namespace {
 // data folder (found as the program's chip map finds it) and the route table, which checks the project's
 // route rows. Of the chip's tables only those that the command reads are built, so a command pays for
 // what it uses; a part of the description that a command does not read is not checked by it.
-enum Tables : unsigned { NO_TABLES = 0, SIGNALS = 1, PINS = 2 | SIGNALS };
+enum Tables : unsigned { NO_TABLES = 0, SIGNALS = 1, PINS = 2 | SIGNALS, POWER = 4 };
 
 struct OpenProject {
   ppr::PPR project;
   ppr::ChipFile chip;
   std::shared_ptr<const ppr::SignalDS> signals;  // SIGNALS
   std::unique_ptr<ppr::PinPanelDS> pins;         // PINS
-  std::unique_ptr<ppr::RoutePanelDS> routes;     // always; with the catalogue when SIGNALS
+  std::shared_ptr<const ppr::PowerDS> power;     // POWER
+  std::unique_ptr<ppr::RoutePanelDS> routes;     // always; with the catalogue when SIGNALS, the map when POWER
 
-  const ppr::Json& power_domain() const {
+  const ppr::Json& member(const char* key) const {
     static const ppr::Json none;
-    const auto it = chip.description.find("power_domain");
+    const auto it = chip.description.find(key);
     return it != chip.description.end() ? *it : none;
   }
+  const ppr::Json& power_domain() const { return member("power_domain"); }
 };
 
 fs::path data_dir_of(const Options& o) { return o.data_dir ? *o.data_dir : ppr::executable_dir() / "data"; }
@@ -67,17 +69,19 @@ const OpenProject& open_project(const fs::path& path, const fs::path& data_dir, 
   if (!chip)
     throw InputError(fmt::format("{}: unknown chip \"{}\": no chip description for it in {}", path.string(),
                                  project.Chip(), data_dir.string()));
-  auto& p = *g_opened->emplace_back(new OpenProject{std::move(project), std::move(*chip), nullptr, nullptr, nullptr});
+  auto& p = *g_opened->emplace_back(
+      new OpenProject{std::move(project), std::move(*chip), nullptr, nullptr, nullptr, nullptr});
 
   try {
     if (tables & SIGNALS) p.signals = std::make_shared<const ppr::SignalDS>(p.chip.description);
     if ((tables & PINS) == PINS)
       p.pins = std::make_unique<ppr::PinPanelDS>(p.chip.description, p.project.IORoute(), p.signals);
+    if (tables & POWER) p.power = std::make_shared<const ppr::PowerDS>(p.power_domain());
   } catch (const std::exception& e) {
     throw InputError(fmt::format("{}: malformed chip description: {}", p.chip.path.string(), e.what()));
   }
   try {
-    p.routes = std::make_unique<ppr::RoutePanelDS>(&p.project.IORoute(), p.signals, nullptr);
+    p.routes = std::make_unique<ppr::RoutePanelDS>(&p.project.IORoute(), p.signals, p.power);
   } catch (const std::exception& e) {
     throw InputError(fmt::format("invalid project file: {}: {}", path.string(), e.what()));
   }
@@ -149,6 +153,19 @@ Result pins(const Options& o) {
   return {std::move(text), EXIT_OK, true};
 }
 
+// The design-rule check on the tables the program builds when it opens the project.
+Result validate(const Options& o) {
+  const OpenProject& p = open_project(o.projects[0], data_dir_of(o), SIGNALS | POWER);
+  const ppr::PowerDomains domains(p.power_domain());
+  const ppr::IpModes modes(p.member("ip"));
+  const std::vector<ppr::Problem> problems = ppr::check_rules({*p.routes, domains, modes, p.project.IOPower()});
+  const ppr::ProblemCounts counts = ppr::count_problems(problems);
+  Result r;
+  r.text = validate_text(o.format, problems, {o.projects[0], p.project.Name(), p.project.Chip()});
+  r.code = counts.errors > 0 || (o.werror && counts.warnings > 0) ? EXIT_FOUND : EXIT_OK;
+  return r;
+}
+
 // The current project is opened as the program opens it (a check runs on an open project); the other one
 // is only read, as the comparison dialog reads it.
 Result check(const Options& o, ppr::CompareType type) {
@@ -188,6 +205,9 @@ ExitCode run_command(const Options& o) {
       break;
     case Command::CheckPower:
       r = check(o, ppr::COMPARE_POWER);
+      break;
+    case Command::Validate:
+      r = validate(o);
       break;
     case Command::Help:
     case Command::Version:

@@ -1,0 +1,169 @@
+// The three outputs of validate. All of them list the problems in the core's order, so two runs on the
+// same project give the same bytes and a pipeline can compare them.
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cli/cli.h"
+#include "ppr/file_util.h"
+#include "ppr/settings.h"
+#include "ppr/text_util.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kSarifSchema = "https://json.schemastore.org/sarif-2.1.0.json";
+
+std::string count_text(std::size_t n, const char* one, const char* many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+// The subjects in the order of the JSON keys; absent ones left out.
+template <class Visit>
+void for_each_subject(const ppr::Problem& p, Visit&& visit) {
+  if (p.pin) visit("pin", ppr::Json(*p.pin));
+  if (!p.routes.empty()) visit("routes", ppr::Json(p.routes));
+  if (p.ip) visit("ip", ppr::Json(*p.ip));
+  if (p.domain) visit("domain", ppr::Json(*p.domain));
+  if (p.property) visit("property", ppr::Json(*p.property));
+}
+
+std::string text_output(const std::vector<ppr::Problem>& problems) {
+  std::string out;
+  for (const ppr::Problem& p : problems) {
+    std::vector<std::string> subjects;
+    for_each_subject(p, [&](const char* key, const ppr::Json& value) {
+      std::string v;
+      if (value.is_array()) {
+        std::vector<std::string> items;
+        for (const auto& item : value) items.push_back(item.get<std::string>());
+        v = ppr::join(items, "|");
+      } else {
+        v = value.get<std::string>();
+      }
+      subjects.push_back(fmt::format("{}={}", key, v));
+    });
+    out +=
+        fmt::format("{} {}: {} [{}]\n", ppr::severity_name(p.severity), p.rule, p.message[0], ppr::join(subjects, " "));
+  }
+  const ppr::ProblemCounts c = ppr::count_problems(problems);
+  out += fmt::format("{}, {}, {}\n", count_text(c.errors, "error", "errors"),
+                     count_text(c.warnings, "warning", "warnings"), count_text(c.infos, "info", "infos"));
+  return out;
+}
+
+std::string json_output(const std::vector<ppr::Problem>& problems, const ValidatedProject& project) {
+  ppr::Json list = ppr::Json::array();
+  for (const ppr::Problem& p : problems) {
+    ppr::Json item = ppr::Json::object();
+    item["severity"] = ppr::severity_name(p.severity);
+    item["rule"] = p.rule;
+    item["message"] = p.message[0];
+    for_each_subject(p, [&](const char* key, const ppr::Json& value) { item[key] = value; });
+    list.push_back(std::move(item));
+  }
+  ppr::Json root = ppr::Json::object();
+  root["project"] = project.name;
+  root["chip"] = project.chip;
+  root["problems"] = std::move(list);
+  return ppr::dump_json(root) + "\n";
+}
+
+// RFC 3986 percent-encoding of a path: everything but unreserved characters and "/" is escaped.
+std::string uri_path(const std::string& path) {
+  std::string out;
+  for (unsigned char c : path) {
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~' || c == '/';
+    if (keep)
+      out += static_cast<char>(c);
+    else
+      out += fmt::format("%{:02X}", c);
+  }
+  return out;
+}
+
+// The project file as an artifact URI: a relative path stays relative (code-scanning services resolve it
+// against the checked-out repository), an absolute one becomes a file URI.
+std::string artifact_uri(const fs::path& file) {
+  const fs::path normal = file.lexically_normal();
+  if (normal.is_absolute()) return "file://" + uri_path(normal.generic_string());
+  return uri_path(normal.generic_string());
+}
+
+const char* sarif_level(ppr::Severity s) {
+  switch (s) {
+    case ppr::Severity::Error:
+      return "error";
+    case ppr::Severity::Warning:
+      return "warning";
+    case ppr::Severity::Info:
+      return "note";
+  }
+  return "error";
+}
+
+std::string sarif_output(const std::vector<ppr::Problem>& problems, const ValidatedProject& project) {
+  const std::vector<ppr::RuleInfo>& catalogue = ppr::rule_catalogue();
+  ppr::Json rules = ppr::Json::array();
+  for (const ppr::RuleInfo& info : catalogue) {
+    ppr::Json rule = ppr::Json::object();
+    rule["id"] = info.id;
+    rule["shortDescription"] = {{"text", info.description[0]}};
+    rule["defaultConfiguration"] = {{"level", sarif_level(info.severity)}};
+    rules.push_back(std::move(rule));
+  }
+
+  const std::string uri = artifact_uri(project.file);
+  ppr::Json results = ppr::Json::array();
+  for (const ppr::Problem& p : problems) {
+    ppr::Json result = ppr::Json::object();
+    result["ruleId"] = p.rule;
+    for (std::size_t i = 0; i < catalogue.size(); ++i)
+      if (catalogue[i].id == p.rule) result["ruleIndex"] = i;
+    result["level"] = sarif_level(p.severity);
+    result["message"] = {{"text", p.message[0]}};
+    ppr::Json location = ppr::Json::object();
+    location["physicalLocation"] = {{"artifactLocation", {{"uri", uri}, {"index", 0}}}};
+    result["locations"] = ppr::Json::array({std::move(location)});
+    ppr::Json subjects = ppr::Json::object();
+    for_each_subject(p, [&](const char* key, const ppr::Json& value) { subjects[key] = value; });
+    result["properties"] = std::move(subjects);
+    results.push_back(std::move(result));
+  }
+
+  ppr::Json driver = ppr::Json::object();
+  driver["name"] = "muxsmith-cli";
+  driver["version"] = ppr::Settings().app_version;
+  driver["rules"] = std::move(rules);
+  ppr::Json run = ppr::Json::object();
+  run["tool"] = {{"driver", std::move(driver)}};
+  ppr::Json artifact = ppr::Json::object();
+  artifact["location"] = {{"uri", uri}};
+  run["artifacts"] = ppr::Json::array({std::move(artifact)});
+  run["results"] = std::move(results);
+  run["properties"] = {{"project", project.name}, {"chip", project.chip}};
+
+  ppr::Json log = ppr::Json::object();
+  log["version"] = "2.1.0";
+  log["$schema"] = kSarifSchema;
+  log["runs"] = ppr::Json::array({std::move(run)});
+  return ppr::dump_json(log) + "\n";
+}
+
+}  // namespace
+
+std::string validate_text(Format format, const std::vector<ppr::Problem>& problems, const ValidatedProject& project) {
+  switch (format) {
+    case Format::Json:
+      return json_output(problems, project);
+    case Format::Sarif:
+      return sarif_output(problems, project);
+    case Format::Text:
+      break;
+  }
+  return text_output(problems);
+}
+
+}  // namespace cli
