@@ -9,7 +9,9 @@
 #include <random>
 #include <sstream>
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ppr {
@@ -22,6 +24,36 @@ std::string read_file(const fs::path& path) {
   if (in.bad()) throw FileError(fmt::format("cannot read {}", path.string()));
   return ss.str();
 }
+
+namespace {
+
+// The file that a write to `path` lands in: symbolic links are followed to their final target (which
+// need not exist yet), so that the link itself is kept and its target receives the text.
+fs::path follow_links(const fs::path& path) {
+  fs::path p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) throw FileError(fmt::format("cannot write {}: {}", path.string(), ec.message()));
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  throw FileError(fmt::format("cannot write {}: too many levels of symbolic links", path.string()));
+}
+
+bool write_all(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
 
 void write_file_atomic(const fs::path& path, std::string_view content, LineEnd line_end) {
   std::string data;
@@ -41,26 +73,60 @@ void write_file_atomic(const fs::path& path, std::string_view content, LineEnd l
     data.assign(content);
   }
 
-  const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  // Every message names the path the caller was given; the temporary file is never mentioned.
+  const fs::path target = follow_links(path);
+  const std::string shown =
+      target == path ? path.string() : fmt::format("{} (link to {})", path.string(), target.string());
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  if (replacing) {
+    if (S_ISDIR(old.st_mode)) throw FileError(fmt::format("cannot write {}: it is a folder", shown));
+    // The rename below would replace a file that the user may not write; refuse it as writing in place would.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS))
+      throw FileError(fmt::format("cannot write {}: the file is read-only", shown));
+  }
+
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::random_device rd;
-  const fs::path tmp = dir / fmt::format(".{}.{:x}.tmp", path.filename().string(), rd());
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) throw FileError(fmt::format("cannot write {}: {}", path.string(), std::strerror(errno)));
-  const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  const int write_errno = errno;
-  const bool flushed = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !flushed || !closed) {
+  const fs::path tmp = dir / fmt::format(".{}.{:x}.tmp", target.filename().string(), rd());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == EACCES || err == EROFS)
+      throw FileError(
+          fmt::format("cannot write {}: the folder {} is not writable ({})", shown, dir.string(), std::strerror(err)));
+    throw FileError(fmt::format("cannot write {}: {}", shown, std::strerror(err)));
+  }
+  bool ok = true;
+  int err = 0;
+  // A private file stays private: the replacement takes the old file's permission bits.
+  if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && !write_all(fd, data)) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
     std::error_code ec;
     fs::remove(tmp, ec);
-    throw FileError(fmt::format("cannot write {}: {}", path.string(), std::strerror(written ? errno : write_errno)));
+    throw FileError(fmt::format("cannot write {}: {}", shown, std::strerror(err)));
   }
   std::error_code ec;
-  fs::rename(tmp, path, ec);
+  fs::rename(tmp, target, ec);
   if (ec) {
     std::error_code ec2;
     fs::remove(tmp, ec2);
-    throw FileError(fmt::format("cannot replace {}: {}", path.string(), ec.message()));
+    throw FileError(fmt::format("cannot replace {}: {}", shown, ec.message()));
   }
 }
 

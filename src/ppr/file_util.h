@@ -28,7 +28,11 @@ enum class LineEnd {
 std::string read_file(const fs::path& path);
 
 // Writes `content` (lines separated by '\n') to `path` as a whole: a temporary file in the same folder is
-// written, flushed and renamed over the target, so a failure leaves any old file intact. Throws FileError.
+// written, flushed and renamed over the target, so a failure leaves any old file intact. What is replaced
+// keeps its nature: a symbolic link stays a link and its (final) target receives the text, a replaced
+// file's permission bits are kept, and a file that the user may not write is refused, as it would be
+// when written in place. Throws FileError; its text names `path` and says why (a read-only file, a folder
+// that does not let a file be created, ...).
 void write_file_atomic(const fs::path& path, std::string_view content, LineEnd line_end);
 
 // Regular files of `dir` whose name ends with `extension` (e.g. ".json"), in sorted name order.

@@ -1,6 +1,7 @@
 // Each subcommand's text against the text the program's own code path makes for the same project: the
 // chip found through the data library's chip map (as the program finds it at start-up), the tables built
 // as opening a project builds them, and the same core function the view or dialog calls.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,6 +244,99 @@ TEST(CliOutput, OutputFileHoldsTheSameBytes) {
     EXPECT_NE(to_stdout.out, "");
     EXPECT_EQ(ppr::read_file(out), to_stdout.out);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  }
+}
+
+// -o replaces what is there the way the program's own saves do: through a link into its target, keeping a
+// private file private, and refusing what the user may not write, with the reason. Run as an ordinary
+// user, since root may write anything.
+TEST(CliOutput, OutputFileKeepsWhatItReplaces) {
+  const std::optional<RunAs> user = ordinary_user();
+  if (!user) GTEST_SKIP() << "no user \"nobody\" to run the permission cases as";
+  const std::string data = (kFixtures / "data").string(), project = (kFixtures / "tcli.ppr").string();
+  const std::string text = run_cli({"--data", data, "export-power", project}).out;
+  ASSERT_NE(text, "");
+
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path&)> prepare;  // answers the -o path
+    const char* file;                                  // the file looked at afterwards
+    const char* link;                                  // a link that must still be a link, or nullptr
+    fs::perms mode;                                    // its permission bits afterwards
+    std::vector<std::string> error_mentions;           // empty: written
+  };
+  const auto put = [](const fs::path& p, fs::perms mode) {
+    ppr::write_file_atomic(p, "old", ppr::LineEnd::LF);
+    fs::permissions(p, mode);
+  };
+  const std::vector<Case> cases{
+      {"symbolic link",
+       [&](const fs::path& d) {
+         put(d / "real.dtsi", fs::perms(0644));
+         fs::create_symlink("real.dtsi", d / "link.dtsi");
+         return d / "link.dtsi";
+       },
+       "real.dtsi",
+       "link.dtsi",
+       fs::perms(0644),
+       {}},
+      {"private file",
+       [&](const fs::path& d) {
+         put(d / "mine.dtsi", fs::perms(0600));
+         return d / "mine.dtsi";
+       },
+       "mine.dtsi",
+       nullptr,
+       fs::perms(0600),
+       {}},
+      {"read-only file",
+       [&](const fs::path& d) {
+         put(d / "ro.dtsi", fs::perms(0444));
+         return d / "ro.dtsi";
+       },
+       "ro.dtsi",
+       nullptr,
+       fs::perms(0444),
+       {"ro.dtsi", "read-only"}},
+      {"read-only folder",
+       [&](const fs::path& d) {
+         fs::create_directory(d / "sub");
+         put(d / "sub" / "f.dtsi", fs::perms(0644));
+         fs::permissions(d / "sub", fs::perms(0555));
+         return d / "sub" / "f.dtsi";
+       },
+       "sub/f.dtsi",
+       nullptr,
+       fs::perms(0644),
+       {"sub/f.dtsi", "folder", "not writable"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path out = c.prepare(dir.path());
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      ASSERT_EQ(::lchown(e.path().c_str(), user->uid, user->gid), 0);
+    }
+    ASSERT_EQ(::chown(dir.path().c_str(), user->uid, user->gid), 0);
+    RunOptions as_user;
+    as_user.as_user = user;
+    const Outcome o = run_cli({"--data", data, "export-power", project, "-o", out.string()}, as_user);
+    if (c.error_mentions.empty()) {
+      EXPECT_EQ(o.exit_code, 0) << o.err;
+      EXPECT_EQ(ppr::read_file(dir / c.file), text);
+    } else {
+      EXPECT_EQ(o.exit_code, 2) << o.err;
+      for (const std::string& part : c.error_mentions) EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+      EXPECT_EQ(o.err.find(".tmp"), std::string::npos) << o.err;
+      EXPECT_EQ(ppr::read_file(dir / c.file), "old");
+    }
+    EXPECT_EQ(static_cast<unsigned>(fs::status(dir / c.file).permissions() & fs::perms::mask),
+              static_cast<unsigned>(c.mode));
+    if (c.link) {
+      EXPECT_TRUE(fs::is_symlink(dir / c.link)) << c.link << " was replaced by a plain file";
+    }
+    std::error_code ec;
+    fs::permissions(dir / "sub", fs::perms(0755), ec);
   }
 }
 

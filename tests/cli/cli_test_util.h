@@ -3,6 +3,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,10 +34,27 @@ struct Outcome {
   std::string err;
 };
 
+// A user and group to run the child as.
+struct RunAs {
+  uid_t uid;
+  gid_t gid;
+};
+
 struct RunOptions {
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE of the child, with SIGXFSZ ignored
   std::optional<fs::path> stdout_path;    // standard output goes to this file instead of being captured
+  std::optional<RunAs> as_user;           // the child drops to this user (the test must run as root)
 };
+
+// Root writes whatever the permission bits say, so permission behaviour is only seen as an ordinary
+// user: "nobody" when the tests run as root, else the user running them (then nothing is dropped).
+// Absent when root has no such user.
+inline std::optional<RunAs> ordinary_user() {
+  if (::geteuid() != 0) return RunAs{::geteuid(), ::getegid()};
+  const passwd* pw = ::getpwnam("nobody");
+  if (!pw) return std::nullopt;
+  return RunAs{pw->pw_uid, pw->pw_gid};
+}
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
@@ -79,6 +98,9 @@ inline Outcome run_cli(const std::vector<std::string>& args, const RunOptions& o
     ::dup2(out, 1);
     ::dup2(err_pipe[1], 2);
     ::close(err_pipe[0]);
+    if (options.as_user && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(options.as_user->gid) != 0 || ::setuid(options.as_user->uid) != 0))
+      ::_exit(125);
     if (options.file_size_limit) {
       std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit then fail with EFBIG instead of killing
       const rlimit lim{*options.file_size_limit, *options.file_size_limit};
