@@ -256,8 +256,11 @@ void MainFrame::ClearChangeLog() {
 
 MainFrame::SaveOutcome MainFrame::SaveProject() {
   if (!_ppr_object) return SaveOutcome::Nothing;
-  if (_project_log_list.empty() && !_ppr_object->HasModified()) return SaveOutcome::Nothing;
   const fs::path old_path = _ppr_object->SavePath();
+  std::error_code ec;
+  // A bound project whose file has gone is written again even when nothing changed.
+  const bool file_gone = !old_path.empty() && !fs::exists(old_path, ec);
+  if (_project_log_list.empty() && !_ppr_object->HasModified() && !file_gone) return SaveOutcome::Nothing;
   fs::path target = old_path;
   if (target.empty()) {
     const std::optional<fs::path> chosen = AskSavePath(ui::U8(_ppr_object->Name()));

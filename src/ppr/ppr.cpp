@@ -61,6 +61,7 @@ PPR PPR::create_from_file(const fs::path& path) {
 
   PPR p(chip.get<std::string>(), name.get<std::string>(), &routes, &power);
   p._save_path = path;
+  p._disk_path = path;
   p._modified = false;
   return p;
 }
@@ -75,9 +76,22 @@ std::string PPR::to_text(const std::string& date) const {
   return dump_json(j);
 }
 
+namespace {
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  if (a.empty() || b.empty()) return false;
+  if (a == b) return true;
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+}  // namespace
+
 void PPR::save(const std::optional<fs::path>& path) {
   if (path) _save_path = *path;
-  if (_save_path.empty() || !_modified) return;
+  if (_save_path.empty()) return;
+  std::error_code ec;
+  if (!_modified && same_file(_save_path, _disk_path) && fs::exists(_save_path, ec)) return;
   std::string text;
   try {
     text = to_text(local_date());
@@ -87,6 +101,7 @@ void PPR::save(const std::optional<fs::path>& path) {
   }
   write_file_atomic(_save_path, text, LineEnd::Platform);
   _modified = false;
+  _disk_path = _save_path;
 }
 
 void PPR::AddRoute(const std::string& route, Json row) {

@@ -22,8 +22,11 @@ class PPR {
   static PPR create_from_file(const fs::path& path);
 
   // Binds to `path` when given (even if nothing is written), then writes the file when the object is
-  // bound and modified, and clears the modified flag. Throws FileError on any failure (text that is not
-  // valid UTF-8 included); the old file is then intact and the modified flag stays as it was.
+  // bound and either modified or bound to a file that it was not read from or last written to, or that
+  // no longer exists; a write clears the modified flag. So a save never reports a file that is not on
+  // disk, and an unchanged project is not rewritten into its own file. Throws FileError on any failure
+  // (text that is not valid UTF-8 included); the old file is then intact and the modified flag stays as
+  // it was.
   void save(const std::optional<fs::path>& path = std::nullopt);
 
   // The file text that save writes (modified_date = `date`), with '\n' line ends. Throws
@@ -57,6 +60,7 @@ class PPR {
   std::string _chip;
   std::string _name;
   fs::path _save_path;
+  fs::path _disk_path;  // the file last read or written: it held the project as it was then
   bool _modified = true;
   JsonMap _routes;
   JsonMap _power;

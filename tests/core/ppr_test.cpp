@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "ppr/chip_error.h"
@@ -143,7 +144,7 @@ TEST(PPR, RouteOperationsAndTheModifiedFlag) {
   EXPECT_TRUE(p.IORoute().empty());
 }
 
-TEST(PPR, SaveWritesOnlyWhenBoundAndModified) {
+TEST(PPR, SaveWritesOnlyWhenBoundAndModifiedOrElsewhere) {
   scratch::ScratchDir dir;
   write_file_atomic(dir / "p.ppr", with_date(kProjectText, "2020-01-02"), LineEnd::LF);
   PPR p = PPR::create_from_file(dir / "p.ppr");
@@ -153,10 +154,11 @@ TEST(PPR, SaveWritesOnlyWhenBoundAndModified) {
   p.save();
   EXPECT_EQ(read_file(dir / "p.ppr"), "sentinel");
 
-  // A new path on an unmodified project is stored, but nothing is written.
+  // A new path on an unmodified project is stored, and as that file does not hold the project, written.
   p.save(dir / "new.ppr");
   EXPECT_EQ(p.SavePath(), dir / "new.ppr");
-  EXPECT_FALSE(fs::exists(dir / "new.ppr"));
+  EXPECT_EQ(read_file(dir / "new.ppr"), p.to_text(local_date()));
+  fs::remove(dir / "new.ppr");
 
   // A modified project without a path writes nothing and stays modified.
   PPR fresh("CV7100", "fresh");
@@ -171,6 +173,58 @@ TEST(PPR, SaveWritesOnlyWhenBoundAndModified) {
   p.save(dir / "new.ppr");
   EXPECT_FALSE(p.HasModified());
   EXPECT_TRUE(fs::exists(dir / "new.ppr"));
+}
+
+// An unmodified project is not rewritten into the file it was read from or last written to; any other
+// file, or that file once it is gone, is written.
+TEST(PPR, SaveWritesEveryFileThatDoesNotHoldTheProject) {
+  struct Case {
+    const char* title;
+    std::function<fs::path(const fs::path& dir, PPR& p)> act;  // answers the file that save goes to
+    bool written;
+  };
+  const Case cases[] = {
+      {"its own file, unchanged", [](const fs::path& d, PPR&) { return d / "p.ppr"; }, false},
+      {"its own file by another spelling", [](const fs::path& d, PPR&) { return d / "." / "p.ppr"; }, false},
+      {"its own file, deleted since",
+       [](const fs::path& d, PPR&) {
+         fs::remove(d / "p.ppr");
+         return d / "p.ppr";
+       },
+       true},
+      {"another file", [](const fs::path& d, PPR&) { return d / "other.ppr"; }, true},
+      {"another file after a write elsewhere",
+       [](const fs::path& d, PPR& p) {
+         p.HasModified(true);
+         p.save(d / "one.ppr");
+         p.SavePath(fs::path());
+         return d / "two.ppr";
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    scratch::ScratchDir dir;
+    write_file_atomic(dir / "p.ppr", with_date(kProjectText, "2020-01-02"), LineEnd::LF);
+    PPR p = PPR::create_from_file(dir / "p.ppr");
+    const fs::path target = c.act(dir.path(), p);
+    // A stand-in text shows whether an existing file was rewritten.
+    if (fs::exists(target)) write_file_atomic(target, "stand-in", LineEnd::LF);
+    ASSERT_FALSE(p.HasModified());
+    p.save(target);
+    EXPECT_EQ(p.SavePath(), target);
+    if (!fs::exists(target)) {
+      ADD_FAILURE() << "no file written";
+      continue;
+    }
+    EXPECT_EQ(read_file(target), c.written ? p.to_text(local_date()) : "stand-in");
+    EXPECT_FALSE(p.HasModified());
+
+    // Saved again without a change, the file is left alone.
+    write_file_atomic(target, "stand-in", LineEnd::LF);
+    p.save();
+    EXPECT_EQ(read_file(target), "stand-in");
+  }
 }
 
 TEST(PPR, CreateFromFileFailuresNameTheProblem) {

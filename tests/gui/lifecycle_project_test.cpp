@@ -23,6 +23,24 @@ std::vector<std::string> Keys(const ppr::Json& object) {
   return out;
 }
 
+// The "Saving project file OK" box, which must find `file` on disk when it shows.
+class ExpectSavedFile : public wxExpectModalBase<wxMessageDialog, ExpectSavedFile> {
+ public:
+  explicit ExpectSavedFile(fs::path file) : m_file(std::move(file)) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* d) const override {
+    EXPECT_EQ(ui::S8(d->GetMessage()), "Saving project file OK");
+    EXPECT_TRUE(d->GetMessageDialogStyle() & wxICON_INFORMATION);
+    EXPECT_TRUE(fs::exists(m_file)) << "the box says OK while " << m_file << " is not on disk";
+    return wxID_OK;
+  }
+  wxString GetDefaultDescription() const override { return wxS("save done box"); }
+
+ private:
+  fs::path m_file;
+};
+
 class LifecycleTest : public LifecycleFixture {
  protected:
   void SetUp() override { StartWithData(); }
@@ -265,6 +283,54 @@ TEST_F(LifecycleTest, SaveAsOfAnUnboundProjectWritesEveryCopyAndStaysUnbound) {
   EditPull("none");
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(wxEmptyString, wxS("loose"), wxID_CANCEL));
   EXPECT_EQ(frame_->_recent_mgr.get("loose"), "");
+}
+
+// Save As leaves an unbound project unbound; the next Save to another file writes that file, although
+// the edits since then cancel out and the project equals what Save As wrote.
+TEST_F(LifecycleTest, SaveAfterSaveAsWritesTheFileItChose) {
+  NewProject("CV7100", "", "twice");
+  Post(CMD_ADD_ROUTE, SRC_PIN, ParamsOf("UART0_TX"));
+  const fs::path one = Work() / "one.ppr", two = Work() / "two.ppr";
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_AS_ID), ExpectSaveDialog(ui::U8(U8Path(one)), wxEmptyString),
+                ExpectSavedFile(one));
+  Post(CMD_ADD_ROUTE, SRC_PIN, ParamsOf("UART2_TX_M0"));
+  Post(CMD_DEL_ROUTE, SRC_ROUTE, ParamsOf("UART2_TX_M0"));
+  ASSERT_EQ(Log()->RecordCount(), 2);
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(ui::U8(U8Path(two)), wxS("twice")),
+                ExpectSavedFile(two));
+  ASSERT_TRUE(fs::exists(two));
+  const ppr::Json j = ReadJson(two);
+  EXPECT_EQ(j["name"], "twice");
+  EXPECT_EQ(j["chip"], "CV7100");
+  EXPECT_EQ(Keys(j["io_route"]), std::vector<std::string>{"UART0_TX"});
+  EXPECT_EQ(frame_->_ppr_object->SavePath(), two);
+  EXPECT_EQ(frame_->_recent_mgr.get("twice"), U8Path(two));
+
+  // What the recent list now names opens after a restart of the project.
+  Menu(MainFrame::MENU_PRJ_CLOSE_ID);
+  Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE);
+  ASSERT_TRUE(frame_->IsProjectOpen());
+  EXPECT_EQ(TableRoutes(), std::vector<std::string>{"UART0_TX"});
+}
+
+// A project file deleted outside the program is written again by Save, whether edits are pending or not.
+TEST_F(LifecycleTest, SaveWritesTheProjectFileAgainWhenItWasDeleted) {
+  for (const bool edits : {true, false}) {
+    SCOPED_TRACE(edits ? "an edit and its reversal pending" : "nothing pending");
+    const fs::path own = WriteProject("deleted.ppr", "deleted");
+    Open(own);
+    if (edits) {
+      EditPull("none");
+      EditPull("pull-up");
+    }
+    fs::remove(own);
+    wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSavedFile(own));
+    ASSERT_TRUE(fs::exists(own));
+    EXPECT_EQ(ReadJson(own)["name"], "deleted");
+    EXPECT_EQ(SavedPull(own), "pull-up");
+    EXPECT_EQ(Keys(ReadJson(own)["io_route"]).size(), 28u);
+    Menu(MainFrame::MENU_PRJ_CLOSE_ID);
+  }
 }
 
 TEST_F(LifecycleTest, SaveAsOfABoundProjectWritesPendingEditsToBothFiles) {
