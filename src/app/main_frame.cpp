@@ -16,6 +16,8 @@ MainFrame::MainFrame(wxWindow* parent, const std::filesystem::path& program_dir)
     : wxFrame(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(1600, 768),
               wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL),
       _program_dir(program_dir) {
+  // The settings and the data library are read before the log is set up; what they log is kept until then.
+  ppr::start_log_buffer();
   _icon_dir = _program_dir / "icon";
   _tmp_dir = _program_dir / "Temp";
   _data_dir = _program_dir / "data";

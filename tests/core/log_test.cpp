@@ -65,3 +65,21 @@ TEST_F(LogTest, ConsoleLogRemovesTheFileDestination) {
   write_record("to console");
   EXPECT_EQ(read_file(f.log_file), "log_test.cpp:write_record    to file\n");
 }
+
+TEST_F(LogTest, RecordsKeptBeforeTheDestinationIsKnownReachItFirstAndOnce) {
+  scratch::ScratchDir dir;
+  start_log_buffer();
+  write_record("early one");
+  write_record("early two");
+  const LogTarget t = init_log(dir.path(), true);
+  write_record("late");
+  EXPECT_EQ(read_file(t.log_file),
+            "log_test.cpp:write_record    early one\nlog_test.cpp:write_record    early two\n"
+            "log_test.cpp:write_record    late\n");
+
+  // A later destination does not get them again.
+  scratch::ScratchDir other;
+  const LogTarget again = init_log(other.path(), true);
+  write_record("next");
+  EXPECT_EQ(read_file(again.log_file), "log_test.cpp:write_record    next\n");
+}
