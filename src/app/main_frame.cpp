@@ -39,6 +39,7 @@ void MainFrame::LoadConfigFile() {
   _config_file = _program_dir / "config.json";
   ppr::Settings settings = ppr::load_settings(_config_file);
   _configs = std::move(settings.map);
+  _config_unreadable = settings.unreadable;
   _app_version = settings.app_version;
   _language = settings.language;
   _recent_mgr.extend(settings.recent);
@@ -57,7 +58,7 @@ bool MainFrame::SaveConfigFile() {
   _recent_mgr.filterdata();
   ppr::put_recent_files(_configs, _recent_mgr);
   try {
-    ppr::write_settings(_config_file, _configs);
+    ppr::write_settings(_config_file, _configs, _config_unreadable);
     return true;
   } catch (const std::exception& e) {
     // The program still exits; the old file stays as it was.

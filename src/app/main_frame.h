@@ -182,8 +182,9 @@ class MainFrame : public wxFrame {
   void LoadConfigFile();
   // Path of the board template with that name, or absent.
   std::optional<std::filesystem::path> GetPPRFromName(const std::string& name) const;
-  // Writes the settings map, with the recent list under "RECENT_FILES", to config.json. A failure is
-  // logged and answered with false; the old file stays intact.
+  // Writes the settings map, with the recent list under "RECENT_FILES", to config.json; a file that could
+  // not be read at start-up is first kept as config.json.bak. A failure is logged and answered with
+  // false; the old file stays intact.
   bool SaveConfigFile();
 
   // ---- display strings, picked by SetLanguage ----
@@ -203,6 +204,7 @@ class MainFrame : public wxFrame {
   std::filesystem::path _tmp_dir;  // empty when Temp could not be created
   std::filesystem::path _config_file;
   ppr::Json _configs = ppr::Json::object();  // the settings map, key order as read
+  bool _config_unreadable = false;           // config.json was there but unusable: kept as .bak at exit
   std::string _app_version = "v1.0";
   std::string _language = "eng";
   std::filesystem::path _log_dir, _log_file;

@@ -35,6 +35,7 @@ Settings parse_settings(std::string_view text) {
   Json j = Json::parse(text.begin(), text.end(), nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     SPDLOG_DEBUG("config.json does not hold a JSON object; defaults used");
+    s.unreadable = true;
     return s;
   }
   s.map = std::move(j);
@@ -73,7 +74,9 @@ Settings load_settings(const fs::path& config_file) {
     return parse_settings(read_file(config_file));
   } catch (const std::exception& e) {
     SPDLOG_DEBUG("{}", e.what());
-    return Settings{};
+    Settings s;
+    s.unreadable = true;
+    return s;
   }
 }
 
@@ -92,12 +95,24 @@ std::string settings_text(const Json& map) {
   }
 }
 
-void write_settings(const fs::path& config_file, const Json& map) {
+void write_settings(const fs::path& config_file, const Json& map, bool keep_old) {
   std::string text;
   try {
     text = settings_text(map);
   } catch (const FileError& e) {
     throw FileError(fmt::format("cannot write {}: {}", config_file.string(), e.what()));
+  }
+  std::error_code ec;
+  if (keep_old && fs::exists(config_file, ec)) {
+    fs::path backup = config_file;
+    backup += ".bak";
+    try {
+      write_file_atomic(backup, read_file(config_file), LineEnd::LF);  // the bytes as they are
+    } catch (const FileError& e) {
+      throw FileError(fmt::format("{} left as it is: it could not be kept as {} first ({})", config_file.string(),
+                                  backup.string(), e.what()));
+    }
+    SPDLOG_DEBUG("{} could not be read; kept as {} before writing the settings", config_file.string(), backup.string());
   }
   write_file_atomic(config_file, text, LineEnd::Platform);
 }

@@ -20,6 +20,9 @@ struct Settings {
   std::string language = "eng";      // "LANGUAGE"; exactly "cn" selects Chinese
   OrderedTable<std::string> recent;  // "RECENT_FILES" members in file order, for RecentMgr::extend
   bool log_to_file = false;          // "LOG" present and truthy
+  // The file was there but could not be read or held no JSON object: its text is not in `map`, so it is
+  // kept aside before the file is rewritten (write_settings).
+  bool unreadable = false;
 
   // Chinese strings only for exactly "cn" ("CN" and every other text give English).
   bool chinese() const { return language == "cn"; }
@@ -29,12 +32,13 @@ struct Settings {
 bool is_truthy(const Json& value);
 
 // Reads settings from config.json text. Text that is not a JSON object leaves the defaults and an empty
-// map. "APP_VERSION", "LANGUAGE", "RECENT_FILES" are read in that order and reading stops at the first of
-// the first two that is missing or not a string. RECENT_FILES members whose value is not a string are
-// skipped. "LOG" is read independently.
+// map, and marks the settings unreadable. "APP_VERSION", "LANGUAGE", "RECENT_FILES" are read in that order and reading
+// stops at the first of the first two that is missing or not a string. RECENT_FILES members whose value is not a string
+// are skipped. "LOG" is read independently.
 Settings parse_settings(std::string_view text);
 
-// parse_settings of the file; a missing or unreadable file gives the defaults (logged). Never throws.
+// parse_settings of the file; a missing or unreadable file gives the defaults (logged), the unreadable one
+// marked so. Never throws.
 Settings load_settings(const fs::path& config_file);
 
 // Puts the recent list's entries (name -> path, list order) under "RECENT_FILES": an existing key keeps
@@ -45,7 +49,10 @@ void put_recent_files(Json& map, const RecentMgr& recent);
 // Throws FileError on text that is not valid UTF-8.
 std::string settings_text(const Json& map);
 
-// Writes settings_text(map) to the file atomically with the platform's line end. Throws FileError.
-void write_settings(const fs::path& config_file, const Json& map);
+// Writes settings_text(map) to the file atomically with the platform's line end. With `keep_old` (the file
+// was unreadable at start-up) the file as it is on disk is first copied to "<file>.bak" and that is
+// logged, so hand-edited settings with one typo are not lost; when the copy cannot be made nothing is
+// written. Throws FileError.
+void write_settings(const fs::path& config_file, const Json& map, bool keep_old = false);
 
 }  // namespace ppr

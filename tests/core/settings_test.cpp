@@ -172,3 +172,47 @@ TEST(Settings, FailedWriteLeavesTheOldFileIntact) {
   for (const auto& entry : fs::directory_iterator(dir.path())) files += entry.is_regular_file();
   EXPECT_EQ(files, 1u) << "no temporary file is left behind";
 }
+
+// A settings file that could not be used at start-up is rewritten at exit, but its text is kept first.
+TEST(Settings, AnUnreadableFileIsKeptAsBakBeforeTheRewrite) {
+  struct Case {
+    const char* title;
+    const char* text;  // nullptr: no file
+    bool kept;
+  };
+  const Case cases[] = {
+      {"one typo", "{\"APP_VERSION\": \"v2\",\n \"LANGUAGE\": \"cn\"\n \"MINE\": 1}", true},
+      {"not an object", "[\"APP_VERSION\"]", true},
+      {"readable", "{\"APP_VERSION\": \"v2\", \"LANGUAGE\": \"cn\"}", false},
+      {"missing", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    scratch::ScratchDir dir;
+    const fs::path config = dir / "config.json", backup = dir / "config.json.bak";
+    if (c.text) write_file_atomic(config, c.text, LineEnd::LF);
+    scratch::LogCapture log;
+    Settings s = load_settings(config);
+    EXPECT_EQ(s.unreadable, c.kept);
+    RecentMgr m(150, 5);
+    put_recent_files(s.map, m);
+    write_settings(config, s.map, s.unreadable);
+    EXPECT_EQ(read_file(config), settings_text(s.map));
+    if (c.kept) {
+      ASSERT_TRUE(fs::exists(backup));
+      EXPECT_EQ(read_file(backup), c.text);
+      EXPECT_NE(log.text().find(backup.string()), std::string::npos) << log.text();
+    } else {
+      EXPECT_FALSE(fs::exists(backup));
+    }
+  }
+}
+
+TEST(Settings, NoRewriteWhenTheUnreadableFileCannotBeKept) {
+  scratch::ScratchDir dir;
+  const fs::path config = dir / "config.json";
+  write_file_atomic(config, "{typo", LineEnd::LF);
+  fs::create_directories(dir / "config.json.bak" / "inside");  // a folder in the way of the copy
+  EXPECT_THROW(write_settings(config, Json::object(), true), FileError);
+  EXPECT_EQ(read_file(config), "{typo");
+}

@@ -77,6 +77,22 @@ TEST_F(MainFrameStartup, CloseWritesRecentFilesAndKeepsEveryOtherKeyInPlace) {
   }
 }
 
+// One typo makes config.json unreadable; the close still writes the settings, but keeps that text first.
+TEST_F(MainFrameStartup, AnUnreadableSettingsFileIsKeptAsBakAtTheClose) {
+  const std::string typo = "{\"APP_VERSION\": \"v2\", \"LANGUAGE\": \"eng\" \"MY_NOTE\": \"hand-made\"}";
+  WriteConfig(typo);
+  Start();
+  CloseFrame();
+  EXPECT_EQ(ReadText(Dir() / "config.json.bak"), typo);
+  EXPECT_EQ(ReadText(Dir() / "config.json"), "{\n    \"RECENT_FILES\": {}\n}");
+
+  // The next run reads the written file, so nothing is kept again.
+  std::filesystem::remove(Dir() / "config.json.bak");
+  Start();
+  CloseFrame();
+  EXPECT_FALSE(std::filesystem::exists(Dir() / "config.json.bak"));
+}
+
 TEST_F(MainFrameStartup, AnUnwritableSettingsFileDoesNotStopTheClose) {
   Start();
   // A folder in the way of config.json: the write fails, the window still goes away.
