@@ -50,8 +50,8 @@ void MainFrame::LoadConfigFile() {
   _all_board_dict = std::move(library.boards);
 }
 
-std::optional<std::filesystem::path> MainFrame::GetPPRFromName(const std::string& name) const {
-  return ppr::find_template(_data_dir, name);
+std::optional<std::filesystem::path> MainFrame::GetPPRFromName(const std::string& chip, const std::string& name) const {
+  return ppr::find_template(_data_dir, chip, name);
 }
 
 bool MainFrame::SaveConfigFile() {

@@ -180,8 +180,8 @@ class MainFrame : public wxFrame {
   // ---- start-up and exit (main_frame.cpp) ----
   // Reads config.json into the settings map, then fills the data library.
   void LoadConfigFile();
-  // Path of the board template with that name, or absent.
-  std::optional<std::filesystem::path> GetPPRFromName(const std::string& name) const;
+  // Path of the chip's board template with that name, or absent.
+  std::optional<std::filesystem::path> GetPPRFromName(const std::string& chip, const std::string& name) const;
   // Writes the settings map, with the recent list under "RECENT_FILES", to config.json; a file that could
   // not be read at start-up is first kept as config.json.bak. A failure is logged and answered with
   // false; the old file stays intact.

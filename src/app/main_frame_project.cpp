@@ -88,7 +88,7 @@ void MainFrame::ProjectNewProc() {
   try {
     std::unique_ptr<ppr::PPR> project;
     if (!_current_board.empty()) {
-      const std::optional<fs::path> path = GetPPRFromName(_current_board);
+      const std::optional<fs::path> path = GetPPRFromName(_current_chip, _current_board);
       if (!path) throw ppr::FileError(fmt::format("board template {} not found", _current_board));
       project = std::make_unique<ppr::PPR>(ppr::PPR::create_from_file(*path));
       project->SavePath(fs::path());

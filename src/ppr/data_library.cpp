@@ -68,12 +68,13 @@ std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const st
   return std::nullopt;
 }
 
-std::optional<fs::path> find_template(const fs::path& data_dir, const std::string& name) {
+std::optional<fs::path> find_template(const fs::path& data_dir, const std::string& chip, const std::string& name) {
   for (const auto& path : list_files(data_dir, ".ppr")) {
     auto j = parse_data_file(path);
-    if (!j || !string_member(*j, "chip")) continue;
+    if (!j) continue;
+    const std::string* c = string_member(*j, "chip");
     const std::string* n = string_member(*j, "name");
-    if (n && *n == name) return path;
+    if (c && n && *c == chip && *n == name) return path;
   }
   return std::nullopt;
 }

@@ -36,8 +36,9 @@ struct ChipFile {
 };
 std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const std::string& chip);
 
-// Path of the first "*.ppr" of `data_dir` (sorted name order) whose "name" equals `name` exactly,
-// whatever its chip; absent when none does. Unparsable files are skipped and logged.
-std::optional<fs::path> find_template(const fs::path& data_dir, const std::string& name);
+// Path of the first "*.ppr" of `data_dir` (sorted name order) whose "chip" and "name" equal `chip` and
+// `name` exactly (two chips may have templates of the same name); absent when none does. Unparsable
+// files are skipped and logged.
+std::optional<fs::path> find_template(const fs::path& data_dir, const std::string& chip, const std::string& name);
 
 }  // namespace ppr

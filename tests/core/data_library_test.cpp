@@ -65,15 +65,28 @@ TEST(DataLibrary, MissingOrEmptyDirectoryGivesAnEmptyLibrary) {
   }
 }
 
-TEST(DataLibrary, FindTemplateByExactName) {
+TEST(DataLibrary, FindTemplateByExactChipAndName) {
   scratch::LogCapture log;
-  EXPECT_EQ(find_template(kLibrary, "EVB"), kLibrary / "board1.ppr");  // first of two in name order
-  EXPECT_EQ(find_template(kLibrary, "Ghost board"), kLibrary / "board2.ppr");
-  EXPECT_EQ(find_template(kLibrary, "evb"), std::nullopt);
-  EXPECT_EQ(find_template(kLibrary, "Broken"), std::nullopt);
-  EXPECT_EQ(find_template(kLibrary, ""), std::nullopt);
-  EXPECT_EQ(find_template(kLibrary / "absent", "EVB"), std::nullopt);
+  EXPECT_EQ(find_template(kLibrary, "CHIPA", "EVB"), kLibrary / "board1.ppr");  // first of two in name order
+  EXPECT_EQ(find_template(kLibrary, "GHOST", "Ghost board"), kLibrary / "board2.ppr");
+  EXPECT_EQ(find_template(kLibrary, "CHIPA", "evb"), std::nullopt);
+  EXPECT_EQ(find_template(kLibrary, "CHIPA", "Broken"), std::nullopt);
+  EXPECT_EQ(find_template(kLibrary, "CHIPA", ""), std::nullopt);
+  EXPECT_EQ(find_template(kLibrary / "absent", "CHIPA", "EVB"), std::nullopt);
   EXPECT_NE(log.text().find("board4.ppr"), std::string::npos);
+}
+
+// Two chips with a template of the same name: each chip gets its own, whichever file comes first.
+TEST(DataLibrary, TemplatesOfTheSameNameAreToldApartByTheirChip) {
+  scratch::ScratchDir dir;
+  write_file_atomic(dir / "a_b_evb.ppr", R"({"name": "EVB", "chip": "CHIPB", "io_route": {}, "io_power_domain": {}})",
+                    LineEnd::LF);
+  write_file_atomic(dir / "b_a_evb.ppr", R"({"name": "EVB", "chip": "CHIPA", "io_route": {}, "io_power_domain": {}})",
+                    LineEnd::LF);
+  EXPECT_EQ(find_template(dir.path(), "CHIPA", "EVB"), dir / "b_a_evb.ppr");
+  EXPECT_EQ(find_template(dir.path(), "CHIPB", "EVB"), dir / "a_b_evb.ppr");
+  EXPECT_EQ(find_template(dir.path(), "CHIPC", "EVB"), std::nullopt);
+  EXPECT_EQ(find_template(dir.path(), "chipa", "EVB"), std::nullopt);
 }
 
 TEST(DataLibrary, ShippedDemoDataLoadsAndItsTemplatesRoundTrip) {
@@ -88,7 +101,7 @@ TEST(DataLibrary, ShippedDemoDataLoadsAndItsTemplatesRoundTrip) {
     EXPECT_EQ(*lib.boards.find(chip), (std::vector<std::string>{chip + "-EVB"}));
 
     // A template written again differs from the shipped file in its modified date alone.
-    const auto path = find_template(data, chip + "-EVB");
+    const auto path = find_template(data, chip, chip + "-EVB");
     ASSERT_TRUE(path.has_value());
     PPR p = PPR::create_from_file(*path);
     EXPECT_EQ(p.Chip(), chip);

@@ -138,6 +138,29 @@ TEST_F(LifecycleTest, NewThroughTheDialogAndANameWithAnAmpersand) {
   EXPECT_EQ(frame_->_ppr_object->SavePath(), saved);
 }
 
+// Another chip has a template of the same name, and its file is read first: the new project still starts
+// from the chosen chip's template and is saved for that chip.
+TEST_F(LifecycleTest, NewFromATemplateTakesTheChosenChipsTemplate) {
+  ppr::Json other = ReadJson(Dir() / "data" / "CV7200-EVB.ppr");
+  other["name"] = "Shared";
+  WriteText(Dir() / "data" / "A_shared.ppr", ppr::dump_json(other));
+  ppr::Json mine = ReadJson(Dir() / "data" / "CV7100-EVB.ppr");
+  mine["name"] = "Shared";
+  WriteText(Dir() / "data" / "B_shared.ppr", ppr::dump_json(mine));
+  DestroyFrame();
+  Start();
+
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_NEW_ID), ExpectNewProject("CV7100", "Shared", "mine"));
+  ASSERT_TRUE(frame_->IsProjectOpen());
+  EXPECT_EQ(frame_->_ppr_object->Chip(), "CV7100");
+  EXPECT_EQ(TableRoutes(), Keys(mine["io_route"]));
+  const fs::path saved = Work() / "mine.ppr";
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(ui::U8(U8Path(saved)), wxS("mine")),
+                ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
+  EXPECT_EQ(ReadJson(saved)["chip"], "CV7100");
+  EXPECT_EQ(ReadJson(saved)["io_route"], mine["io_route"]);
+}
+
 TEST_F(LifecycleTest, ChipKnownOnlyFromABoardTemplateIsRefused) {
   ppr::Json j = ReadJson(Dir() / "data" / "CV7100-EVB.ppr");
   j["chip"] = "CV9999";

@@ -40,8 +40,10 @@ TEST_F(MainFrameStartup, MissingSettingsStillLoadTheDataLibrary) {
   EXPECT_TRUE(f->_all_chip_dict.contains("CV7200"));
   ASSERT_TRUE(f->_all_board_dict.contains("CV7100"));
   EXPECT_EQ(*f->_all_board_dict.find("CV7100"), (std::vector<std::string>{"CV7100-EVB"}));
-  EXPECT_EQ(f->GetPPRFromName("CV7200-EVB"), std::optional<std::filesystem::path>(Dir() / "data" / "CV7200-EVB.ppr"));
-  EXPECT_EQ(f->GetPPRFromName("cv7200-evb"), std::nullopt);
+  EXPECT_EQ(f->GetPPRFromName("CV7200", "CV7200-EVB"),
+            std::optional<std::filesystem::path>(Dir() / "data" / "CV7200-EVB.ppr"));
+  EXPECT_EQ(f->GetPPRFromName("CV7200", "cv7200-evb"), std::nullopt);
+  EXPECT_EQ(f->GetPPRFromName("CV7100", "CV7200-EVB"), std::nullopt);
 }
 
 TEST_F(MainFrameStartup, CloseWritesRecentFilesAndKeepsEveryOtherKeyInPlace) {
