@@ -47,6 +47,7 @@ void MainFrame::LoadConfigFile() {
   // installation still offers its chips.
   ppr::DataLibrary library = ppr::scan_data_library(_data_dir);
   _all_chip_dict = std::move(library.chips);
+  _all_chip_files = std::move(library.chip_files);
   _all_board_dict = std::move(library.boards);
 }
 

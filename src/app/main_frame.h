@@ -142,7 +142,8 @@ class MainFrame : public wxFrame {
   // ---- project lifecycle (main_frame_project.cpp) ----
   enum class SaveOutcome { Nothing, Saved, Cancelled, Failed };
   // Makes the project object for the new-project choice held in _current_project_name, _current_chip and
-  // _current_board, and shows it. A failure is logged and leaves no project open.
+  // _current_board, and shows it. A failure is logged, told as "Invalid project file" and leaves no
+  // project open.
   void ProjectNewProc();
   // Reads a project file and shows it; on failure tells the user "Invalid project file" and leaves no
   // project open. `skip_recent` leaves the recent list and submenu as they are.
@@ -209,6 +210,7 @@ class MainFrame : public wxFrame {
   std::string _language = "eng";
   std::filesystem::path _log_dir, _log_file;
   ppr::OrderedTable<std::shared_ptr<const ppr::Json>> _all_chip_dict;  // chip name -> chip description
+  ppr::OrderedTable<std::filesystem::path> _all_chip_files;            // chip name -> its description's file
   ppr::OrderedTable<std::vector<std::string>> _all_board_dict;         // chip name -> board template names
   ppr::RecentMgr _recent_mgr{MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX - MENU_PRJ_RECENT_ID_BASE};
   std::unique_ptr<ppr::PPR> _ppr_object;          // the open project; null while none is open

@@ -17,6 +17,7 @@
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
 #include "panel/route_panel_ex.h"
+#include "ppr/chip_description.h"
 #include "ppr/file_util.h"
 #include "ppr/log.h"
 #include "ppr/pin_panel_ds.h"
@@ -27,18 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const ppr::Json& MemberOrEmpty(const ppr::Json& chip, const char* key) {
-  static const ppr::Json empty = ppr::Json::object();
-  auto it = chip.find(key);
-  return it == chip.end() ? empty : *it;
-}
-
-std::optional<ppr::Json> OptionalMember(const ppr::Json& chip, const char* key) {
-  auto it = chip.find(key);
-  if (it == chip.end()) return std::nullopt;
-  return *it;
-}
 
 fs::path PathFromUi(const wxString& text) {
   const std::string u8 = ui::S8(text);
@@ -102,6 +91,7 @@ void MainFrame::ProjectNewProc() {
   } catch (const std::exception& e) {
     SPDLOG_DEBUG("{}", e.what());
     ResetProjectState();
+    ShowError(MSG_INVALID_PPR);
   }
 }
 
@@ -157,11 +147,13 @@ void MainFrame::ProjectOpenUI(bool skip_recent) {
   const ppr::Json& chip = *_current_chip_dict;
   // The tables are built before anything is shown: a malformed chip description or route row throws
   // here, and a file that cannot be opened must not reach the title or the recent list.
+  const fs::path* chip_file = _all_chip_files.find(_current_chip);
+  ppr::check_chip_description(chip, chip_file ? *chip_file : fs::path(_current_chip));
   // One catalogue for the pin table and the route table; one route table for the function view and the
   // peripheral view.
   auto signals = std::make_shared<const ppr::SignalDS>(chip);
   auto pins = std::make_unique<ppr::PinPanelDS>(chip, _ppr_object->IORoute(), signals);
-  auto power = std::make_shared<const ppr::PowerDS>(MemberOrEmpty(chip, "power_domain"));
+  auto power = std::make_shared<const ppr::PowerDS>(chip.at("power_domain"));
   auto routes = std::make_shared<ppr::RoutePanelDS>(&_ppr_object->IORoute(), signals, power);
 
   SetTitle(ProjectTitle());
@@ -171,11 +163,10 @@ void MainFrame::ProjectOpenUI(bool skip_recent) {
   }
   GetPinView()->SetDataSource(std::move(pins));
   RoutePanelEx* route_view = GetRouteView();
-  route_view->SetAssistData(OptionalMember(chip, "pull"), OptionalMember(chip, "drive_strength"),
-                            OptionalMember(chip, "slew"), OptionalMember(chip, "schmitt"));
+  route_view->SetAssistData(chip.at("pull"), chip.at("drive_strength"), chip.at("slew"), chip.at("schmitt"));
   route_view->SetDataSource(routes);
-  GetPeripheralView()->SetDataSource(_current_chip, MemberOrEmpty(chip, "ip"), routes);
-  GetPowerView()->SetDataSource(MemberOrEmpty(chip, "power_domain"), MemberOrEmpty(chip, "ip"), _ppr_object->IOPower());
+  GetPeripheralView()->SetDataSource(_current_chip, chip.at("ip"), routes);
+  GetPowerView()->SetDataSource(chip.at("power_domain"), chip.at("ip"), _ppr_object->IOPower());
 }
 
 void MainFrame::ProjectCloseUI() {

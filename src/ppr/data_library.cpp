@@ -42,6 +42,7 @@ DataLibrary scan_data_library(const fs::path& data_dir) {
     }
     const std::string name = *chip;
     lib.chips.put(name, std::make_shared<const Json>(std::move(*j)));
+    lib.chip_files.put(name, path);
     lib.boards.get_or_add(name);
   }
   for (const auto& path : list_files(data_dir, ".ppr")) {

@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 struct DataLibrary {
   // Chip name -> whole chip description; the first file (sorted name order) for a chip wins.
   OrderedTable<std::shared_ptr<const Json>> chips;
+  // Chip name -> the file its description in `chips` was read from.
+  OrderedTable<fs::path> chip_files;
   // Chip name -> board template names in file order, duplicates kept. Every chip of `chips` has an
   // entry; a template whose chip has no description creates one too.
   OrderedTable<std::vector<std::string>> boards;

@@ -2,6 +2,10 @@
 // refusals along the way.
 #include <algorithm>
 #include <chrono>
+#include <sstream>
+
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <wx/choice.h>
 #include <wx/srchctrl.h>
@@ -174,6 +178,45 @@ TEST_F(LifecycleTest, ChipKnownOnlyFromABoardTemplateIsRefused) {
   ExpectNoProject();
   wxTEST_DIALOG(Open(Work() / "orphan.ppr"), ExpectBox(wxS("Invalid project file"), wxICON_ERROR));
   ExpectNoProject();
+}
+
+// A chip description without one of the members that the views read is refused when a project is
+// created from it or opened for it, with the file and the member in the log.
+TEST_F(LifecycleTest, ChipDescriptionLackingARequiredMemberIsRefused) {
+  const std::vector<std::string> members{"power_domain", "pull", "drive_strength", "slew", "schmitt"};
+  const ppr::Json full = ReadJson(Dir() / "data" / "CV7100.json");
+  ppr::Json project = ReadJson(Dir() / "data" / "CV7100-EVB.ppr");
+  for (const std::string& m : members) {
+    ppr::Json chip = full;
+    chip.erase(m);
+    chip["chip"] = "NO_" + m;
+    WriteText(Dir() / "data" / ("no_" + m + ".json"), ppr::dump_json(chip));
+    project["chip"] = "NO_" + m;
+    WriteText(Work() / ("no_" + m + ".ppr"), ppr::dump_json(project));
+  }
+  DestroyFrame();
+  Start();
+
+  std::ostringstream log;
+  auto capture = std::make_shared<spdlog::logger>("capture", std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+  capture->set_level(spdlog::level::debug);
+  const auto saved = spdlog::default_logger();
+  spdlog::set_default_logger(capture);
+  for (const std::string& m : members) {
+    SCOPED_TRACE(m);
+    const std::string file = (Dir() / "data" / ("no_" + m + ".json")).string();
+    log.str("");
+    wxTEST_DIALOG(NewProject("NO_" + m, "", "n"), ExpectBox(wxS("Invalid project file"), wxICON_ERROR));
+    ExpectNoProject();
+    EXPECT_NE(log.str().find(file + ": the chip description lacks the member \"" + m + "\""), std::string::npos)
+        << log.str();
+    log.str("");
+    wxTEST_DIALOG(Open(Work() / ("no_" + m + ".ppr")), ExpectBox(wxS("Invalid project file"), wxICON_ERROR));
+    ExpectNoProject();
+    EXPECT_NE(log.str().find(file), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("\"" + m + "\""), std::string::npos) << log.str();
+  }
+  spdlog::set_default_logger(saved);
 }
 
 TEST_F(LifecycleTest, InvalidProjectFilesOpenNothing) {
