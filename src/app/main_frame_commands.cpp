@@ -32,33 +32,35 @@ void MainFrame::OnUserCmd(UserEvent& event) {
   SPDLOG_DEBUG("cmd {} source {}", static_cast<int>(event.cmd), event.source);
 
   const bool from_undo = event.source == SRC_UNDO;
+  const auto text = [&event](std::size_t i) { return ppr::param_str(event.param, i); };
+  const auto number = [&event](std::size_t i) { return ppr::param_int(event.param, i); };
   switch (event.cmd) {
     case CMD_JUMP_INTO_PIN:
-      pin_view->JumpPin(event.StrAt(0));
+      pin_view->JumpPin(text(0));
       return;
     case CMD_JUMP_INTO_IP:
-      peri_view->JumpRoute(event.StrAt(0), event.StrAt(1));
+      peri_view->JumpRoute(text(0), text(1));
       return;
     case CMD_JUMP_INTO_ROUTE:
-      route_view->JumpRoute(event.StrAt(0));
+      route_view->JumpRoute(text(0));
       return;
     case CMD_ADD_ROUTE:
-      route_view->AddRoute(event.StrAt(1));
-      peri_view->AddRoute(event.StrAt(2), event.StrAt(1));
-      pin_view->AddRoute(event.StrAt(0), event.StrAt(1));
+      route_view->AddRoute(text(1));
+      peri_view->AddRoute(text(2), text(1));
+      pin_view->AddRoute(text(0), text(1));
       break;
     case CMD_DEL_ROUTE:
-      route_view->DelRoute(event.StrAt(1));
-      peri_view->DelRoute(event.StrAt(2), event.StrAt(1));
-      pin_view->DelRoute(event.StrAt(0), event.StrAt(1));
+      route_view->DelRoute(text(1));
+      peri_view->DelRoute(text(2), text(1));
+      pin_view->DelRoute(text(0), text(1));
       break;
     case CMD_CHANGE_ROUTE_PROP:
       // A change from the view already shows in its cell; one from undo must be written back.
-      if (from_undo) route_view->ChangeRoute(event.IntAt(2), event.StrAt(1));
+      if (from_undo) route_view->ChangeRoute(number(2), text(1));
       break;
     case CMD_CHANGE_POWER:
       // The grid is the power data until the next save; only undo writes into it.
-      if (from_undo) power_view->ChangePower(event.StrAt(0), event.IntAt(1), event.StrAt(2));
+      if (from_undo) power_view->ChangePower(text(0), number(1), text(2));
       break;
     default:
       return;

@@ -20,12 +20,8 @@ class UserEvent : public wxCommandEvent {
   wxEvent* Clone() const override { return new UserEvent(*this); }
 
   UserCmd cmd;
-  int source;  // a RouteOPSource value; SRC_NONE on jump commands
-  UserParams param;
-
-  // Typed access; a missing position or a different type gives 0 / empty text.
-  int IntAt(std::size_t i) const;
-  std::string StrAt(std::size_t i) const;
+  int source;        // a RouteOPSource value; SRC_NONE on jump commands
+  UserParams param;  // read with ppr::param_int and ppr::param_str
 };
 
 wxDECLARE_EVENT(EVT_USER, UserEvent);
@@ -35,7 +31,3 @@ int ID_USER_CMD();
 
 // Queues a command to the main window (the top-level window holding `from`) and returns at once.
 void PostUserCmd(wxWindow* from, UserCmd cmd, int source, UserParams param);
-
-// The six route parameters: pin, route, IP, register, field, function value.
-UserParams RouteParams(const std::string& pin, const std::string& route, const std::string& ip, const std::string& reg,
-                       const std::string& field, int value);

@@ -208,7 +208,7 @@ UserParams PeripheralPanelEx::SignalParams(const std::string& signal) const {
   const auto ip = _route_ds->get_fun_ip(signal);
   const auto rfv = _route_ds->get_fun_reg_field_value(signal);
   if (!pin || !ip || !rfv) return {};
-  return RouteParams(*pin, signal, *ip, rfv->reg, rfv->field, rfv->value);
+  return ppr::route_params(*pin, signal, *ip, rfv->reg, rfv->field, rfv->value);
 }
 
 bool PeripheralPanelEx::AcceptAddition(const std::string& signal) {

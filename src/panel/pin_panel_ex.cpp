@@ -243,9 +243,9 @@ void PinPanelEx::OnCellRightClick(wxGridEvent& e) {
   const std::vector<std::string> routes = _ds->get_route(pin);
   const bool routed = std::find(routes.begin(), routes.end(), function) != routes.end();
   const ppr::RegFieldValue mux = _ds->get_fun_reg_field_value(function).value_or(ppr::RegFieldValue{});
-  PostUserCmd(
-      this, routed ? CMD_DEL_ROUTE : CMD_ADD_ROUTE, SRC_PIN,
-      RouteParams(pin, function, _ds->get_fun_ip(function).value_or(std::string()), mux.reg, mux.field, mux.value));
+  PostUserCmd(this, routed ? CMD_DEL_ROUTE : CMD_ADD_ROUTE, SRC_PIN,
+              ppr::route_params(pin, function, _ds->get_fun_ip(function).value_or(std::string()), mux.reg, mux.field,
+                                mux.value));
 }
 
 void PinPanelEx::OnLabelLeftClick(wxGridEvent& e) {

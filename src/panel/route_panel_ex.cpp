@@ -267,9 +267,9 @@ void RoutePanelEx::PostDelete(int row) {
   const std::string route = Cell(row, ROUTE_GRID_COL_TO);
   // A route unknown to the catalogue has no register triple; it is still deleted by name.
   const ppr::RegFieldValue rfv = _ds->get_fun_reg_field_value(route).value_or(ppr::RegFieldValue{});
-  PostUserCmd(
-      this, CMD_DEL_ROUTE, SRC_ROUTE,
-      RouteParams(Cell(row, ROUTE_GRID_COL_PIN), route, Cell(row, ROUTE_GRID_COL_IP), rfv.reg, rfv.field, rfv.value));
+  PostUserCmd(this, CMD_DEL_ROUTE, SRC_ROUTE,
+              ppr::route_params(Cell(row, ROUTE_GRID_COL_PIN), route, Cell(row, ROUTE_GRID_COL_IP), rfv.reg, rfv.field,
+                                rfv.value));
 }
 
 void RoutePanelEx::OnDelClick(wxCommandEvent&) {

@@ -156,8 +156,8 @@ class LifecycleFixture : public MainFrameFixture {
   UserParams ParamsOf(const std::string& route) const {
     const auto ds = Routes()->DataSource();
     const auto rfv = ds->get_fun_reg_field_value(route).value_or(ppr::RegFieldValue{});
-    return RouteParams(ds->get_fun_pin(route).value_or(""), route, ds->get_fun_ip(route).value_or(""), rfv.reg,
-                       rfv.field, rfv.value);
+    return ppr::route_params(ds->get_fun_pin(route).value_or(""), route, ds->get_fun_ip(route).value_or(""), rfv.reg,
+                             rfv.field, rfv.value);
   }
 
   void Post(UserCmd cmd, int source, UserParams params) {

@@ -252,9 +252,10 @@ TEST_F(MainFrameViews, CommandsPostedByAViewReachTheMainWindowInPostingOrder) {
     e.Skip();
   });
   // From a shown view and from a hidden one, inside one handler: nothing arrives before it returns.
-  PostUserCmd(f->GetPinView(), CMD_ADD_ROUTE, SRC_PIN, RouteParams("A1", "UART0_TX", "uart0", "GRF", "a1", 1));
+  PostUserCmd(f->GetPinView(), CMD_ADD_ROUTE, SRC_PIN, ppr::route_params("A1", "UART0_TX", "uart0", "GRF", "a1", 1));
   PostUserCmd(f->GetLogView(), CMD_JUMP_INTO_ROUTE, SRC_NONE, {std::string("UART0_TX")});
-  PostUserCmd(f->GetRouteView(), CMD_DEL_ROUTE, SRC_ROUTE, RouteParams("A1", "UART0_TX", "uart0", "GRF", "a1", 1));
+  PostUserCmd(f->GetRouteView(), CMD_DEL_ROUTE, SRC_ROUTE,
+              ppr::route_params("A1", "UART0_TX", "uart0", "GRF", "a1", 1));
   EXPECT_TRUE(seen.empty());
   FlushEvents();
   ASSERT_EQ(seen.size(), 3u);
@@ -262,7 +263,7 @@ TEST_F(MainFrameViews, CommandsPostedByAViewReachTheMainWindowInPostingOrder) {
   EXPECT_EQ(seen[1].cmd, CMD_JUMP_INTO_ROUTE);
   EXPECT_EQ(seen[2].cmd, CMD_DEL_ROUTE);
   EXPECT_EQ(seen[2].source, SRC_ROUTE);
-  EXPECT_EQ(seen[2].StrAt(1), "UART0_TX");
+  EXPECT_EQ(ppr::param_str(seen[2].param, 1), "UART0_TX");
 }
 
 TEST_F(MainFrameViews, RestoringAMaximizedPaneBringsTheFunctionPaneBack) {

@@ -213,7 +213,7 @@ class PeripheralPanelTest : public ::testing::Test {
   Posted Commands() {
     FlushEvents();
     Posted out;
-    for (const UserEvent& e : frame->commands) out.emplace_back(e.cmd, e.StrAt(1));
+    for (const UserEvent& e : frame->commands) out.emplace_back(e.cmd, ppr::param_str(e.param, 1));
     return out;
   }
 
@@ -223,13 +223,13 @@ class PeripheralPanelTest : public ::testing::Test {
     std::vector<UserEvent> cmds;
     cmds.swap(frame->commands);
     for (const UserEvent& e : cmds) {
-      const std::string route = e.StrAt(1);
+      const std::string route = ppr::param_str(e.param, 1);
       if (e.cmd == CMD_ADD_ROUTE) {
         std::const_pointer_cast<ppr::RoutePanelDS>(table)->set_property(route, {});
-        panel->AddRoute(e.StrAt(2), route);
+        panel->AddRoute(ppr::param_str(e.param, 2), route);
       } else if (e.cmd == CMD_DEL_ROUTE) {
         std::const_pointer_cast<ppr::RoutePanelDS>(table)->del_property(route);
-        panel->DelRoute(e.StrAt(2), route);
+        panel->DelRoute(ppr::param_str(e.param, 2), route);
       }
     }
   }
@@ -394,7 +394,7 @@ TEST_F(PeripheralPanelTest, PostedRouteParametersAndRoundTripThroughTheTable) {
   FlushEvents();
   ASSERT_EQ(frame->commands.size(), 3u);
   const UserEvent& first = frame->commands[0];
-  EXPECT_EQ(first.param, RouteParams("A2", "UART0_RX_M0", "uart0", "GRF_A", "a2_sel", 1));
+  EXPECT_EQ(first.param, ppr::route_params("A2", "UART0_RX_M0", "uart0", "GRF_A", "a2_sel", 1));
 
   ApplyCommands();
   EXPECT_TRUE(Checked({"uart0", "M0", "UART0_RX_M0"}));

@@ -377,7 +377,7 @@ TEST_F(RoutePanelTest, DeleteAndClearPostInOrder) {
   ASSERT_EQ(cmds.size(), 8u);
   for (std::size_t i = 0; i < cmds.size(); ++i) {
     EXPECT_EQ(cmds[i].cmd, CMD_DEL_ROUTE);
-    EXPECT_EQ(cmds[i].StrAt(1), Shown()[i]);
+    EXPECT_EQ(ppr::param_str(cmds[i].param, 1), Shown()[i]);
   }
 
   Type("uart");
@@ -385,7 +385,7 @@ TEST_F(RoutePanelTest, DeleteAndClearPostInOrder) {
   cmds = Posted();
   ASSERT_EQ(cmds.size(), 2u);
   EXPECT_EQ(Params(cmds[0]), (std::vector<std::string>{"A1", "UART1_TX", "uart1", "GRF_A", "a1_sel", "#2"}));
-  EXPECT_EQ(cmds[1].StrAt(1), "UART1_RX");
+  EXPECT_EQ(ppr::param_str(cmds[1].param, 1), "UART1_RX");
 }
 
 TEST_F(RoutePanelTest, AddDelChangeAndJumpRoute) {
@@ -500,9 +500,9 @@ class RouteEditTest : public RoutePanelTest {
     for (const UserEvent& e : Posted()) {
       EXPECT_EQ(e.cmd, CMD_CHANGE_ROUTE_PROP);
       EXPECT_EQ(e.source, SRC_ROUTE);
-      EXPECT_EQ(e.StrAt(0), table->get_fun_pin(route).value_or(""));
-      EXPECT_EQ(e.StrAt(1), route);
-      out.push_back({e.IntAt(2), e.StrAt(3), e.StrAt(4)});
+      EXPECT_EQ(ppr::param_str(e.param, 0), table->get_fun_pin(route).value_or(""));
+      EXPECT_EQ(ppr::param_str(e.param, 1), route);
+      out.push_back({ppr::param_int(e.param, 2), ppr::param_str(e.param, 3), ppr::param_str(e.param, 4)});
     }
     return out;
   }
