@@ -17,6 +17,11 @@ class PowerDS {
   explicit PowerDS(const Json& power_domain);
 
   std::optional<std::string> get_power_io(const std::string& gpio) const;
+  // The same without a copy: the stored domain name, or null.
+  const std::string* find(const std::string& gpio) const {
+    auto it = map_.find(gpio);
+    return it == map_.end() ? nullptr : &it->second;
+  }
   bool contains(const std::string& gpio) const { return map_.count(gpio) != 0; }
   std::size_t size() const { return map_.size(); }
 

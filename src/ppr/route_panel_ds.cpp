@@ -125,15 +125,24 @@ std::vector<std::string> RoutePanelDS::get_exist_route(const std::string& pin) c
 std::vector<std::pair<std::string, std::vector<std::string>>> RoutePanelDS::get_collision() const {
   std::vector<std::pair<std::string, std::vector<std::string>>> out;
   if (!signals_) return out;
-  // Group routes by catalogue pin, keeping table order inside each group.
-  std::unordered_map<std::string_view, std::vector<std::string_view>> groups;
-  groups.reserve(rows_.size());
+  // Count the routes per catalogue pin first: most pins carry one route, and only the pins that collide
+  // get a list, filled in table order by a second walk over the resolved rows.
+  std::vector<std::pair<std::string_view, std::size_t*>> resolved;  // (route, its pin's count)
+  resolved.reserve(rows_.size());
+  std::unordered_map<std::string_view, std::size_t> count;
+  count.reserve(rows_.size());
   for (const auto& [route, row] : rows_)
-    if (const SignalRow* r = signals_->find(route)) groups[r->pin].push_back(route);
-  for (auto& [pin, routes] : groups) {
-    if (routes.size() < 2) continue;
-    out.emplace_back(std::string(pin), std::vector<std::string>(routes.begin(), routes.end()));
-  }
+    if (const SignalRow* r = signals_->find(route)) resolved.emplace_back(route, &count[r->pin]);
+  for (auto& [route, n] : resolved) ++*n;
+  std::unordered_map<const std::size_t*, std::size_t> slot;  // colliding pin -> position in `out`
+  for (const auto& [pin, n] : count)
+    if (n > 1) {
+      slot.emplace(&n, out.size());
+      out.emplace_back(std::string(pin), std::vector<std::string>());
+    }
+  if (out.empty()) return out;
+  for (const auto& [route, n] : resolved)
+    if (*n > 1) out[slot.at(n)].second.emplace_back(route);
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return out;
 }

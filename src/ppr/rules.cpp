@@ -1,6 +1,7 @@
 #include "ppr/rules.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -71,6 +72,10 @@ const std::vector<std::string>* IpModes::modes(const std::string& ip) const { re
 
 std::optional<std::size_t> IpModes::mode_of(const std::string& ip, std::string_view signal) const {
   const std::vector<std::string>* names = modes_.find(ip);
+  return mode_in(names, signal);
+}
+
+std::optional<std::size_t> IpModes::mode_in(const std::vector<std::string>* names, std::string_view signal) {
   if (!names) return std::nullopt;
   const std::size_t underscore = signal.rfind('_');
   if (underscore == std::string_view::npos) return std::nullopt;
@@ -123,6 +128,22 @@ constexpr std::array<PropertyName, 5> kCheckedProperties{{
     {COL_LEVEL, "output level", "输出电平"},
 }};
 
+// A route of the table with its catalogue row (null for a route the catalogue does not have), looked up
+// once per check: every rule reads the same resolved list.
+struct Resolved {
+  const std::string* name;
+  const RouteRow* row;
+  const SignalRow* signal;
+};
+
+std::vector<Resolved> resolve(const RoutePanelDS& routes) {
+  std::vector<Resolved> out;
+  out.reserve(routes.data().size());
+  const SignalDS* signals = routes.signals();
+  for (const auto& [name, row] : routes.data()) out.push_back({&name, &row, signals ? signals->find(name) : nullptr});
+  return out;
+}
+
 // The routed, non-GPIO signals of one IP per mode (positions of IpModes::modes), in route table order.
 // The pin's GPIO function carries no mode of its own: a route of it never makes an IP mixed.
 using ModeRoutes = std::vector<std::vector<std::string>>;
@@ -163,47 +184,75 @@ void check_collisions(const RuleInputs& in, std::vector<Problem>& out) {
   }
 }
 
-void check_mixed_modes(const RuleInputs& in, std::vector<Problem>& out) {
-  const SignalDS* signals = in.routes.signals();
-  if (!signals) return;
-  // IP -> routes per mode, in route table order; IPs in the order their first moded route appears.
-  std::unordered_map<std::string_view, std::size_t> slot;
-  std::vector<std::pair<const std::string*, ModeRoutes>> ips;
-  for (const auto& [route, row] : in.routes.data()) {
-    const SignalRow* s = signals->find(route);
-    if (!s || s->value == 0) continue;
-    const auto mode = in.modes.mode_of(s->ip, route);
+void check_mixed_modes(const RuleInputs& in, const std::vector<Resolved>& routes, std::vector<Problem>& out) {
+  // An IP is keyed by its mode list, which the mode table keeps in place. The first walk only marks the
+  // modes each IP uses; the routes are gathered for the few IPs that turn out mixed.
+  struct IpModesUsed {
+    const std::string* ip;
+    const std::vector<std::string>* names;
+    std::vector<char> used;  // per mode
+  };
+  struct Moded {
+    const std::string* route;
+    std::size_t ip;  // position in `ips`
+    std::size_t mode;
+  };
+  std::unordered_map<const std::vector<std::string>*, std::size_t> slot;
+  std::vector<IpModesUsed> ips;
+  std::vector<Moded> moded;
+  moded.reserve(routes.size());
+  for (const Resolved& r : routes) {
+    if (!r.signal || r.signal->value == 0) continue;
+    const std::vector<std::string>* names = in.modes.modes(r.signal->ip);
+    const auto mode = IpModes::mode_in(names, *r.name);
     if (!mode) continue;
-    auto [it, added] = slot.emplace(s->ip, ips.size());
-    if (added) ips.emplace_back(&s->ip, ModeRoutes(in.modes.modes(s->ip)->size()));
-    ips[it->second].second[*mode].push_back(route);
+    auto [it, added] = slot.try_emplace(names, ips.size());
+    if (added) ips.push_back({&r.signal->ip, names, std::vector<char>(names->size(), 0)});
+    ips[it->second].used[*mode] = 1;
+    moded.push_back({r.name, it->second, *mode});
   }
-  for (const auto& [ip, by_mode] : ips) {
-    if (used_modes(by_mode) < 2) continue;
-    const std::vector<std::string>& names = *in.modes.modes(*ip);
+  // The mixed IPs' routes, per mode and all together, in one more walk over the moded routes.
+  struct Mixed {
+    const IpModesUsed* ip;
+    std::vector<std::vector<std::string>> by_mode;
+    std::vector<std::string> all;
+  };
+  std::vector<Mixed> mixed;
+  std::vector<std::size_t> mixed_of(ips.size(), SIZE_MAX);
+  for (std::size_t i = 0; i < ips.size(); ++i) {
+    if (std::count(ips[i].used.begin(), ips[i].used.end(), 1) < 2) continue;
+    mixed_of[i] = mixed.size();
+    mixed.push_back({&ips[i], std::vector<std::vector<std::string>>(ips[i].names->size()), {}});
+  }
+  if (mixed.empty()) return;
+  for (const Moded& m : moded) {
+    if (mixed_of[m.ip] == SIZE_MAX) continue;
+    Mixed& x = mixed[mixed_of[m.ip]];
+    x.by_mode[m.mode].push_back(*m.route);
+    x.all.push_back(*m.route);
+  }
+
+  for (Mixed& x : mixed) {
+    const std::string& ip = *x.ip->ip;
     std::vector<std::string> parts;
-    for (std::size_t m = 0; m < by_mode.size(); ++m)
-      if (!by_mode[m].empty()) parts.push_back(fmt::format("{} ({})", names[m], join(by_mode[m], ", ")));
+    for (std::size_t m = 0; m < x.by_mode.size(); ++m)
+      if (!x.by_mode[m].empty()) parts.push_back(fmt::format("{} ({})", (*x.ip->names)[m], join(x.by_mode[m], ", ")));
     const std::string list = join(parts, ", ");
     Problem p;
     p.severity = Severity::Error;
     p.rule = kRuleMixedModes;
-    p.message = {fmt::format("IP {} takes its routes from {} modes: {}", *ip, parts.size(), list),
-                 fmt::format("IP {}的已配置信号来自{}个模式: {}", *ip, parts.size(), list)};
-    p.ip = *ip;
-    // Every route of the mixed modes, in route table order.
-    std::unordered_set<std::string_view> mixed;
-    for (const auto& routes : by_mode) mixed.insert(routes.begin(), routes.end());
-    for (const auto& [route, row] : in.routes.data())
-      if (mixed.count(route)) p.routes.push_back(route);
+    p.message = {fmt::format("IP {} takes its routes from {} modes: {}", ip, parts.size(), list),
+                 fmt::format("IP {}的已配置信号来自{}个模式: {}", ip, parts.size(), list)};
+    p.ip = ip;
+    p.routes = std::move(x.all);
     out.push_back(std::move(p));
   }
 }
 
-void check_unknown_routes(const RuleInputs& in, std::vector<Problem>& out) {
-  const SignalDS* signals = in.routes.signals();
-  for (const auto& [route, row] : in.routes.data()) {
-    if (signals && signals->contains(route)) continue;
+void check_unknown_routes(const std::vector<Resolved>& routes, std::vector<Problem>& out) {
+  for (const Resolved& r : routes) {
+    if (r.signal) continue;
+    const std::string& route = *r.name;
     Problem p;
     p.severity = Severity::Error;
     p.rule = kRuleUnknownRoute;
@@ -214,23 +263,22 @@ void check_unknown_routes(const RuleInputs& in, std::vector<Problem>& out) {
   }
 }
 
-void check_domains(const RuleInputs& in, std::vector<Problem>& out) {
-  const SignalDS* signals = in.routes.signals();
+void check_domains(const RuleInputs& in, const std::vector<Resolved>& routes, std::vector<Problem>& out) {
   const PowerDS* gpio_domains = in.routes.power();
-  if (!signals || !gpio_domains) return;
+  if (!gpio_domains) return;
   // Domain -> the pins of its routes, domains in the order their first routed pin appears.
-  std::unordered_map<std::string, std::size_t> slot;
-  std::vector<std::pair<std::string, std::vector<std::string_view>>> supplied;
-  for (const auto& [route, row] : in.routes.data()) {
-    const SignalRow* s = signals->find(route);
-    if (!s) continue;
-    auto domain = gpio_domains->get_power_io(s->gpio);
+  std::unordered_map<std::string_view, std::size_t> slot;
+  std::vector<std::pair<std::string_view, std::vector<std::string_view>>> supplied;
+  for (const Resolved& r : routes) {
+    if (!r.signal) continue;
+    const std::string* domain = gpio_domains->find(r.signal->gpio);
     if (!domain) continue;
-    auto [it, added] = slot.emplace(*domain, supplied.size());
-    if (added) supplied.emplace_back(std::move(*domain), std::vector<std::string_view>());
-    supplied[it->second].second.push_back(s->pin);
+    auto [it, added] = slot.try_emplace(*domain, supplied.size());
+    if (added) supplied.emplace_back(*domain, std::vector<std::string_view>());
+    supplied[it->second].second.push_back(r.signal->pin);
   }
-  for (auto& [domain, pins] : supplied) {
+  for (auto& [domain_view, pins] : supplied) {
+    const std::string domain(domain_view);
     const Json* entry = in.power.find(domain);
     const bool no_supply = blank(entry_text(entry, 1));
     const bool no_voltage = blank(entry_text(entry, 2));
@@ -281,8 +329,10 @@ void check_voltages(const RuleInputs& in, std::vector<Problem>& out) {
   }
 }
 
-void check_hidden_properties(const RuleInputs& in, std::vector<Problem>& out) {
-  for (const auto& [route, row] : in.routes.data()) {
+void check_hidden_properties(const std::vector<Resolved>& routes, std::vector<Problem>& out) {
+  for (const Resolved& r : routes) {
+    const std::string& route = *r.name;
+    const RouteRow& row = *r.row;
     const std::string& dir = row[COL_DIR];
     const IOtype kind = IOstrTotype(dir);
     for (const PropertyName& prop : kCheckedProperties) {
@@ -436,12 +486,13 @@ std::vector<QuickFix> unknown_route_fixes(const Problem& problem, const RuleInpu
 
 std::vector<Problem> check_rules(const RuleInputs& in) {
   std::vector<Problem> out;
+  const std::vector<Resolved> routes = resolve(in.routes);
   check_collisions(in, out);
-  check_mixed_modes(in, out);
-  check_unknown_routes(in, out);
-  check_domains(in, out);
+  check_mixed_modes(in, routes, out);
+  check_unknown_routes(routes, out);
+  check_domains(in, routes, out);
   check_voltages(in, out);
-  check_hidden_properties(in, out);
+  check_hidden_properties(routes, out);
   std::sort(out.begin(), out.end(), report_order);
   return out;
 }

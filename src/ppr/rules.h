@@ -73,6 +73,8 @@ class IpModes {
   const std::vector<std::string>* modes(const std::string& ip) const;
   // Position of the signal's mode in modes(ip), or absent when the signal belongs to no mode of the IP.
   std::optional<std::size_t> mode_of(const std::string& ip, std::string_view signal) const;
+  // The same against a mode list that modes() gave (null: no modes).
+  static std::optional<std::size_t> mode_in(const std::vector<std::string>* names, std::string_view signal);
 
  private:
   OrderedTable<std::vector<std::string>> modes_;
