@@ -144,29 +144,6 @@ std::vector<Resolved> resolve(const RoutePanelDS& routes) {
   return out;
 }
 
-// The routed, non-GPIO signals of one IP per mode (positions of IpModes::modes), in route table order.
-// The pin's GPIO function carries no mode of its own: a route of it never makes an IP mixed.
-using ModeRoutes = std::vector<std::vector<std::string>>;
-
-ModeRoutes routes_by_mode(const RuleInputs& in, const std::string& ip) {
-  ModeRoutes out;
-  const std::vector<std::string>* names = in.modes.modes(ip);
-  const SignalDS* signals = in.routes.signals();
-  if (!names || !signals) return out;
-  out.resize(names->size());
-  for (const auto& [route, row] : in.routes.data()) {
-    const SignalRow* s = signals->find(route);
-    if (!s || s->ip != ip || s->value == 0) continue;
-    if (const auto mode = in.modes.mode_of(ip, route)) out[*mode].push_back(route);
-  }
-  return out;
-}
-
-std::size_t used_modes(const ModeRoutes& by_mode) {
-  return static_cast<std::size_t>(
-      std::count_if(by_mode.begin(), by_mode.end(), [](const auto& routes) { return !routes.empty(); }));
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // The rules
 
@@ -363,6 +340,29 @@ bool report_order(const Problem& a, const Problem& b) {
 
 // ---------------------------------------------------------------------------------------------------------
 // Quick fixes
+
+// The routed, non-GPIO signals of one IP per mode (positions of IpModes::modes), in route table order.
+// The pin's GPIO function carries no mode of its own: a route of it never makes an IP mixed.
+using ModeRoutes = std::vector<std::vector<std::string>>;
+
+ModeRoutes routes_by_mode(const RuleInputs& in, const std::string& ip) {
+  ModeRoutes out;
+  const std::vector<std::string>* names = in.modes.modes(ip);
+  const SignalDS* signals = in.routes.signals();
+  if (!names || !signals) return out;
+  out.resize(names->size());
+  for (const auto& [route, row] : in.routes.data()) {
+    const SignalRow* s = signals->find(route);
+    if (!s || s->ip != ip || s->value == 0) continue;
+    if (const auto mode = in.modes.mode_of(ip, route)) out[*mode].push_back(route);
+  }
+  return out;
+}
+
+std::size_t used_modes(const ModeRoutes& by_mode) {
+  return static_cast<std::size_t>(
+      std::count_if(by_mode.begin(), by_mode.end(), [](const auto& routes) { return !routes.empty(); }));
+}
 
 // The six route parameters of a signal as the views post them; a route unknown to the catalogue is named
 // alone, as the function view deletes it.
