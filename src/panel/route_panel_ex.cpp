@@ -9,6 +9,7 @@
 #include "app/user_event.h"
 #include "form/ui_util.h"
 #include "panel/property_dlg_ex.h"
+#include "ppr/command_apply.h"
 #include "ppr/file_util.h"
 #include "ppr/io_type.h"
 
@@ -461,7 +462,12 @@ void RoutePanelEx::OnGridCellLDClick(wxGridEvent& e) {
     if (results[i] == props[i].shown) continue;
     m_grid_route->SetCellValue(row, props[i].col, ui::U8(results[i]));
     PostUserCmd(this, CMD_CHANGE_ROUTE_PROP, SRC_ROUTE,
-                {pin, route, static_cast<int>(props[i].kind), results[i], props[i].shown});
+    // The old text is the stored one: a cell that the direction hides shows "" while the table keeps a
+    // value, and undo must bring that value back.
+    const std::string stored =
+        _ds->get_property(route, ppr::kRouteColumnNames[ppr::column_of_change(props[i].kind)]).value_or("");
+    if (results[i] == stored) continue;  // the table already holds it: nothing to record
+                {pin, route, static_cast<int>(props[i].kind), results[i], stored});
   }
 }
 

@@ -1,5 +1,6 @@
 // Commands applied by the main window to every view, the change log, and undo through the Edit items.
 #include "lifecycle_test_fixture.h"
+#include "property_dlg_expect.h"
 
 using namespace lifecycle;
 
@@ -160,6 +161,49 @@ TEST_F(FiveEditsTest, UndoAllRestoresTheStartingTables) {
   EXPECT_FALSE(TreeChecked("SPI0_CLK"));
   EXPECT_TRUE(Pins()->DataSource()->get_route("F12").empty());
   EXPECT_EQ(ui::S8(Power()->GetGrid()->GetCellValue(0, POWER_GRID_COL_SUPPLY)), old_supply);
+  EXPECT_EQ(Rows(), 0);
+}
+
+// A strength that the direction hides is still stored; changing it together with the direction in one
+// Apply must record the stored text, so Undo All brings it back rather than an empty one.
+TEST_F(DispatchTest, UndoAllOfAnEditBringsBackAStrengthTheDirectionHid) {
+  const std::string route = "EMMC_CMD";
+  ASSERT_EQ(Routes()->DataSource()->get_property(route, "dir"), "I/O");
+  ASSERT_EQ(Routes()->DataSource()->get_property(route, "strength"), "level 3");
+  // Double-clicks the route's row in the function view and plays the user in the property dialog.
+  auto edit = [&](std::function<void(PropertyDlgEx*)> act) {
+    const int row = Routes()->FindRouteRow(route);
+    ASSERT_GE(row, 0);
+    wxGrid* g = RouteGrid();
+    wxGridEvent ev(g->GetId(), wxEVT_GRID_CELL_LEFT_DCLICK, g, row, ROUTE_GRID_COL_PULL, 20, 20);
+    wxTEST_DIALOG(g->GetEventHandler()->ProcessEvent(ev), wxExpectModal<PropertyDlgEx>(std::move(act)));
+    FlushEvents();
+  };
+  edit([](PropertyDlgEx* d) {
+    dlgtest::PickChoice(d->m_choice_dir, ppr::DIR_I);
+    dlgtest::Apply(d);
+  });
+  // A refill applies the direction rule: the stored strength no longer shows.
+  Routes()->m_text_filter_route->SetValue(wxS("EMMC"));
+  Routes()->m_text_filter_route->SetValue(wxString());
+  FlushEvents();
+  ASSERT_EQ(RouteCell(route, ROUTE_GRID_COL_STRENGTH), "");
+  ASSERT_EQ(Routes()->DataSource()->get_property(route, "strength"), "level 3");
+
+  edit([](PropertyDlgEx* d) {
+    EXPECT_EQ(d->m_choice_drive->GetSelection(), wxNOT_FOUND);
+    dlgtest::PickChoice(d->m_choice_dir, ppr::DIR_O);
+    dlgtest::PickChoice(d->m_choice_drive, 2);  // "level 1"
+    dlgtest::Apply(d);
+  });
+  ASSERT_EQ(Rows(), 3);
+  EXPECT_EQ(LogRow(0)[3], "level 3==>level 1");
+  EXPECT_EQ(Routes()->DataSource()->get_property(route, "strength"), "level 1");
+
+  Menu(MainFrame::MENU_EDIT_RESET_ID);
+  FlushEvents();
+  EXPECT_EQ(Routes()->DataSource()->get_property(route, "strength"), "level 3");
+  EXPECT_EQ(Routes()->DataSource()->get_property(route, "dir"), "I/O");
   EXPECT_EQ(Rows(), 0);
 }
 

@@ -539,8 +539,9 @@ TEST_F(RouteEditTest, ApplyUntouched) {
   EXPECT_EQ(CellOf("PWM1", ROUTE_GRID_COL_PULL), "");
 }
 
-// An input route made an output with a drive strength: two commands, direction first; the cells are
-// written at once and the Schmitt cell keeps its text until the next refill.
+// An input route made an output with a drive strength: two commands, direction first; the old strength
+// is the one the table keeps behind the hidden cell. The cells are written at once and the Schmitt cell
+// keeps its text until the next refill.
 TEST_F(RouteEditTest, DirectionAndStrengthInThatOrder) {
   Attach();
   const auto changes = Edit("UART1_RX", [](PropertyDlgEx* d) {
@@ -549,7 +550,7 @@ TEST_F(RouteEditTest, DirectionAndStrengthInThatOrder) {
     PickChoice(d->m_choice_drive, 5);  // "level 4"
     Apply(d);
   });
-  EXPECT_EQ(changes, (std::vector<Change>{{CH_DIR, "O", "I"}, {CH_STRENGTH, "level 4", ""}}));
+  EXPECT_EQ(changes, (std::vector<Change>{{CH_DIR, "O", "I"}, {CH_STRENGTH, "level 4", "level 3"}}));
   EXPECT_EQ(CellOf("UART1_RX", ROUTE_GRID_COL_DIR), "O");
   EXPECT_EQ(CellOf("UART1_RX", ROUTE_GRID_COL_STRENGTH), "level 4");
   EXPECT_EQ(CellOf("UART1_RX", ROUTE_GRID_COL_SCHMITT), "schmitt");
@@ -571,6 +572,18 @@ TEST_F(RouteEditTest, HiddenStoredStrengthSurvives) {
   EXPECT_EQ(CellOf("UART1_RX", ROUTE_GRID_COL_STRENGTH), "level 3");
   EXPECT_EQ(CellOf("UART1_RX", ROUTE_GRID_COL_SCHMITT), "");
 }
+// Picking the very text that the table keeps behind a hidden cell shows it again but records no change.
+TEST_F(RouteEditTest, PickingTheHiddenStoredTextPostsNoChangeForIt) {
+  Attach();
+  const auto changes = Edit("UART1_RX", [](PropertyDlgEx* d) {
+    PickChoice(d->m_choice_dir, ppr::DIR_O);
+    PickChoice(d->m_choice_drive, 4);  // "level 3", the stored strength
+    Apply(d);
+  });
+  EXPECT_EQ(changes, (std::vector<Change>{{CH_DIR, "O", "I"}}));
+  EXPECT_EQ(CellOf("UART1_RX", ROUTE_GRID_COL_STRENGTH), "level 3");
+}
+
 
 TEST_F(RouteEditTest, EverythingChangedPostsSixCommandsInOrder) {
   Attach();
@@ -588,7 +601,7 @@ TEST_F(RouteEditTest, EverythingChangedPostsSixCommandsInOrder) {
                                           {CH_PULL, "pull-down", ""},
                                           {CH_STRENGTH, "disable", "level 2"},
                                           {CH_SLEW, "level 3", "level 1"},
-                                          {CH_SCHMITT, "no-schmitt", ""},
+                                          {CH_SCHMITT, "no-schmitt", "schmitt"},  // stored, hidden
                                           {CH_LEVEL, "Low", "High"}}));
   EXPECT_EQ(RowTexts(grid, view->FindRouteRow("UART1_TX")),
             (std::vector<std::string>{"A1", "uart1", "UART1_TX", "GPIO0A1", "vccio1", "pull-down", "disable", "level 3",
