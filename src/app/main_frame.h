@@ -115,6 +115,7 @@ class MainFrame : public wxFrame {
   void OnViewCheck(wxCommandEvent& event);
   void OnPageClose(wxAuiNotebookEvent& event);
   void OnPaneRestore(wxAuiManagerEvent& event);
+  void OnPaneClose(wxAuiManagerEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnQuit(wxCommandEvent& event);
 

@@ -142,14 +142,18 @@ void MainFrame::InitializeUI() {
                                      .CloseButton(false)
                                      .MaximizeButton(true)
                                      .MinimizeButton(true));
+  // The tool row stays where it is: nothing on screen could bring it back once it was floated away or
+  // closed, so it has no gripper to drag, cannot float or move, and has no close button.
   _aui_mgr.AddPane(_tool_bar, wxAuiPaneInfo()
                                   .Name(wxS("toolbar"))
                                   .ToolbarPane()
                                   .Top()
                                   .Row(0)
-                                  .LeftDockable(false)
-                                  .RightDockable(false)
-                                  .BottomDockable(false));
+                                  .Gripper(false)
+                                  .Floatable(false)
+                                  .Movable(false)
+                                  .Dockable(false)
+                                  .CloseButton(false));
   _aui_mgr.Update();
 
   Bind(wxEVT_MENU, &MainFrame::OnQuit, this, MENU_PRJ_EXIT_ID);
@@ -171,6 +175,7 @@ void MainFrame::InitializeUI() {
   // The manager offers its events to the frame first and then acts on them itself, so this handler
   // must not Skip() (it would run twice).
   Bind(wxEVT_AUI_PANE_RESTORE, &MainFrame::OnPaneRestore, this);
+  Bind(wxEVT_AUI_PANE_CLOSE, &MainFrame::OnPaneClose, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
   Bind(EVT_USER, &MainFrame::OnUserCmd, this, ID_USER_CMD());
 

@@ -146,6 +146,11 @@ void MainFrame::OnPageClose(wxAuiNotebookEvent& event) {
   });
 }
 
+void MainFrame::OnPaneClose(wxAuiManagerEvent& event) {
+  // The manager closes a pane on request whatever its buttons; the tool row must never go.
+  if (event.GetPane() && event.GetPane()->window == _tool_bar) event.Veto();
+}
+
 void MainFrame::OnPaneRestore(wxAuiManagerEvent& event) {
   // A restore brings back the panes that a maximize hid; make sure the function view's centre pane is
   // among them once the manager has finished.

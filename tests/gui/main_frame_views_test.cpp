@@ -1,4 +1,6 @@
 // Docked notebooks and the hiding and showing of views.
+#include <wx/uiaction.h>
+
 #include "main_frame_test_fixture.h"
 #include "panel/log_panel_ex.h"
 #include "panel/output_panel_ex.h"
@@ -264,6 +266,50 @@ TEST_F(MainFrameViews, CommandsPostedByAViewReachTheMainWindowInPostingOrder) {
   EXPECT_EQ(seen[2].cmd, CMD_DEL_ROUTE);
   EXPECT_EQ(seen[2].source, SRC_ROUTE);
   EXPECT_EQ(ppr::param_str(seen[2].param, 1), "UART0_TX");
+}
+
+// The tool row cannot be lost: a real drag from its left end (where a gripper would sit) out over the
+// window and the manager's close request both leave it docked at the top and on screen.
+TEST_F(MainFrameViews, TheToolRowStaysDockedAndShown) {
+  MainFrame* f = Start();
+  wxAuiManager& mgr = f->AuiManager();
+  wxAuiToolBar* tools = f->ToolRow();
+  auto expect_docked = [&](const char* after) {
+    SCOPED_TRACE(after);
+    const wxAuiPaneInfo& pane = mgr.GetPane(tools);
+    ASSERT_TRUE(pane.IsOk());
+    EXPECT_TRUE(pane.IsShown());
+    EXPECT_TRUE(pane.IsDocked());
+    EXPECT_EQ(pane.dock_direction, wxAUI_DOCK_TOP);
+    EXPECT_EQ(wxGetTopLevelParent(tools), f);
+    EXPECT_TRUE(tools->IsShownOnScreen());
+    EXPECT_FALSE(pane.HasCloseButton());
+    EXPECT_FALSE(pane.IsFloatable());
+  };
+  expect_docked("start");
+
+  wxUIActionSimulator sim;
+  const wxPoint from = tools->ClientToScreen(wxPoint(3, tools->GetClientSize().y / 2));
+  sim.MouseMove(from);
+  FlushEvents();
+  sim.MouseDown();
+  FlushEvents();
+  for (int step = 1; step <= 12; ++step) {
+    sim.MouseMove(from + wxPoint(40 * step, 25 * step));
+    FlushEvents();
+  }
+  sim.MouseUp();
+  wxStopWatch sw;
+  while (sw.Time() < 500) FlushEvents();
+  expect_docked("a drag from its left end");
+
+  wxAuiManagerEvent close(wxEVT_AUI_PANE_BUTTON);
+  close.SetManager(&mgr);
+  close.SetPane(&mgr.GetPane(tools));
+  close.SetButton(wxAUI_BUTTON_CLOSE);
+  mgr.ProcessEvent(close);
+  FlushEvents();
+  expect_docked("a close request");
 }
 
 TEST_F(MainFrameViews, RestoringAMaximizedPaneBringsTheFunctionPaneBack) {
