@@ -54,6 +54,8 @@ PeripheralPanelEx::PeripheralPanelEx(wxWindow* parent, const std::string& langua
   states->Add(CheckBoxBitmap(_device_tree, true));   // STATE_CHECKED
   _device_tree->AssignStateImageList(states);
 
+  _device_tree->Bind(wxEVT_LEFT_DOWN, &PeripheralPanelEx::OnTreeLeftDown, this);
+  _device_tree->Bind(wxEVT_LEFT_DCLICK, &PeripheralPanelEx::OnTreeLeftDown, this);
   _device_tree->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, &PeripheralPanelEx::OnStateImageClick, this);
   _device_tree->Bind(wxEVT_TREE_KEY_DOWN, &PeripheralPanelEx::OnKeyDown, this);
   _device_tree->Bind(wxEVT_TREE_SEL_CHANGED, &PeripheralPanelEx::OnItemChanged, this);
@@ -242,6 +244,16 @@ void PeripheralPanelEx::OnStateImageClick(wxTreeEvent& e) {
   if (NodeType(item) < 0) return;
   SetChecked(item, !IsChecked(item));
   OnItemChecked(item);
+}
+
+// The tree selects the node under a button press before the click ends; on a check box that would post
+// a jump ahead of the toggle. A press on a node's check box is therefore kept from the tree, which still
+// reports the release as a state image click (the toggle); everywhere else the tree acts as usual.
+void PeripheralPanelEx::OnTreeLeftDown(wxMouseEvent& e) {
+  int flags = 0;
+  const wxTreeItemId item = _device_tree->HitTest(e.GetPosition(), flags);
+  if (item.IsOk() && (flags & wxTREE_HITTEST_ONITEMSTATEICON) && NodeType(item) >= 0) return;
+  e.Skip();
 }
 
 void PeripheralPanelEx::OnKeyDown(wxTreeEvent& e) {

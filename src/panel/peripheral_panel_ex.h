@@ -76,6 +76,7 @@ class PeripheralPanelEx : public PeripheralPanel {
   bool TryAdd(const wxTreeItemId& signal_node);
   void PostDel(const wxTreeItemId& signal_node);
 
+  void OnTreeLeftDown(wxMouseEvent& e);
   void OnStateImageClick(wxTreeEvent& e);
   void OnKeyDown(wxTreeEvent& e);
   void OnItemChecked(const wxTreeItemId& item);  // the node already shows its new state

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/uiaction.h>
+
 #include "gui_test_util.h"
 #include "panel/peripheral_panel_ex.h"
 #include "ppr/route_panel_ds.h"
@@ -449,6 +451,63 @@ TEST_F(PeripheralPanelTest, SpaceTogglesTheFocusedNodeLikeAClick) {
   tree->GetEventHandler()->ProcessEvent(ev);
   EXPECT_EQ(tree->GetItemState(node), 1);
   EXPECT_EQ(Commands(), (Posted{{CMD_ADD_ROUTE, "SPI0_CS1"}}));
+}
+
+// A real click on a node's check box toggles it and posts the addition alone: the selection stays where
+// it was, so no jump reaches the function view first. A real click on the label selects the node and
+// posts the jump alone.
+TEST_F(PeripheralPanelTest, RealClicksOnTheCheckBoxToggleOnlyAndOnTheLabelSelectAndJump) {
+  Open({});
+  tree->Expand(Find({"spi0"}));
+  tree->SetFocus();
+  FlushEvents();
+  const wxTreeItemId box_node = Find({"spi0", "SPI0_CS1"});
+  const wxTreeItemId label_node = Find({"spi0", "SPI0_CLK"});
+  const wxTreeItemId selected_before = tree->GetSelection();
+  ASSERT_NE(selected_before, box_node);
+  frame->commands.clear();
+
+  // The middle of the part of the node's row that the tree reports with `flag`.
+  auto spot = [&](const wxTreeItemId& item, int flag) {
+    wxRect row;
+    EXPECT_TRUE(tree->GetBoundingRect(item, row));
+    const int y = row.y + row.height / 2;
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < tree->GetClientSize().x; ++x) {
+      int flags = 0;
+      if (tree->HitTest(wxPoint(x, y), flags) == item && (flags & flag)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    EXPECT_GE(first, 0) << "no such part of the row";
+    return wxPoint((first + last) / 2, y);
+  };
+  auto click = [&](const wxPoint& at, std::function<bool()> done) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(tree->ClientToScreen(at));
+    FlushEvents();
+    sim.MouseClick();
+    wxStopWatch sw;
+    while (!done() && sw.Time() < 2000) FlushEvents();
+    FlushEvents();
+  };
+
+  click(spot(box_node, wxTREE_HITTEST_ONITEMSTATEICON), [&] { return tree->GetItemState(box_node) == 1; });
+  EXPECT_EQ(tree->GetItemState(box_node), 1);
+  EXPECT_EQ(tree->GetSelection(), selected_before);
+  ASSERT_EQ(frame->commands.size(), 1u);
+  EXPECT_EQ(frame->commands[0].cmd, CMD_ADD_ROUTE);
+  EXPECT_EQ(ppr::param_str(frame->commands[0].param, 1), "SPI0_CS1");
+  frame->commands.clear();
+
+  click(spot(label_node, wxTREE_HITTEST_ONITEMLABEL), [&] { return tree->GetSelection() == label_node; });
+  EXPECT_EQ(tree->GetSelection(), label_node);
+  EXPECT_EQ(tree->GetItemState(label_node), 0);
+  ASSERT_EQ(frame->commands.size(), 1u);
+  EXPECT_EQ(frame->commands[0].cmd, CMD_JUMP_INTO_ROUTE);
+  EXPECT_EQ(frame->commands[0].param, UserParams{std::string("SPI0_CLK")});
 }
 
 TEST_F(PeripheralPanelTest, JumpRouteSelectsTheSignalAndPostsTheJump) {
