@@ -18,12 +18,27 @@ const ui::Tr STR_COLLABEL_LIST[5] = {
 // Drop-down of the voltage column. One editor serves every row, so its choices are the row's supported
 // voltages (column 2 split at "/"), set each time it opens. The cell's value is preselected without
 // regard to case; a value that is not offered opens with nothing selected and stays in the cell unless
-// the user picks a voltage.
+// the user picks a voltage. Opening and leaving the editor without touching its list is no edit; once
+// the user has opened the list, the entry it shows is taken whenever its text differs from the cell's,
+// so a voltage written in other letter case can be set to the offered spelling.
 class VoltageEditor : public wxGridCellChoiceEditor {
  public:
   VoltageEditor() : wxGridCellChoiceEditor(0, nullptr, false) {}
   VoltageEditor(const VoltageEditor& other) = default;
   wxGridCellEditor* Clone() const override { return new VoltageEditor(*this); }
+
+  void Create(wxWindow* parent, wxWindowID id, wxEvtHandler* handler) override {
+    wxGridCellChoiceEditor::Create(parent, id, handler);
+    // The user opened the list or moved its selection: the entry it shows is the user's choice. Taking
+    // the entry that is already selected raises no selection event, and the editor may already have
+    // ended by the time the list reports that it closed, so opening the list is what counts.
+    auto picked = [this](wxCommandEvent& e) {
+      m_picked = true;
+      e.Skip();
+    };
+    Combo()->Bind(wxEVT_COMBOBOX, picked);
+    Combo()->Bind(wxEVT_COMBOBOX_DROPDOWN, picked);
+  }
 
   void BeginEdit(int row, int col, wxGrid* grid) override {
     wxArrayString items;
@@ -45,15 +60,21 @@ class VoltageEditor : public wxGridCellChoiceEditor {
     }
     Combo()->SetSelection(pos);
     if (pos == wxNOT_FOUND) Combo()->SetValue(wxString());
+    m_preselected = pos;
+    m_picked = false;
   }
 
   bool EndEdit(int row, int col, const wxGrid* grid, const wxString& oldval, wxString* newval) override {
     const int sel = Combo()->GetSelection();
-    if (sel == wxNOT_FOUND) return false;  // nothing picked: the cell keeps its text
-    // Opening and closing on the preselected item is no edit, even when its case differs.
-    if (ppr::iequals(ui::S8(Combo()->GetString(sel)), ui::S8(m_value))) return false;
+    if (sel == wxNOT_FOUND) return false;                 // nothing picked: the cell keeps its text
+    if (sel == m_preselected && !m_picked) return false;  // the list was never opened or moved
+    // The entry's text goes into the cell unless it equals the cell's text exactly.
     return wxGridCellChoiceEditor::EndEdit(row, col, grid, oldval, newval);
   }
+
+ private:
+  int m_preselected = wxNOT_FOUND;
+  bool m_picked = false;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <wx/combobox.h>
+#include <wx/uiaction.h>
 
 #include "gui_test_util.h"
 #include "panel/power_panel_ex.h"
@@ -159,6 +160,44 @@ TEST_F(PowerPanelTest, VoltageChoicesFollowTheRowAndNothingChangesWithoutAPick) 
 }
 
 TEST_F(PowerPanelTest, SupplyEditPostsColumnThreeAndChangePowerPostsNothing) {
+// A voltage that differs from an offered one only in letter case can be corrected: the user opens the
+// list (the offered spelling is preselected) and takes that entry with the keyboard; the cell gets the
+// offered text and the change is posted with the cell's old text.
+TEST_F(PowerPanelTest, TakingTheOfferedSpellingOfACaseVariantIsAnEdit) {
+  Open();
+  wxComboBox* combo = OpenVoltage(1);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->GetSelection(), 1);  // "3.3v" preselects "3.3V"
+  bool opened = false;
+  bool closed = false;
+  combo->Bind(wxEVT_COMBOBOX_DROPDOWN, [&](wxCommandEvent& e) {
+    opened = true;
+    e.Skip();
+  });
+  combo->Bind(wxEVT_COMBOBOX_CLOSEUP, [&](wxCommandEvent& e) {
+    closed = true;
+    e.Skip();
+  });
+  combo->SetFocus();
+  FlushEvents();
+  auto wait = [](const bool& flag) {
+    wxStopWatch sw;
+    while (!flag && sw.Time() < 2000) FlushEvents();
+  };
+  wxUIActionSimulator sim;
+  sim.Char(WXK_DOWN, wxMOD_ALT);  // opens the list
+  wait(opened);
+  ASSERT_TRUE(opened);
+  sim.Char(WXK_RETURN);  // takes the highlighted entry
+  wait(closed);
+  ASSERT_TRUE(closed);
+  grid->DisableCellEditControl();
+  FlushEvents();
+  EXPECT_EQ(Row(1)[POWER_GRID_COL_VAL], "3.3V");
+  ASSERT_EQ(frame->commands.size(), 1u);
+  EXPECT_EQ(frame->commands[0].param, (UserParams{std::string("VCCIO2"), 4, std::string("3.3V"), std::string("3.3v")}));
+}
+
   Open();
   grid->SetFocus();
   grid->SetGridCursor(1, POWER_GRID_COL_SUPPLY);
