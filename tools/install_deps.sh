@@ -7,7 +7,7 @@ PACKAGES=(
   g++ cmake make python3
   libwxgtk3.2-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth fonts-noto-cjk openbox
   device-tree-compiler cpp
 )
 

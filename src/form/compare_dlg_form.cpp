@@ -37,6 +37,7 @@ CompareDlg::CompareDlg(wxWindow* parent, wxWindowID id, const wxString& title, c
   grid->AddGrowableRow(1);
   top->Add(grid, 10, wxEXPAND, 5);
 
+  top->SetMinSize(size);  // the designed size is the least; the texts may need more (FitToContents)
   SetSizer(top);
   Layout();
   Centre(wxBOTH);

@@ -28,6 +28,7 @@ NewProjectDlg::NewProjectDlg(wxWindow* parent, wxWindowID id, const wxString& ti
   grid->Add(m_button_ok, wxGBPosition(3, 0), wxGBSpan(1, 1), wxALL, 5);
 
   grid->AddGrowableCol(1);
+  grid->SetMinSize(size);  // the designed size is the least; the texts may need more (FitToContents)
   SetSizer(grid);
   Layout();
   Centre(wxBOTH);

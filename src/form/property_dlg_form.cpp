@@ -47,6 +47,7 @@ PropertyDlg::PropertyDlg(wxWindow* parent, wxWindowID id, const wxString& title,
   add(m_button_clear);
   add(m_button_apply);
 
+  grid->SetMinSize(size);  // the designed size is the least; the texts may need more (FitToContents)
   SetSizer(grid);
   Layout();
   Centre(wxBOTH);

@@ -9,6 +9,9 @@
 #include <wx/bitmap.h>
 #include <wx/string.h>
 
+class wxGrid;
+class wxTopLevelWindow;
+
 namespace ui {
 
 inline wxString U8(std::string_view s) { return wxString::FromUTF8(s.data(), s.size()); }
@@ -27,6 +30,17 @@ inline wxString Pick(const Tr& t, std::string_view language) { return U8(IsChine
 // Loads a PNG (or ICO) from the icon directory. A missing or unreadable file is logged and replaced by
 // a stock bitmap of the toolkit of the given size, so the control still shows something.
 wxBitmap LoadIcon(const std::filesystem::path& icon_dir, const std::string& name, int size = 32);
+
+// Sizes a dialog to what its sizer needs with the fonts and texts it has now; the minimum size recorded
+// on the sizer (the designed size) stays the least size. Call again after the texts change. The toolkit
+// repeats the fitting once the window is first shown, when the window manager's frame is known.
+void FitToContents(wxTopLevelWindow& window);
+
+// Widens every column whose label, in the grid's label font, would not fit it. Columns never shrink, so
+// the designed widths (set before) stay the minimum. Call after the labels change.
+void FitColumnsToLabels(wxGrid& grid);
+// The width a column needs to show its whole label.
+int ColumnLabelWidth(const wxGrid& grid, int col);
 
 }  // namespace ui
 

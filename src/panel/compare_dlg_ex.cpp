@@ -48,6 +48,7 @@ void* KindData(ppr::CompareResult kind) { return reinterpret_cast<void*>(static_
 CompareDlgEx::CompareDlgEx(wxWindow* parent, const std::string& language, ppr::CompareType type, const ppr::PPR& source)
     : CompareDlg(parent), _source(source), _type(type), _language(language) {
   SetLanguage(language);
+  Centre(wxBOTH);
   m_text_left_file->ChangeValue(ui::U8(_source.SavePath().string()));
   m_text_left_file->SetInsertionPointEnd();
   _left_scroll_pos = RowInView(m_listbox_left);
@@ -64,7 +65,7 @@ void CompareDlgEx::SetLanguage(const std::string& language) {
   m_button_check->SetLabel(ui::Pick(STR_COMPARE_BTN, language));
   m_button_result_save->SetLabel(ui::Pick(STR_SAVE_BTN, language));
   m_button_diff->SetLabel(ui::Pick(STR_DIFF_BTN, language));
-  Layout();
+  ui::FitToContents(*this);
 }
 
 const ppr::JsonMap& CompareDlgEx::SourceMap() const { return ppr::compared_map(_source, _type); }

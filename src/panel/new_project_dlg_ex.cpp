@@ -23,6 +23,9 @@ NewProjectDlgEx::NewProjectDlgEx(wxWindow* parent, const std::string& language, 
     : NewProjectDlg(parent), _series(series), _language(language) {
   SetLanguage(language);
   FillLists();
+  // Every board is listed before a chip is chosen, so this fitting makes room for the longest name.
+  ui::FitToContents(*this);
+  Centre(wxBOTH);
   // No Cancel button: Escape and the close box both end the dialog with Cancel.
   Bind(wxEVT_CHAR_HOOK, &NewProjectDlgEx::OnCharHook, this);
   m_choice_chip->SetFocus();
@@ -35,7 +38,7 @@ void NewProjectDlgEx::SetLanguage(const std::string& language) {
   m_label_board->SetLabel(ui::Pick(STR_BOARD, language));
   m_label_prj_name->SetLabel(ui::Pick(STR_PRJ_NAME, language));
   m_button_ok->SetLabel(ui::Pick(STR_OK_BTN, language));
-  Layout();
+  ui::FitToContents(*this);
 }
 
 void NewProjectDlgEx::FillLists() {

@@ -46,6 +46,7 @@ PinPanelEx::PinPanelEx(wxWindow* parent, const std::string& language, const std:
   m_grid_pins->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &PinPanelEx::OnCellLeftClick, this);
   m_grid_pins->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &PinPanelEx::OnCellRightClick, this);
   m_grid_pins->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &PinPanelEx::OnLabelLeftClick, this);
+  m_grid_pins->GetGridWindow()->Bind(wxEVT_MOTION, &PinPanelEx::OnGridMotion, this);
 }
 
 PinPanelEx::~PinPanelEx() { _focus_timer.Stop(); }
@@ -79,6 +80,7 @@ void PinPanelEx::UpdateLabels() {
     if (marked[c]) label += wxS("*");
     m_grid_pins->SetColLabelValue(c, label);
   }
+  ui::FitColumnsToLabels(*m_grid_pins);
 }
 
 void PinPanelEx::ResetControls() {
@@ -246,6 +248,22 @@ void PinPanelEx::OnCellRightClick(wxGridEvent& e) {
   PostUserCmd(this, routed ? CMD_DEL_ROUTE : CMD_ADD_ROUTE, SRC_PIN,
               ppr::route_params(pin, function, _ds->get_fun_ip(function).value_or(std::string()), mux.reg, mux.field,
                                 mux.value));
+}
+
+// A function name cut off by its column shows whole in the tooltip of its cell.
+void PinPanelEx::OnGridMotion(wxMouseEvent& e) {
+  e.Skip();
+  wxWindow* win = m_grid_pins->GetGridWindow();
+  const wxPoint pos = m_grid_pins->CalcUnscrolledPosition(e.GetPosition());
+  const int row = m_grid_pins->YToRow(pos.y);
+  const int col = m_grid_pins->XToCol(pos.x);
+  wxString tip;
+  if (row >= 0 && col >= 0 && !ui::CellTextFits(*m_grid_pins, row, col)) tip = m_grid_pins->GetCellValue(row, col);
+  if (tip == win->GetToolTipText()) return;
+  if (tip.empty())
+    win->UnsetToolTip();
+  else
+    win->SetToolTip(tip);
 }
 
 void PinPanelEx::OnLabelLeftClick(wxGridEvent& e) {

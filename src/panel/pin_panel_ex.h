@@ -48,6 +48,7 @@ class PinPanelEx : public PinPanel {
   void OnCellLeftClick(wxGridEvent& e);
   void OnCellRightClick(wxGridEvent& e);
   void OnLabelLeftClick(wxGridEvent& e);
+  void OnGridMotion(wxMouseEvent& e);
 
   void ReplaceFilterButtons(const std::filesystem::path& icon_dir);
   void ResetControls();

@@ -103,6 +103,7 @@ void PowerPanelEx::SetLanguage(const std::string& language) {
   m_button_print_gpio_tree->SetToolTip(ui::Pick(STR_TOOLTIP_PRINT_GPIO, language));
   m_button_print_ip_tree->SetToolTip(ui::Pick(STR_TOOLTIP_PRINT_IP, language));
   for (int c = 0; c < 5; ++c) m_grid_power->SetColLabelValue(c, ui::Pick(STR_COLLABEL_LIST[c], language));
+  ui::FitColumnsToLabels(*m_grid_power);
 }
 
 void PowerPanelEx::SetDataSource(const ppr::Json& power_domain, const ppr::Json& ip_dict,

@@ -53,6 +53,7 @@ PropertyDlgEx::PropertyDlgEx(wxWindow* parent, const std::string& language, cons
   Fill(m_choice_slew, slew_list);
   Fill(m_choice_schmitt, schmitt_list);
   Fill(m_choice_output_data, LevelList());
+  ui::FitToContents(*this);  // the choices are as wide as their longest entry
   m_choice_dir->Bind(wxEVT_CHOICE, &PropertyDlgEx::OnDirChoice, this);
   m_button_clear->Bind(wxEVT_BUTTON, &PropertyDlgEx::OnClearClick, this);
   m_button_apply->Bind(wxEVT_BUTTON, &PropertyDlgEx::OnApplyClick, this);
@@ -67,7 +68,7 @@ void PropertyDlgEx::SetLanguage(const std::string& language) {
   m_static_slew->SetLabel(ui::Pick(STR_SLEW, language));
   m_static_schmitt->SetLabel(ui::Pick(STR_SCHMITT, language));
   m_button_apply->SetLabel(ui::Pick(STR_APPLY_BTN, language));
-  Layout();
+  ui::FitToContents(*this);
 }
 
 void PropertyDlgEx::UpdateUI(const std::string& route, const std::string& dir, const std::string& pull,

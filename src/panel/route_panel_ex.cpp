@@ -161,6 +161,7 @@ void RoutePanelEx::SetLanguage(const std::string& language) {
   m_button_move_down->SetToolTip(ui::Pick(STR_TOOLTIP_MOVE_DOWN, language));
   for (int c = 0; c < ROUTE_GRID_COL_COUNT; ++c)
     m_grid_route->SetColLabelValue(c, ui::Pick(STR_COLLABEL_LIST[c], language));
+  ui::FitColumnsToLabels(*m_grid_route);
   _pop_menu.SetLabel(POPMENU_JUMP_PIN_ID, ui::Pick(POPMENU_JUMP_PIN, language));
   _pop_menu.SetLabel(POPMENU_JUMP_SIGNAL_ID, ui::Pick(POPMENU_JUMP_SIGNAL, language));
   if (_property_dlg) _property_dlg->SetLanguage(language);
@@ -461,12 +462,12 @@ void RoutePanelEx::OnGridCellLDClick(wxGridEvent& e) {
   for (std::size_t i = 0; i < props.size(); ++i) {
     if (results[i] == props[i].shown) continue;
     m_grid_route->SetCellValue(row, props[i].col, ui::U8(results[i]));
-    PostUserCmd(this, CMD_CHANGE_ROUTE_PROP, SRC_ROUTE,
     // The old text is the stored one: a cell that the direction hides shows "" while the table keeps a
     // value, and undo must bring that value back.
     const std::string stored =
         _ds->get_property(route, ppr::kRouteColumnNames[ppr::column_of_change(props[i].kind)]).value_or("");
     if (results[i] == stored) continue;  // the table already holds it: nothing to record
+    PostUserCmd(this, CMD_CHANGE_ROUTE_PROP, SRC_ROUTE,
                 {pin, route, static_cast<int>(props[i].kind), results[i], stored});
   }
 }

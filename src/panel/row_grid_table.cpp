@@ -166,6 +166,16 @@ wxSize PlainTextRenderer::GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& 
   return wxSize(size.x + 2 * kTextMargin, size.y + 2 * kTextMargin);
 }
 
+bool CellTextFits(const wxGrid& grid, int row, int col) {
+  const wxString text = grid.GetCellValue(row, col);
+  if (text.empty()) return true;
+  int w = 0;
+  int h = 0;
+  const wxFont font = grid.GetCellFont(row, col);
+  grid.GetGridWindow()->GetTextExtent(text, &w, &h, nullptr, nullptr, &font);
+  return w + 2 * kTextMargin <= grid.GetColSize(col);
+}
+
 void UsePlainTextRenderer(wxGrid& grid) {
   grid.RegisterDataType(wxGRID_VALUE_STRING, new PlainTextRenderer, new wxGridCellTextEditor);
   // The renderer clips to the cell; without overflow the grid also stops redrawing a text's left

@@ -110,4 +110,7 @@ class PlainTextRenderer : public wxGridCellRenderer {
 // entry is replaced.
 void UsePlainTextRenderer(wxGrid& grid);
 
+// Whether a cell's text shows whole in its column as PlainTextRenderer draws it (single line).
+bool CellTextFits(const wxGrid& grid, int row, int col);
+
 }  // namespace ui

@@ -192,7 +192,8 @@ TEST(CompareDlg, OpensWithTitleLabelsAndTheProjectsPath) {
   PowerFixture f;
   {
     CompareDlgEx d(nullptr, "eng", ppr::COMPARE_POWER, f.current);
-    EXPECT_EQ(d.GetSize(), wxSize(889, 473));
+    EXPECT_GE(d.GetSize().x, 889);  // the designed size is the least; the contents may need more
+    EXPECT_GE(d.GetSize().y, 473);
     EXPECT_EQ(ui::S8(d.GetTitle()), "Power Check");
     EXPECT_EQ(ui::S8(d.m_button_check->GetLabel()), "Compare");
     EXPECT_EQ(ui::S8(d.m_button_result_save->GetLabel()), "Save");
@@ -208,6 +209,22 @@ TEST(CompareDlg, OpensWithTitleLabelsAndTheProjectsPath) {
   EXPECT_EQ(ui::S8(cn.m_button_diff->GetLabel()), "显示差异");
   CompareDlgEx pin(nullptr, "eng", ppr::COMPARE_PIN, f.current);
   EXPECT_EQ(ui::S8(pin.GetTitle()), "IOMux Check");
+}
+
+// On a desktop with a window manager, every control shows whole inside the dialog in either language.
+TEST(CompareDlg, ShownDialogHoldsEveryControlWhole) {
+  WindowManager wm;
+  if (!wm.running()) GTEST_SKIP() << "no window manager to run";
+  PowerFixture f;
+  for (const char* language : {"eng", "cn"}) {
+    SCOPED_TRACE(language);
+    CompareDlgEx d(nullptr, language, ppr::COMPARE_POWER, f.current);
+    ASSERT_TRUE(ShowFramed(&d));
+    ExpectControlsFitInside(&d);
+    EXPECT_GE(d.GetClientSize().x, 889);
+    EXPECT_GE(d.GetClientSize().y, 473);
+    d.Hide();
+  }
 }
 
 TEST(CompareDlg, EnablingFollowsFileChoiceAndComparison) {

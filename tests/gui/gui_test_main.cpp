@@ -2,6 +2,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include "gui_test_util.h"
 
 namespace {
@@ -54,6 +59,46 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* d) const {
 RecordingFrame::RecordingFrame()
     : wxFrame(nullptr, wxID_ANY, wxASCII_STR("test"), wxDefaultPosition, wxSize(1200, 800)) {
   Bind(EVT_USER, &RecordingFrame::OnUser, this, ID_USER_CMD());
+}
+
+extern char** environ;
+
+WindowManager::WindowManager() {
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  char name[] = "openbox";
+  char* argv[] = {name, nullptr};
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, name, &quiet, nullptr, argv, environ) == 0) pid_ = pid;
+  posix_spawn_file_actions_destroy(&quiet);
+  if (pid_ < 0) return;
+  // Openbox takes the display within a moment; a window shown before that would stay unframed.
+  wxFrame probe(nullptr, wxID_ANY, wxASCII_STR("window manager probe"), wxDefaultPosition, wxSize(200, 100));
+  running_ = ShowFramed(&probe);
+  probe.Hide();
+}
+
+WindowManager::~WindowManager() {
+  if (pid_ < 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  FlushEvents();
+}
+
+bool ShowFramed(wxTopLevelWindow* w) {
+  w->Show();
+  wxStopWatch sw;
+  while (sw.Time() < 5000) {
+    FlushEvents();
+    if (w->ClientToScreen(wxPoint(0, 0)) != w->GetScreenPosition()) {
+      FlushEvents();
+      return true;
+    }
+    wxMilliSleep(20);
+  }
+  return false;
 }
 
 TempDir::TempDir() {

@@ -11,6 +11,7 @@
 
 #define wxTEST_DIALOG_HOOK_CLASS GTestModalHook
 #include <wx/modalhook.h>
+#include <wx/grid.h>
 #include <wx/testing.h>
 #include <wx/wx.h>
 
@@ -70,6 +71,56 @@ class RecordingFrame : public wxFrame {
  private:
   void OnUser(UserEvent& e) { commands.push_back(e); }
 };
+
+// Every shown control of a top-level window lies whole inside its client area and is not squeezed below
+// the size it asks for (its designed size where it has one), as the window stands on screen now.
+inline void ExpectControlsFitInside(wxTopLevelWindow* w) {
+  const wxRect client(wxPoint(0, 0), w->GetClientSize());
+  for (wxWindow* c : w->GetChildren()) {
+    if (c->IsTopLevel() || !c->IsShown()) continue;
+    const wxRect r = c->GetRect();
+    const std::string what = wxString(c->GetClassInfo()->GetClassName()).utf8_string() + " '" +
+                             c->GetLabel().utf8_string() + "' at " + std::to_string(r.x) + "," + std::to_string(r.y) +
+                             " " + std::to_string(r.width) + "x" + std::to_string(r.height) + " in " +
+                             std::to_string(client.width) + "x" + std::to_string(client.height);
+    EXPECT_TRUE(client.Contains(r)) << what;
+    EXPECT_GE(r.width, c->GetEffectiveMinSize().x) << what;
+    EXPECT_GE(r.height, c->GetEffectiveMinSize().y) << what;
+  }
+}
+
+// Every column of a grid shows its whole label: the column is wider than the label's text in the label
+// font by at least the few pixels the label renderer keeps free, and no narrower than designed.
+inline void ExpectColumnLabelsFit(wxGrid* g, const std::vector<int>& designed) {
+  ASSERT_EQ(static_cast<int>(designed.size()), g->GetNumberCols());
+  wxClientDC dc(g->GetGridColLabelWindow());
+  dc.SetFont(g->GetLabelFont());
+  for (int c = 0; c < g->GetNumberCols(); ++c) {
+    const wxString label = g->GetColLabelValue(c);
+    EXPECT_GE(g->GetColSize(c), dc.GetTextExtent(label).x + 6) << label.utf8_string();
+    EXPECT_GE(g->GetColSize(c), designed[static_cast<std::size_t>(c)]) << label.utf8_string();
+  }
+}
+
+// A window manager (openbox) on the test's X display for as long as the object lives, so top-level
+// windows get the frame and title bar of a person's desktop and lose that much of their size to it.
+// running() is false when none could be started; the caller then skips.
+class WindowManager {
+ public:
+  WindowManager();
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool running() const { return running_; }
+
+ private:
+  int pid_ = -1;
+  bool running_ = false;
+};
+
+// Shows a top-level window and runs the event loop until the window manager has framed it (its client
+// area no longer starts at its outer corner) or a few seconds passed; true when it was framed.
+bool ShowFramed(wxTopLevelWindow* w);
 
 // A temporary directory removed at destruction.
 class TempDir {

@@ -93,7 +93,8 @@ Answer RunModal(const ChipBoardMap& lib, std::function<void(NewProjectDlgEx*)> d
 
 TEST(NewProjectDlg, OpensWithEveryChipAndEveryBoardAndNoSelection) {
   NewProjectDlgEx dlg(nullptr, "eng", Library());
-  EXPECT_EQ(dlg.GetSize(), wxSize(363, 211));
+  EXPECT_GE(dlg.GetSize().x, 363);  // the designed size is the least; the contents may need more
+  EXPECT_GE(dlg.GetSize().y, 211);
   EXPECT_FALSE(dlg.HasFlag(wxRESIZE_BORDER));
   EXPECT_EQ(ui::S8(dlg.GetTitle()), "New Project");
   EXPECT_EQ(ui::S8(dlg.m_label_chip->GetLabel()), "Chip:");
@@ -112,6 +113,24 @@ TEST(NewProjectDlg, OpensWithEveryChipAndEveryBoardAndNoSelection) {
   FlushEvents();
   EXPECT_EQ(wxWindow::FindFocus(), dlg.m_choice_chip);
   dlg.Hide();
+}
+
+// On a desktop with a window manager, every control shows whole inside the dialog in either language,
+// with a board name longer than the designed width allows for.
+TEST(NewProjectDlg, ShownDialogHoldsEveryControlWhole) {
+  WindowManager wm;
+  if (!wm.running()) GTEST_SKIP() << "no window manager to run";
+  ChipBoardMap lib = Library();
+  lib.put("D", {"D_EVALUATION_BOARD_WITH_A_VERY_LONG_TEMPLATE_NAME"});
+  for (const char* language : {"eng", "cn"}) {
+    SCOPED_TRACE(language);
+    NewProjectDlgEx dlg(nullptr, language, lib);
+    ASSERT_TRUE(ShowFramed(&dlg));
+    ExpectControlsFitInside(&dlg);
+    EXPECT_GE(dlg.GetClientSize().x, 363);
+    EXPECT_GE(dlg.GetClientSize().y, 211);
+    dlg.Hide();
+  }
 }
 
 TEST(NewProjectDlg, ChineseStringsOnlyForExactlyCn) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <wx/grid.h>
+#include <wx/uiaction.h>
 
 #include "gui_test_util.h"
 #include "panel/pin_panel_ex.h"
@@ -267,6 +268,57 @@ TEST_F(PinPanelTest, LabelClicksToggleSortKeysAndTheMark) {
   ClickLabel(2);
   EXPECT_EQ(grid->GetColLabelValue(2), wxS("0"));
   EXPECT_EQ(view->DataSource()->sort_keys(), (std::vector<std::string>{"pin"}));
+}
+
+// Every column shows its whole label, in both languages and with the sort marks, no narrower than its
+// designed width.
+TEST_F(PinPanelTest, EveryColumnShowsItsWholeLabel) {
+  std::vector<int> designed(16, 100);
+  designed[0] = 50;
+  designed[1] = 80;
+  for (const char* language : {"eng", "cn"}) {
+    SCOPED_TRACE(language);
+    frame->Destroy();
+    FlushEvents();
+    Open(language);
+    view->SetDataSource(MakeTable({}));
+    ExpectColumnLabelsFit(grid, designed);
+    ClickLabel(0);
+    ClickLabel(1);
+    ExpectColumnLabelsFit(grid, designed);
+  }
+}
+
+// A function name that its column cuts off shows whole in a tooltip where the pointer rests on it; a
+// name that fits shows none.
+TEST_F(PinPanelTest, CutFunctionNameShowsWholeInATooltip) {
+  view->SetDataSource(MakeTable({}));
+  FlushEvents();
+  wxWindow* cells = grid->GetGridWindow();
+  // Moves the real pointer onto the middle of a cell.
+  auto hover = [&](const std::string& pin, int col) {
+    const wxRect r = grid->CellToRect(Row(pin), col);
+    const wxPoint at = cells->ClientToScreen(grid->CalcScrolledPosition(r.GetPosition() + r.GetSize() / 2));
+    wxUIActionSimulator sim;
+    sim.MouseMove(at + wxPoint(0, 1));
+    FlushEvents();
+    sim.MouseMove(at);
+    wxStopWatch sw;
+    while (sw.Time() < 500) FlushEvents();
+  };
+  grid->SetColSize(2, 40);  // the user narrowed the column of value 0
+  FlushEvents();
+  hover("A1", 5);  // I2C0_SDA in its designed 100 pixels
+  EXPECT_EQ(cells->GetToolTipText(), wxString());
+  hover("A1", 2);
+  EXPECT_EQ(cells->GetToolTipText(), wxS("GPIO0_A1"));
+  hover("P.1", 2);
+  EXPECT_EQ(cells->GetToolTipText(), wxS("GPIO5_D1"));
+  hover("A1", 4);
+  EXPECT_EQ(cells->GetToolTipText(), wxString());
+  grid->SetColSize(4, 30);
+  hover("A1", 4);
+  EXPECT_EQ(cells->GetToolTipText(), wxS("UART0_TX"));
 }
 
 TEST_F(PinPanelTest, ChineseLabelGetsAndLosesTheMark) {

@@ -104,13 +104,14 @@ TEST_F(PowerPanelTest, FillsOneRowPerDomainProjectEntryWinsAndEmptiesAtClose) {
   EXPECT_EQ(Row(2), (Strings{"PMUIO1", "PMU", "1.8V/3.3V", "", "9.9V"}));
   for (int c = 0; c < 5; ++c) EXPECT_EQ(grid->IsReadOnly(0, c), c < POWER_GRID_COL_SUPPLY) << c;
   EXPECT_EQ(grid->GetColLabelValue(POWER_GRID_COL_SUPPORT), wxS("Support Voltage"));
-  EXPECT_EQ(grid->GetColSize(POWER_GRID_COL_SUPPLY), 150);
+  ExpectColumnLabelsFit(grid, {80, 80, 100, 150, 80});
   EXPECT_TRUE(panel->GetPrintGpioButton()->IsEnabled());
   EXPECT_TRUE(panel->GetPrintIpButton()->IsEnabled());
 
   panel->SetLanguage("cn");
   EXPECT_EQ(grid->GetColLabelValue(POWER_GRID_COL_NAME), wxS("名字"));
   EXPECT_EQ(grid->GetColLabelValue(POWER_GRID_COL_SUPPLY), wxS("Supply"));
+  ExpectColumnLabelsFit(grid, {80, 80, 100, 150, 80});
   EXPECT_EQ(panel->GetPrintIpButton()->GetToolTipText(), wxS("打印IP关系"));
 
   panel->GetTextOut()->ChangeValue(wxS("old printout"));
@@ -159,7 +160,6 @@ TEST_F(PowerPanelTest, VoltageChoicesFollowTheRowAndNothingChangesWithoutAPick) 
   EXPECT_EQ(frame->commands[0].param, (UserParams{std::string("PMUIO1"), 4, std::string("1.8V"), std::string("9.9V")}));
 }
 
-TEST_F(PowerPanelTest, SupplyEditPostsColumnThreeAndChangePowerPostsNothing) {
 // A voltage that differs from an offered one only in letter case can be corrected: the user opens the
 // list (the offered spelling is preselected) and takes that entry with the keyboard; the cell gets the
 // offered text and the change is posted with the cell's old text.
@@ -198,6 +198,7 @@ TEST_F(PowerPanelTest, TakingTheOfferedSpellingOfACaseVariantIsAnEdit) {
   EXPECT_EQ(frame->commands[0].param, (UserParams{std::string("VCCIO2"), 4, std::string("3.3V"), std::string("3.3v")}));
 }
 
+TEST_F(PowerPanelTest, SupplyEditPostsColumnThreeAndChangePowerPostsNothing) {
   Open();
   grid->SetFocus();
   grid->SetGridCursor(1, POWER_GRID_COL_SUPPLY);

@@ -57,7 +57,8 @@ class PropertyDlgTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(PropertyDlgTest, FormAndStringsInBothLanguages) {
-  EXPECT_EQ(dlg->GetSize(), wxSize(355, 255));
+  EXPECT_GE(dlg->GetSize().x, 355);  // the designed size is the least; the contents may need more
+  EXPECT_GE(dlg->GetSize().y, 255);
   EXPECT_EQ(ui::S8(dlg->m_static_dir->GetLabel()), "Direction:");
   EXPECT_EQ(ui::S8(dlg->m_static_drive->GetLabel()), "Drive Strength:");
   EXPECT_EQ(ui::S8(dlg->m_button_apply->GetLabel()), "Apply");
@@ -76,6 +77,25 @@ TEST_F(PropertyDlgTest, FormAndStringsInBothLanguages) {
   cn->UpdateUI("I2C0_SDA", "", "", "", "", "", "");
   EXPECT_EQ(ui::S8(cn->GetTitle()), "I2C0_SDA属性");
   cn->Destroy();
+}
+
+// On a desktop with a window manager, whose frame and title bar take their share of a window, every
+// label, choice and button shows whole inside the dialog in either language, the designed 355 x 255
+// being the least size.
+TEST_F(PropertyDlgTest, ShownDialogHoldsEveryControlWhole) {
+  WindowManager wm;
+  if (!wm.running()) GTEST_SKIP() << "no window manager to run";
+  for (const char* language : {"eng", "cn"}) {
+    SCOPED_TRACE(language);
+    auto* d = new PropertyDlgEx(frame, language, kDir, kPull, kDrive, kSlew, kSchmitt);
+    d->UpdateUI("EMMC_DATA_STROBE", "I/O", "pull-down", "level 6", "level 3", "no-schmitt", "High");
+    ASSERT_TRUE(ShowFramed(d));
+    ExpectControlsFitInside(d);
+    EXPECT_GE(d->GetClientSize().x, 355);
+    EXPECT_GE(d->GetClientSize().y, 255);
+    d->Destroy();
+    FlushEvents();
+  }
 }
 
 // Loading selects entries ignoring letter case, leaves unknown texts unselected, keeps the given texts

@@ -165,11 +165,9 @@ TEST_F(RoutePanelTest, ConstructedEmptyWithLabelsWidthsAndTooltips) {
   ASSERT_EQ(grid->GetNumberCols(), 11);
   const char* labels[] = {"Pad",      "Peripheral", "Function", "GPIO", "PowerDomain", "Pull",
                           "Strength", "Slew",       "Schmitt",  "Dir",  "Level"};
-  const int widths[] = {50, 100, 150, 80, 80, 80, 80, 50, 80, 50, 50};
-  for (int c = 0; c < 11; ++c) {
-    EXPECT_EQ(ui::S8(grid->GetColLabelValue(c)), labels[c]);
-    EXPECT_EQ(grid->GetColSize(c), widths[c]);
-  }
+  const std::vector<int> widths{50, 100, 150, 80, 80, 80, 80, 50, 80, 50, 50};
+  for (int c = 0; c < 11; ++c) EXPECT_EQ(ui::S8(grid->GetColLabelValue(c)), labels[c]);
+  ExpectColumnLabelsFit(grid, widths);  // the designed widths, wider where a label needs it
   EXPECT_FALSE(grid->IsEditable());
   EXPECT_EQ(grid->GetSelectionMode(), wxGrid::wxGridSelectRows);
   EXPECT_EQ(ui::S8(view->m_button_move_up->GetToolTipText()), "Previous Collision");
@@ -179,6 +177,7 @@ TEST_F(RoutePanelTest, ConstructedEmptyWithLabelsWidthsAndTooltips) {
 
   auto* cn = new RoutePanelEx(frame, "cn", std::filesystem::path(MUXSMITH_SOURCE_DIR) / "icon");
   EXPECT_EQ(ui::S8(cn->m_grid_route->GetColLabelValue(ROUTE_GRID_COL_POWER)), "电源域");
+  ExpectColumnLabelsFit(cn->m_grid_route, widths);
   EXPECT_EQ(ui::S8(cn->m_button_del->GetToolTipText()), "删除");
   cn->SetDataSource(MakeTable());
   EXPECT_EQ(ui::S8(cn->m_static_collision->GetLabel()), "冲突:2");
@@ -572,6 +571,7 @@ TEST_F(RouteEditTest, HiddenStoredStrengthSurvives) {
   EXPECT_EQ(CellOf("UART1_RX", ROUTE_GRID_COL_STRENGTH), "level 3");
   EXPECT_EQ(CellOf("UART1_RX", ROUTE_GRID_COL_SCHMITT), "");
 }
+
 // Picking the very text that the table keeps behind a hidden cell shows it again but records no change.
 TEST_F(RouteEditTest, PickingTheHiddenStoredTextPostsNoChangeForIt) {
   Attach();
@@ -583,7 +583,6 @@ TEST_F(RouteEditTest, PickingTheHiddenStoredTextPostsNoChangeForIt) {
   EXPECT_EQ(changes, (std::vector<Change>{{CH_DIR, "O", "I"}}));
   EXPECT_EQ(CellOf("UART1_RX", ROUTE_GRID_COL_STRENGTH), "level 3");
 }
-
 
 TEST_F(RouteEditTest, EverythingChangedPostsSixCommandsInOrder) {
   Attach();
