@@ -1,5 +1,7 @@
 #include "panel/row_grid_table.h"
 
+#include <algorithm>
+
 #include "form/ui_util.h"
 
 namespace ui {
@@ -56,10 +58,15 @@ RowGridTable::Style RowGridTable::AddStyle(const wxColour& background, const wxC
 void RowGridTable::Replace(Rows rows) {
   wxASSERT(rows.ColCount() == rows_.ColCount());
   const int old_count = rows_.RowCount();
-  rows_ = std::move(rows);
+  std::swap(rows_, rows);  // `rows` holds the old snapshot now
   const int new_count = rows_.RowCount();
   wxGrid* grid = GetView();
   if (!grid) return;
+  // A cell whose style differs, or that exists in only one of the two snapshots, may have a stale entry.
+  const int cols = rows_.ColCount();
+  for (int r = 0; r < std::max(old_count, new_count); ++r)
+    for (int c = 0; c < cols; ++c)
+      if (r >= old_count || r >= new_count || rows.StyleAt(r, c) != rows_.StyleAt(r, c)) ForgetCachedAttr(r, c);
   grid->ClearSelection();
   // Only the difference in row count is announced; the rows themselves are read on demand.
   if (new_count < old_count) {
@@ -69,13 +76,13 @@ void RowGridTable::Replace(Rows rows) {
     wxGridTableMessage msg(this, wxGRIDTABLE_NOTIFY_ROWS_APPENDED, new_count - old_count);
     grid->ProcessTableMessage(msg);
   }
-  ForgetCachedAttr();
   grid->GetGridWindow()->Refresh();
 }
 
 void RowGridTable::SetStyle(int row, int col, Style style) {
+  if (!rows_.Contains(row, col)) return;
   rows_.SetStyle(row, col, style < styles_.size() ? style : kDefaultStyle);
-  ForgetCachedAttr();
+  ForgetCachedAttr(row, col);
 }
 
 void RowGridTable::RefreshRow(int row) {
@@ -97,17 +104,13 @@ void RowGridTable::SetColLabelValue(int col, const wxString& label) {
 }
 
 wxGridCellAttr* RowGridTable::GetAttr(int row, int col, wxGridCellAttr::wxAttrKind) {
-  last_attr_row_ = row;
-  last_attr_col_ = col;
   wxGridCellAttr* attr = styles_[rows_.StyleAt(row, col)];
   if (attr) attr->IncRef();
   return attr;
 }
 
-void RowGridTable::ForgetCachedAttr() {
-  wxGrid* grid = GetView();
-  if (grid && last_attr_row_ >= 0) grid->RefreshAttr(last_attr_row_, last_attr_col_);
-  last_attr_row_ = last_attr_col_ = -1;
+void RowGridTable::ForgetCachedAttr(int row, int col) {
+  if (wxGrid* grid = GetView()) grid->RefreshAttr(row, col);
 }
 
 namespace {

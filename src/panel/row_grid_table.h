@@ -73,14 +73,14 @@ class RowGridTable : public wxGridTableBase {
   wxGridCellAttr* GetAttr(int row, int col, wxGridCellAttr::wxAttrKind kind) override;
 
  private:
-  // wxGrid caches the attribute of the last cell it asked for; a style change must drop that entry.
-  void ForgetCachedAttr();
+  // The grid keeps the attribute of a recently painted cell and does not ask the table again for it. Which
+  // cell that is cannot be known here (it skips cells without an attribute, for one), so the entry of
+  // every cell whose style changes is dropped.
+  void ForgetCachedAttr(int row, int col);
 
   Rows rows_;
   std::vector<wxString> labels_;
   std::vector<wxGridCellAttr*> styles_;  // index = Style; [0] is null (the grid's default)
-  int last_attr_row_ = -1;
-  int last_attr_col_ = -1;
 };
 
 // Draws a cell's text once at the attribute's alignment, never past the cell. The toolkit's string

@@ -39,6 +39,42 @@ void FlushEvents() {
   }
 }
 
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  wxStopWatch sw;
+  while (!done() && sw.Time() < ms) {
+    FlushEvents();
+    wxMilliSleep(5);
+  }
+  return done();
+}
+
+wxPoint CellOnScreen(wxGrid* grid, int row, int col) {
+  const wxRect cell = grid->CellToRect(row, col);
+  const wxPoint centre = grid->CalcScrolledPosition(cell.GetTopLeft() + wxSize(cell.width / 2, cell.height / 2));
+  return grid->GetGridWindow()->ClientToScreen(centre);
+}
+
+wxColour PaintedColour(wxWindow* win, const wxPoint& at) {
+  // Paint whatever is pending first: a repaint only requested is not on the screen yet.
+  win->Update();
+  FlushEvents();
+  wxBitmap pixel(1, 1, 24);
+  {
+    wxClientDC screen(win);
+    wxMemoryDC mem(pixel);
+    mem.Blit(0, 0, 1, 1, &screen, at.x, at.y);
+  }
+  const wxImage image = pixel.ConvertToImage();
+  return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0));
+}
+
+wxColour PaintedCellColour(wxGrid* grid, int row, int col) {
+  EXPECT_TRUE(grid->IsVisible(row, col, true)) << "cell " << row << "," << col << " is not in view";
+  const wxRect cell = grid->CellToRect(row, col);
+  const wxPoint corner = grid->CalcScrolledPosition(cell.GetBottomRight());
+  return PaintedColour(grid->GetGridWindow(), corner - wxPoint(3, 3));
+}
+
 int ExpectFileDialog::OnInvoked(wxFileDialog* d) const {
   if (m_looks) {
     EXPECT_EQ(d->GetMessage().utf8_string(), m_looks->title);

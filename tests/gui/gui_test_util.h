@@ -2,7 +2,9 @@
 // user commands that views post.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +35,22 @@ class GTestModalHook : public wxTestingModalHook {
 
 // Runs queued events, CallAfter calls and idle handlers (a Destroy() completes only in idle).
 void FlushEvents();
+
+// Runs the event loop until `done` holds or `ms` milliseconds have passed; answers whether it holds.
+bool PumpUntil(const std::function<bool()>& done, int ms = 3000);
+
+// The screen position of a grid cell's centre, where a real click on it lands. The cell must be in view.
+wxPoint CellOnScreen(wxGrid* grid, int row, int col);
+
+// The colour on screen at `at` (client coordinates of `win`), read back through a client DC after the
+// event loop ran and the window painted itself: what the person sees, not what the control was told.
+wxColour PaintedColour(wxWindow* win, const wxPoint& at);
+// The painted background of a grid cell, read near its bottom right corner, clear of text and lines.
+// The cell must be in view.
+wxColour PaintedCellColour(wxGrid* grid, int row, int col);
+
+// Lets failure messages show a colour as its RGB text.
+inline void PrintTo(const wxColour& c, std::ostream* os) { *os << c.GetAsString(wxC2S_CSS_SYNTAX).utf8_string(); }
 
 // What a file dialog must look like: its title (GTK keeps it as the dialog's message), its filter, the
 // style flags it must have and those it must not have, and its default file name when one is given.

@@ -493,3 +493,52 @@ TEST_F(PinPanelTest, ANewTableResetsTheControls) {
   GridEvent(wxEVT_GRID_CELL_LEFT_CLICK, 0, 0);
   EXPECT_TRUE(Posted().empty());
 }
+
+// What the grid paints after each in-place repaint, read from the screen: a cell that leaves a route
+// must lose its colour at once, not when the row happens to be painted for another reason. The search
+// narrows the grid to the pin and the pin C5, as a person narrowing the view would.
+TEST_F(PinPanelTest, InPlaceRepaintsShowOnScreen) {
+  frame->SetSize(wxSize(1600, 500));  // every function column in view
+  view->SetDataSource(MakeTable({}));
+  ppr::PinPanelDS* ds = view->DataSource();
+  view->m_text_filter->SetValue(wxS("gpio0a1"));
+  ASSERT_EQ(Pins(), (std::vector<std::string>{"C5", "A1"}));
+  const wxColour plain = PaintedCellColour(grid, Row("A1"), 3);
+  ASSERT_NE(plain, kGreen);
+  ASSERT_NE(plain, kRed);
+
+  // A1's functions: GPIO0_A1 in column 2, UART0_TX in 4, I2C0_SDA in 5.
+  struct Step {
+    bool add;
+    const char* function;
+    std::vector<std::pair<int, wxColour>> coloured;  // every other function cell of the row is plain
+  };
+  const Step steps[] = {
+      {true, "UART0_TX", {{4, kGreen}}},
+      {false, "UART0_TX", {}},
+      {true, "UART0_TX", {{4, kGreen}}},
+      {true, "I2C0_SDA", {{4, kRed}, {5, kRed}}},  // a second route: both collide
+      {true, "GPIO0_A1", {{2, kRed}, {4, kRed}, {5, kRed}}},
+      {false, "I2C0_SDA", {{2, kRed}, {4, kRed}}},  // two left: still a collision
+      {false, "GPIO0_A1", {{4, kGreen}}},           // one of two leaves: the other turns green
+      {false, "UART0_TX", {}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.add ? "add " : "del ") + s.function);
+    if (s.add) {
+      ASSERT_TRUE(ds->add_route("A1", s.function));
+      view->AddRoute("A1", s.function);
+    } else {
+      ASSERT_TRUE(ds->del_route("A1", s.function));
+      view->DelRoute("A1", s.function);
+    }
+    FlushEvents();
+    for (int col = 2; col < 16; ++col) {
+      wxColour want = plain;
+      for (const auto& [c, colour] : s.coloured)
+        if (c == col) want = colour;
+      EXPECT_EQ(PaintedCellColour(grid, Row("A1"), col), want) << "column " << col;
+    }
+    EXPECT_EQ(PaintedCellColour(grid, Row("C5"), 2), plain);
+  }
+}
