@@ -230,15 +230,17 @@ void PinPanelEx::OnFocusTimer(wxTimerEvent&) {
   m_text_filter->SetInsertionPointEnd();
 }
 
+bool PinPanelEx::IsRow(int row) const { return row >= 0 && row < _table->GetRows().RowCount(); }
+
 void PinPanelEx::OnCellLeftClick(wxGridEvent& e) {
   e.Skip();  // the click still selects the row
-  if (!_ds) return;
+  if (!_ds || !IsRow(e.GetRow())) return;
   const std::vector<std::string> routes = _ds->get_route(_table->Text(e.GetRow(), 0));
   if (!routes.empty()) PostUserCmd(this, CMD_JUMP_INTO_ROUTE, SRC_NONE, {routes.front()});
 }
 
 void PinPanelEx::OnCellRightClick(wxGridEvent& e) {
-  if (!_ds || e.GetCol() < kFirstFunctionCol) return;
+  if (!_ds || !IsRow(e.GetRow()) || e.GetCol() < kFirstFunctionCol) return;
   const std::string& pin = _table->Text(e.GetRow(), 0);
   const std::string& function = _table->Text(e.GetRow(), e.GetCol());
   if (function.empty()) return;

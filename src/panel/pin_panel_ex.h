@@ -62,6 +62,8 @@ class PinPanelEx : public PinPanel {
   void BuildPlacement();
   // Row showing the pin, or -1.
   int FindRow(const std::string& pin);
+  // Whether a row index (from an event) names a row of the grid.
+  bool IsRow(int row) const;
   void PaintRoutes(int row, const std::vector<std::string>& routes);
 
   std::unique_ptr<ppr::PinPanelDS> _ds;

@@ -1,6 +1,7 @@
 #include "panel/route_panel_ex.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -78,10 +79,14 @@ class RouteGridTable : public wxGridTableBase {
     if (col >= 0 && col < ROUTE_GRID_COL_COUNT) labels_[col] = label;
   }
 
-  const std::string& Text(int row, int col) const { return rows_[row][col]; }
-  void SetText(int row, int col, const std::string& text) { rows_[row][col] = text; }
+  // Out-of-range positions read as empty and are ignored when written.
+  const std::string& Text(int row, int col) const { return InRange(row, col) ? rows_[row][col] : kNoText; }
+  void SetText(int row, int col, const std::string& text) {
+    if (InRange(row, col)) rows_[row][col] = text;
+  }
   const std::vector<Row>& Rows() const { return rows_; }
 
+  // Replaces every row; the view lifts the grid's selection first, while the rows it names exist.
   void Replace(std::vector<Row> rows) {
     const int old = GetNumberRows();
     rows_.clear();
@@ -90,15 +95,19 @@ class RouteGridTable : public wxGridTableBase {
     Notify(wxGRIDTABLE_NOTIFY_ROWS_APPENDED, GetNumberRows(), -1);
   }
   void InsertAt(int pos, Row row) {
+    if (pos < 0 || pos > GetNumberRows()) return;
     rows_.insert(rows_.begin() + pos, std::move(row));
     Notify(wxGRIDTABLE_NOTIFY_ROWS_INSERTED, pos, 1);
   }
   void EraseAt(int pos) {
+    if (pos < 0 || pos >= GetNumberRows()) return;
     rows_.erase(rows_.begin() + pos);
     Notify(wxGRIDTABLE_NOTIFY_ROWS_DELETED, pos, 1);
   }
 
  private:
+  static inline const std::string kNoText;
+
   bool InRange(int row, int col) const {
     return row >= 0 && row < static_cast<int>(rows_.size()) && col >= 0 && col < ROUTE_GRID_COL_COUNT;
   }
@@ -195,6 +204,7 @@ RoutePanelEx::Row RoutePanelEx::MakeRow(const std::string& route, const ppr::Rou
 
 void RoutePanelEx::SetDataSource(std::shared_ptr<ppr::RoutePanelDS> ds) {
   _ds = std::move(ds);
+  m_grid_route->ClearSelection();
   _table->Replace({});
   m_static_collision->SetLabel(wxString());
   if (!_ds) {
@@ -233,6 +243,8 @@ void RoutePanelEx::FilterDataSource() {
     for (const auto& [route, props] : items) rows.push_back(MakeRow(route, props));
   }
   m_grid_route->BeginBatch();
+  // New rows start without a selection; it is lifted while the rows it names still exist.
+  m_grid_route->ClearSelection();
   _table->Replace(std::move(rows));
   m_grid_route->EndBatch();
 }
@@ -274,12 +286,43 @@ void RoutePanelEx::PostDelete(int row) {
                                 rfv.value));
 }
 
-void RoutePanelEx::OnDelClick(wxCommandEvent&) {
-  if (!_ds || !m_grid_route->IsSelection()) return;
-  wxArrayInt selected = m_grid_route->GetSelectedRows();
-  std::vector<int> rows(selected.begin(), selected.end());
-  std::sort(rows.rbegin(), rows.rend());
+std::vector<int> RoutePanelEx::SelectedRows() const {
+  std::vector<int> rows;
+  if (!m_grid_route->IsSelection()) return rows;
+  const int n = m_grid_route->GetNumberRows();
+  for (int r : m_grid_route->GetSelectedRows())
+    if (r >= 0 && r < n) rows.push_back(r);
+  std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+// The grid's own bookkeeping of a selection over rows that come and go is unreliable (a selected block
+// keeps its height when its bottom row is deleted, and then names rows past the end), so the selection is
+// lifted while every selected row still exists and put back on the same rows under their new indexes.
+void RoutePanelEx::ChangeRows(const std::function<void()>& change, const std::function<int(int)>& renumber) {
+  const std::vector<int> before = SelectedRows();
+  if (!before.empty()) m_grid_route->ClearSelection();
+  change();
+  std::vector<int> after;
+  const int n = m_grid_route->GetNumberRows();
+  for (int r : before) {
+    const int moved = renumber(r);
+    if (moved >= 0 && moved < n) after.push_back(moved);
+  }
+  // One block per run of adjacent rows.
+  for (std::size_t i = 0; i < after.size();) {
+    std::size_t j = i;
+    while (j + 1 < after.size() && after[j + 1] == after[j] + 1) ++j;
+    m_grid_route->SelectBlock(after[i], 0, after[j], ROUTE_GRID_COL_COUNT - 1, true);
+    i = j + 1;
+  }
+}
+
+void RoutePanelEx::OnDelClick(wxCommandEvent&) {
+  if (!_ds) return;
+  std::vector<int> rows = SelectedRows();
+  std::reverse(rows.begin(), rows.end());  // bottom row first
   for (int r : rows) PostDelete(r);
 }
 
@@ -316,8 +359,11 @@ namespace {
 int CurrentCollision(const wxGrid* grid, const ppr::RoutePanelDS& ds, const RouteGridTable& table,
                      const std::vector<std::pair<std::string, std::vector<std::string>>>& collisions) {
   const wxArrayInt selected = grid->GetSelectedRows();
-  if (selected.empty()) return -1;
-  const int top = *std::min_element(selected.begin(), selected.end());
+  const int n = grid->GetNumberRows();
+  int top = n;
+  for (int r : selected)
+    if (r >= 0 && r < top) top = r;
+  if (top == n) return -1;
   const auto pin = ds.get_fun_pin(table.Text(top, ROUTE_GRID_COL_TO));
   if (!pin) return -1;
   for (std::size_t i = 0; i < collisions.size(); ++i)
@@ -364,13 +410,15 @@ void RoutePanelEx::AddRoute(const std::string& route) {
   if (!_ds) return;
   ppr::RouteRow props;
   for (int p = 0; p < 6; ++p) props[p] = _ds->get_property(route, ppr::kRouteColumnNames[p]).value_or("");
-  _table->InsertAt(0, MakeRow(route, props));
+  ChangeRows([&] { _table->InsertAt(0, MakeRow(route, props)); }, [](int r) { return r + 1; });
   UpdateCollisionLabel();
 }
 
 void RoutePanelEx::DelRoute(const std::string& route) {
   const int row = FindRouteRow(route);
-  if (row >= 0) _table->EraseAt(row);
+  if (row >= 0) {
+    ChangeRows([&] { _table->EraseAt(row); }, [row](int r) { return r < row ? r : (r == row ? -1 : r - 1); });
+  }
   UpdateCollisionLabel();
 }
 
@@ -417,7 +465,7 @@ void RoutePanelEx::JumpRoute(const std::string& route) {
 
 void RoutePanelEx::OnGridCellRClick(wxGridEvent& e) {
   const int row = e.GetRow();
-  if (row < 0 || !m_grid_route->IsInSelection(row, 0)) return;
+  if (row < 0 || row >= m_grid_route->GetNumberRows() || !m_grid_route->IsInSelection(row, 0)) return;
   _pop_row = row;
   const wxPoint screen = m_grid_route->GetGridWindow()->ClientToScreen(e.GetPosition());
   PopupMenu(&_pop_menu, ScreenToClient(screen));

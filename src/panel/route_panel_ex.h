@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,11 @@ class RoutePanelEx : public RoutePanel {
   // error box) or there are no collisions.
   std::optional<std::vector<std::pair<std::string, std::vector<std::string>>>> CollisionsForMove();
   void PostDelete(int row);
+  // The selected rows in ascending order, each within the grid's row count.
+  std::vector<int> SelectedRows() const;
+  // Runs `change`, which inserts or deletes grid rows, and keeps every selected row selected under the
+  // index that `renumber` gives it afterwards (-1: the row is gone).
+  void ChangeRows(const std::function<void()>& change, const std::function<int(int)>& renumber);
   std::string Cell(int row, int col) const;
 
   std::string _language;

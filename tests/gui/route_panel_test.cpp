@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -662,4 +663,153 @@ TEST_F(RoutePanelTest, ExportRouteDts) {
   EXPECT_FALSE(view->ExportRouteDts("TCHIP", out2));
   EXPECT_FALSE(std::filesystem::exists(out2));
   EXPECT_EQ(read(out), text);
+}
+
+namespace {
+
+// The function view with the main window's part played: every delete command that the view posts is
+// applied to the table and the view is told, as the main window does.
+class RouteDeleteTest : public RoutePanelTest {
+ protected:
+  std::vector<std::string> ApplyDeletes() {
+    std::vector<std::string> deleted;
+    for (const UserEvent& e : Posted()) {
+      EXPECT_EQ(e.cmd, CMD_DEL_ROUTE);
+      deleted.push_back(ppr::param_str(e.param, 1));
+      table->del_property(ppr::param_str(e.param, 1));
+      view->DelRoute(ppr::param_str(e.param, 1));
+    }
+    return deleted;
+  }
+  // Selects rows first..last as a person does: a click on the first, a shift-click on the last.
+  void SelectByClicks(int first, int last) {
+    wxUIActionSimulator sim;
+    wxMilliSleep(600);  // no double-click with an earlier click
+    sim.MouseMove(CellOnScreen(grid, first, ROUTE_GRID_COL_IP));
+    sim.MouseClick();
+    if (last != first) {
+      sim.MouseMove(CellOnScreen(grid, last, ROUTE_GRID_COL_IP));
+      sim.KeyDown(WXK_SHIFT);
+      sim.MouseClick();
+      sim.KeyUp(WXK_SHIFT);
+    }
+    PumpUntil([&] { return static_cast<int>(grid->GetSelectedRows().size()) == last - first + 1; });
+  }
+  std::vector<std::string> RoutesOfRows(int first, int last) const {
+    std::vector<std::string> out;
+    for (int r = first; r <= last; ++r) out.push_back(ui::S8(grid->GetCellValue(r, ROUTE_GRID_COL_TO)));
+    return out;
+  }
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+}  // namespace
+
+// Delete removes exactly the selected block, wherever it lies; nothing stays selected afterwards, so a
+// second Delete removes nothing.
+TEST_F(RouteDeleteTest, DeleteRemovesTheSelectedBlockAndNothingElse) {
+  struct Case {
+    const char* what;
+    int first, last;
+  };
+  const Case cases[] = {
+      {"top", 0, 1}, {"middle", 2, 4}, {"bottom", 5, 7}, {"last row", 7, 7}, {"everything", 0, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Attach();
+    ASSERT_EQ(grid->GetNumberRows(), 8);
+    const std::vector<std::string> chosen = RoutesOfRows(c.first, c.last);
+    SelectByClicks(c.first, c.last);
+    ASSERT_EQ(SelectedRoutes(), chosen);
+
+    Press(view->m_button_del);
+    EXPECT_EQ(Sorted(ApplyDeletes()), Sorted(chosen));
+    EXPECT_EQ(grid->GetNumberRows(), 8 - static_cast<int>(chosen.size()));
+    EXPECT_FALSE(grid->IsSelection());
+    EXPECT_TRUE(grid->GetSelectedRows().empty());
+
+    const std::vector<std::string> left = Shown();
+    Press(view->m_button_del);
+    EXPECT_TRUE(ApplyDeletes().empty());
+    EXPECT_EQ(Shown(), left);
+  }
+}
+
+// Rows that come and go through the main window (another view, undo) leave the selection on the routes
+// that were selected, never on a neighbour that moved into a deleted row's place.
+TEST_F(RouteDeleteTest, SelectionFollowsItsRoutesWhenRowsComeAndGo) {
+  Attach();
+  SelectByClicks(4, 6);  // PWM0, PWM1, PWM2
+  ASSERT_EQ(SelectedRoutes(), (std::vector<std::string>{"PWM0", "PWM1", "PWM2"}));
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> selected;
+  };
+  const Step steps[] = {
+      {"the bottom row of the block goes",
+       [&] {
+         table->del_property("PWM2");
+         view->DelRoute("PWM2");
+       },
+       {"PWM0", "PWM1"}},
+      {"a row above the block goes",
+       [&] {
+         table->del_property("UART1_TX");
+         view->DelRoute("UART1_TX");
+       },
+       {"PWM0", "PWM1"}},
+      {"a row is added at the top",
+       [&] {
+         table->set_property(std::string("GPIO0_A1"), ppr::RouteProps{});
+         view->AddRoute("GPIO0_A1");
+       },
+       {"PWM0", "PWM1"}},
+      {"the top row of the block goes",
+       [&] {
+         table->del_property("PWM0");
+         view->DelRoute("PWM0");
+       },
+       {"PWM1"}},
+      {"the last selected row goes",
+       [&] {
+         table->del_property("PWM1");
+         view->DelRoute("PWM1");
+       },
+       {}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    FlushEvents();
+    EXPECT_EQ(SelectedRoutes(), s.selected);
+    Press(view->m_button_del);
+    const std::vector<UserEvent> posted = Posted();
+    std::vector<std::string> named;
+    for (const UserEvent& e : posted) named.push_back(ppr::param_str(e.param, 1));
+    EXPECT_EQ(Sorted(named), Sorted(s.selected));
+  }
+}
+
+// A refill (typing in the filter box) starts without a selection, even when the selected rows lay past
+// the new end of the grid; events naming a row past the end do nothing.
+TEST_F(RouteDeleteTest, RefillsAndRowsPastTheEnd) {
+  Attach();
+  SelectByClicks(6, 7);
+  Type("uart");
+  ASSERT_EQ(grid->GetNumberRows(), 2);
+  EXPECT_FALSE(grid->IsSelection());
+  Press(view->m_button_del);
+  EXPECT_TRUE(Posted().empty());
+
+  RightClick(5, ROUTE_GRID_COL_PIN);
+  EXPECT_EQ(view->PopupRow(), -1);
+  DoubleClick(5, ROUTE_GRID_COL_PIN);  // no dialog: an unexpected one would fail the test
+  EXPECT_TRUE(Posted().empty());
 }
