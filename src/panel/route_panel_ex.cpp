@@ -467,7 +467,9 @@ void RoutePanelEx::OnGridCellRClick(wxGridEvent& e) {
   const int row = e.GetRow();
   if (row < 0 || row >= m_grid_route->GetNumberRows() || !m_grid_route->IsInSelection(row, 0)) return;
   _pop_row = row;
-  const wxPoint screen = m_grid_route->GetGridWindow()->ClientToScreen(e.GetPosition());
+  // A grid event's position is in the grid's own coordinates, which include the label row.
+  const wxPoint screen = m_grid_route->ClientToScreen(e.GetPosition());
+  _pop_point = screen;
   PopupMenu(&_pop_menu, ScreenToClient(screen));
 }
 
@@ -502,7 +504,7 @@ void RoutePanelEx::OnGridCellLDClick(wxGridEvent& e) {
   for (auto& p : props) p.shown = Cell(row, p.col);
   _property_dlg->UpdateUI(route, props[0].shown, props[1].shown, props[2].shown, props[3].shown, props[4].shown,
                           props[5].shown);
-  _property_dlg->Move(m_grid_route->GetGridWindow()->ClientToScreen(e.GetPosition()));
+  _property_dlg->Move(m_grid_route->ClientToScreen(e.GetPosition()));
   if (_property_dlg->ShowModal() != wxID_OK) return;
   const std::array<std::string, 6> results{_property_dlg->PropertyIO(),      _property_dlg->PropertyPull(),
                                            _property_dlg->PropertyDrive(),   _property_dlg->PropertySlew(),

@@ -78,6 +78,8 @@ class RoutePanelEx : public RoutePanel {
   PropertyDlgEx* PropertyDialog() const { return _property_dlg; }
   // The row on which the context menu was last opened, -1 before the first time.
   int PopupRow() const { return _pop_row; }
+  // The screen point at which the context menu was last opened (its top left corner).
+  wxPoint PopupPoint() const { return _pop_point; }
   // Row of the first grid row whose Function cell equals `route` exactly, or -1.
   int FindRouteRow(const std::string& route) const;
 
@@ -124,5 +126,6 @@ class RoutePanelEx : public RoutePanel {
   RouteAssistData _assist;
   wxMenu _pop_menu;
   int _pop_row = -1;
+  wxPoint _pop_point = wxDefaultPosition;
   wxTimer _focus_timer;
 };

@@ -608,16 +608,13 @@ TEST_F(RouteEditTest, EverythingChangedPostsSixCommandsInOrder) {
                                       "no-schmitt", "I/O", "Low"}));
 }
 
-// Closing by the title bar changes nothing; the dialog was placed at the double-clicked point and
-// titled with the route.
-TEST_F(RouteEditTest, CloseChangesNothingAndDialogSitsAtTheClick) {
+// Closing by the title bar changes nothing; the dialog is titled with the route. (Where it opens is
+// tested with a real double-click below.)
+TEST_F(RouteEditTest, CloseChangesNothingAndDialogIsTitledWithTheRoute) {
   Attach();
   const std::vector<std::string> before = RowTexts(grid, view->FindRouteRow("PWM1"));
   const int row = view->FindRouteRow("PWM1");
-  const wxPoint at(40, 25);
-  const wxPoint expected_pos = grid->GetGridWindow()->ClientToScreen(at);
-  wxTEST_DIALOG(DoubleClick(row, ROUTE_GRID_COL_DIR, at), wxExpectModal<PropertyDlgEx>([&](PropertyDlgEx* d) {
-                  EXPECT_EQ(d->GetPosition(), expected_pos);
+  wxTEST_DIALOG(DoubleClick(row, ROUTE_GRID_COL_DIR), wxExpectModal<PropertyDlgEx>([&](PropertyDlgEx* d) {
                   EXPECT_EQ(ui::S8(d->GetTitle()), "PWM1 Property");
                   Click(d->m_button_clear);
                   dlgtest::CloseByTitleBar(d);
@@ -663,6 +660,57 @@ TEST_F(RoutePanelTest, ExportRouteDts) {
   EXPECT_FALSE(view->ExportRouteDts("TCHIP", out2));
   EXPECT_FALSE(std::filesystem::exists(out2));
   EXPECT_EQ(read(out), text);
+}
+
+namespace {
+
+bool Near(const wxPoint& a, const wxPoint& b) { return std::abs(a.x - b.x) <= 3 && std::abs(a.y - b.y) <= 3; }
+
+}  // namespace
+
+// A real double-click opens the property dialog with its corner at the pointer, and a real right-click
+// on a selected row opens the context menu there, on a row near the top and one further down.
+TEST_F(RoutePanelTest, DialogAndMenuOpenWhereTheRealClickWas) {
+  Attach();
+  wxUIActionSimulator sim;
+  struct Case {
+    const char* route;
+    int col;
+  };
+  const Case cases[] = {{"UART1_TX", ROUTE_GRID_COL_PIN}, {"PWM1", ROUTE_GRID_COL_DIR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    const int row = view->FindRouteRow(c.route);
+    const wxPoint at = CellOnScreen(grid, row, c.col);
+    sim.MouseMove(at);
+    FlushEvents();
+    wxMilliSleep(600);  // not a double-click with the case before
+
+    wxPoint dialog_at = wxDefaultPosition;
+    auto double_click = [&] {
+      sim.MouseDblClick();
+      PumpUntil([&] { return dialog_at != wxDefaultPosition; });
+    };
+    wxTEST_DIALOG(double_click(),
+                  wxExpectModal<PropertyDlgEx>([&](PropertyDlgEx* d) { dialog_at = d->GetPosition(); }));
+    EXPECT_TRUE(Near(dialog_at, at)) << "dialog at " << dialog_at.x << "," << dialog_at.y << ", click at " << at.x
+                                     << "," << at.y;
+    Posted();
+
+    // The double-click selected the row; the menu is closed again with Escape once it is open.
+    ASSERT_EQ(SelectedRoutes(), (std::vector<std::string>{c.route}));
+    wxMilliSleep(600);
+    wxTimer escape;
+    escape.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    escape.StartOnce(300);
+    const int before = view->PopupRow();
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return !escape.IsRunning() && view->PopupRow() == row; }));
+    EXPECT_NE(before, row);
+    EXPECT_TRUE(Near(view->PopupPoint(), at))
+        << "menu at " << view->PopupPoint().x << "," << view->PopupPoint().y << ", click at " << at.x << "," << at.y;
+    EXPECT_TRUE(Posted().empty());
+  }
 }
 
 namespace {
