@@ -129,13 +129,6 @@ void PinPanelEx::BuildPlacement() {
   }
 }
 
-std::optional<int> PinPanelEx::PinFunctionCol(std::size_t pos, const std::string& function) {
-  if (pos < _placement.size())
-    for (const Placed& p : _placement[pos])
-      if (p.function == function) return p.col < 0 ? std::nullopt : std::optional<int>(p.col);
-  return FunctionCol(function);  // a route that is not among the pin's functions
-}
-
 void PinPanelEx::Refill() {
   ui::RowGridTable::Rows rows(kCols);
   if (_ds) {
@@ -155,7 +148,7 @@ void PinPanelEx::Refill() {
         const std::vector<std::string> routes = ppr::split(data.to, '/');
         const auto style = routes.size() > 1 ? _collision_style : _route_style;
         for (const std::string& fn : routes)
-          if (auto col = PinFunctionCol(pos, fn)) rows.SetStyle(r, *col, style);
+          if (auto col = FunctionCol(fn)) rows.SetStyle(r, *col, style);
       }
     }
   }

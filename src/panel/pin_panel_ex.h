@@ -54,11 +54,9 @@ class PinPanelEx : public PinPanel {
   void ResetControls();
   void UpdateLabels();
   // Grid column of a function (2 + its value), or nullopt when it has no column; an unknown value or one
-  // outside 0..13 is logged once per table.
+  // outside 0..13 is logged once per table. The one place that maps a function to its column.
   std::optional<int> FunctionCol(const std::string& function);
-  // Column of a function of the pin at `pos` in table order, from the placement; the catalogue otherwise.
-  std::optional<int> PinFunctionCol(std::size_t pos, const std::string& function);
-  // Computes every pin's function columns once per table, so a refill does no catalogue look-ups.
+  // Computes every pin's function columns once per table, so a refill looks up only the routed ones.
   void BuildPlacement();
   // Row showing the pin, or -1.
   int FindRow(const std::string& pin);

@@ -425,33 +425,10 @@ void RoutePanelEx::DelRoute(const std::string& route) {
 void RoutePanelEx::ChangeRoute(int kind, const std::string& route) {
   if (!_ds) return;
   const int row = FindRouteRow(route);
-  if (row < 0) return;
-  int col = -1;
-  ppr::RouteCol prop = ppr::COL_PULL;
-  switch (kind) {
-    case CH_PULL:
-      prop = ppr::COL_PULL;
-      break;
-    case CH_STRENGTH:
-      prop = ppr::COL_STRENGTH;
-      break;
-    case CH_SLEW:
-      prop = ppr::COL_SLEW;
-      break;
-    case CH_SCHMITT:
-      prop = ppr::COL_SCHMITT;
-      break;
-    case CH_DIR:
-      prop = ppr::COL_DIR;
-      break;
-    case CH_LEVEL:
-      prop = ppr::COL_LEVEL;
-      break;
-    default:
-      return;
-  }
-  col = kPropGridCol[prop];
-  m_grid_route->SetCellValue(row, col, ui::U8(_ds->get_property(route, ppr::kRouteColumnNames[prop]).value_or("")));
+  const std::optional<ppr::RouteCol> prop = ppr::property_of_change(kind);
+  if (row < 0 || !prop) return;
+  m_grid_route->SetCellValue(row, kPropGridCol[*prop],
+                             ui::U8(_ds->get_property(route, ppr::kRouteColumnNames[*prop]).value_or("")));
 }
 
 void RoutePanelEx::JumpRoute(const std::string& route) {
@@ -490,18 +467,23 @@ void RoutePanelEx::OnGridCellLDClick(wxGridEvent& e) {
   const std::string route = Cell(row, ROUTE_GRID_COL_TO);
   const std::string pin = _ds->get_fun_pin(route).value_or("");
   struct Prop {
-    int col;
     ChangeType kind;
+    ppr::RouteCol prop;
+    int col;
     std::string shown;
   };
   // The order in which changes are posted: direction, pull, strength, slew, schmitt, level.
-  std::array<Prop, 6> props{{{ROUTE_GRID_COL_DIR, CH_DIR, {}},
-                             {ROUTE_GRID_COL_PULL, CH_PULL, {}},
-                             {ROUTE_GRID_COL_STRENGTH, CH_STRENGTH, {}},
-                             {ROUTE_GRID_COL_SLEW, CH_SLEW, {}},
-                             {ROUTE_GRID_COL_SCHMITT, CH_SCHMITT, {}},
-                             {ROUTE_GRID_COL_LEVEL, CH_LEVEL, {}}}};
-  for (auto& p : props) p.shown = Cell(row, p.col);
+  std::array<Prop, 6> props{{{CH_DIR, ppr::COL_DIR, 0, {}},
+                             {CH_PULL, ppr::COL_DIR, 0, {}},
+                             {CH_STRENGTH, ppr::COL_DIR, 0, {}},
+                             {CH_SLEW, ppr::COL_DIR, 0, {}},
+                             {CH_SCHMITT, ppr::COL_DIR, 0, {}},
+                             {CH_LEVEL, ppr::COL_DIR, 0, {}}}};
+  for (auto& p : props) {
+    p.prop = *ppr::property_of_change(p.kind);
+    p.col = kPropGridCol[p.prop];
+    p.shown = Cell(row, p.col);
+  }
   _property_dlg->UpdateUI(route, props[0].shown, props[1].shown, props[2].shown, props[3].shown, props[4].shown,
                           props[5].shown);
   _property_dlg->Move(m_grid_route->ClientToScreen(e.GetPosition()));
@@ -514,8 +496,7 @@ void RoutePanelEx::OnGridCellLDClick(wxGridEvent& e) {
     m_grid_route->SetCellValue(row, props[i].col, ui::U8(results[i]));
     // The old text is the stored one: a cell that the direction hides shows "" while the table keeps a
     // value, and undo must bring that value back.
-    const std::string stored =
-        _ds->get_property(route, ppr::kRouteColumnNames[ppr::column_of_change(props[i].kind)]).value_or("");
+    const std::string stored = _ds->get_property(route, ppr::kRouteColumnNames[props[i].prop]).value_or("");
     if (results[i] == stored) continue;  // the table already holds it: nothing to record
     PostUserCmd(this, CMD_CHANGE_ROUTE_PROP, SRC_ROUTE,
                 {pin, route, static_cast<int>(props[i].kind), results[i], stored});

@@ -21,7 +21,7 @@ CmdParams route_params(const std::string& pin, const std::string& route, const s
   return CmdParams{pin, route, ip, reg, field, value};
 }
 
-RouteCol column_of_change(int kind) {
+std::optional<RouteCol> property_of_change(int kind) {
   switch (kind) {
     case CH_PULL:
       return COL_PULL;
@@ -31,10 +31,12 @@ RouteCol column_of_change(int kind) {
       return COL_SLEW;
     case CH_SCHMITT:
       return COL_SCHMITT;
+    case CH_DIR:
+      return COL_DIR;
     case CH_LEVEL:
       return COL_LEVEL;
     default:
-      return COL_DIR;
+      return std::nullopt;
   }
 }
 
@@ -128,7 +130,8 @@ CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const
       const std::string old_value = param_str(c.param, 4);
       if (routes) {
         RouteProps props;
-        set_column(props, column_of_change(kind), new_value);
+        // A kind that names no property (the reserved CH_ROUTE, an unknown value) writes the direction.
+        set_column(props, property_of_change(kind).value_or(COL_DIR), new_value);
         routes->set_property(route, props);
       }
       result.handled = true;

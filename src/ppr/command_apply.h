@@ -45,7 +45,8 @@ Command inverse_command(const UndoRecord& record);
 // The texts of the log view's row for a record.
 LogRow log_row(const UndoRecord& record);
 
-// Property column that a CMD_CHANGE_ROUTE_PROP kind writes: dir for CH_DIR and any unknown kind.
-RouteCol column_of_change(int kind);
+// The property that a CMD_CHANGE_ROUTE_PROP kind (ChangeType) names; none for CH_ROUTE and unknown kinds.
+// The one mapping from change kinds to properties: callers decide what a kind without one does.
+std::optional<RouteCol> property_of_change(int kind);
 
 }  // namespace ppr

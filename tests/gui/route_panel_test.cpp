@@ -419,7 +419,12 @@ TEST_F(RoutePanelTest, AddDelChangeAndJumpRoute) {
                                                          "level 1", "", "I", "High"}));
   view->ChangeRoute(CH_SCHMITT, "UART1_TX");  // stored "schmitt", written though the rule would hide it
   EXPECT_EQ(ui::S8(grid->GetCellValue(0, ROUTE_GRID_COL_SCHMITT)), "schmitt");
+  // A kind that names no property writes nothing, not even the direction.
+  table->set_property(std::string("UART1_TX"), ppr::RouteProps{{}, {}, {}, {}, std::string("O"), {}});
+  const std::vector<std::string> shown = RowTexts(grid, 0);
   view->ChangeRoute(CH_ROUTE, "UART1_TX");
+  view->ChangeRoute(42, "UART1_TX");
+  EXPECT_EQ(RowTexts(grid, 0), shown);
   view->ChangeRoute(CH_PULL, "I2C0_SDA");  // hidden by the filter: nothing
   EXPECT_EQ(grid->GetNumberRows(), 1);
 
