@@ -95,20 +95,14 @@ PinPanelDS::PinPanelDS(const Json& chip, const JsonMap& routes, std::shared_ptr<
 }
 
 std::vector<PinPanelDS::Item> PinPanelDS::rows() const {
-  const bool routed = listed(filters_, "routed");
-  const bool collision = listed(filters_, "collision");
+  const Filter filter = current_filter();
   const auto& all = rows_.rows();
 
   // Filter and sort positions, then copy only the rows that are delivered.
   std::vector<std::size_t> picked;
   picked.reserve(all.size());
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    const auto& [pin, row] = all[i];
-    if (routed && row.to.empty()) continue;
-    if (collision && row.to.find('/') == std::string::npos) continue;
-    if (!filter_text_.empty() && !icontains(row.gpio, filter_text_) && !icontains(pin, filter_text_)) continue;
-    picked.push_back(i);
-  }
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (passes(filter, all[i].first, all[i].second)) picked.push_back(i);
 
   std::vector<int> keys;
   for (const auto& k : sort_keys_) {
@@ -129,6 +123,26 @@ std::vector<PinPanelDS::Item> PinPanelDS::rows() const {
   out.reserve(picked.size());
   for (std::size_t i : picked) out.emplace_back(all[i]);
   return out;
+}
+
+PinPanelDS::Filter PinPanelDS::current_filter() const {
+  return {listed(filters_, "routed"), listed(filters_, "collision")};
+}
+
+bool PinPanelDS::passes(const Filter& filter, const std::string& pin, const PinRow& row) const {
+  if (filter.routed && row.to.empty()) return false;
+  if (filter.collision && row.to.find('/') == std::string::npos) return false;
+  return filter_text_.empty() || icontains(row.gpio, filter_text_) || icontains(pin, filter_text_);
+}
+
+bool PinPanelDS::filtering() const {
+  const Filter filter = current_filter();
+  return filter.routed || filter.collision || !filter_text_.empty();
+}
+
+bool PinPanelDS::shows(const std::string& pin) const {
+  const PinRow* row = rows_.find(pin);
+  return row && passes(current_filter(), pin, *row);
 }
 
 void PinPanelDS::add_filter(const std::string& criterion) {

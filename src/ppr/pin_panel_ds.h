@@ -33,6 +33,11 @@ class PinPanelDS {
   std::vector<Item> rows() const;
   const OrderedTable<PinRow>& data() const { return rows_; }
 
+  // Whether a filter criterion with an effect or a filter text is set, and whether the pin is a row that
+  // passes them (the rows() test without the copy and the sort). Other views mark what the pin view shows.
+  bool filtering() const;
+  bool shows(const std::string& pin) const;
+
   void add_filter(const std::string& criterion);
   void del_filter(const std::string& criterion);
   void clear_filter();
@@ -62,6 +67,13 @@ class PinPanelDS {
   const SignalDS* signals() const { return signals_.get(); }
 
  private:
+  struct Filter {
+    bool routed = false;
+    bool collision = false;
+  };
+  Filter current_filter() const;
+  bool passes(const Filter& filter, const std::string& pin, const PinRow& row) const;
+
   OrderedTable<PinRow> rows_;
   std::shared_ptr<const SignalDS> signals_;
   std::vector<std::string> filters_;

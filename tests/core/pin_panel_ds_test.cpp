@@ -123,6 +123,44 @@ TEST_F(PinPanelDSTest, RoutedAndCollisionFilters) {
   EXPECT_EQ(t.rows().size(), 4u);
 }
 
+// shows() answers for one pin what rows() decides for all of them, in every filter state, and
+// filtering() tells whether anything is filtered at all.
+TEST_F(PinPanelDSTest, ShowsAgreesWithRowsInEveryFilterState) {
+  PinPanelDS t(fixture::demo_chip(), route_map({"I2C1_SDA", "UART1_TX", "UART1_RX"}), signals);
+  struct State {
+    std::vector<const char*> filters;
+    const char* text;
+    bool filtering;
+  };
+  const State states[] = {
+      {{}, "", false},
+      {{"anything"}, "", false},
+      {{"routed"}, "", true},
+      {{"collision"}, "", true},
+      {{"routed", "collision"}, "", true},
+      {{}, "gpio0", true},
+      {{}, "a1", true},
+      {{"routed"}, "B", true},
+      {{}, "nothing matches", true},
+  };
+  for (const State& st : states) {
+    t.clear_filter();
+    for (const char* f : st.filters) t.add_filter(f);
+    t.set_filter_text(st.text);
+    SCOPED_TRACE(std::string(st.text) + " with " + std::to_string(st.filters.size()) + " criteria");
+    EXPECT_EQ(t.filtering(), st.filtering);
+    std::vector<std::string> shown;
+    for (const auto& [pin, row] : t.data())
+      if (t.shows(pin)) shown.push_back(pin);
+    EXPECT_EQ(shown, pins(t.rows()));
+  }
+  EXPECT_FALSE(t.shows("C1"));  // a pin that is no row is never shown
+  t.clear_filter();
+  t.set_filter_text("");
+  EXPECT_FALSE(t.shows("C1"));
+  EXPECT_TRUE(t.shows("B3"));
+}
+
 TEST(PinPanelDSFilter, FilterTextIsCaseInsensitiveAndLiteral) {
   PinPanelDS t(sort_chip(), JsonMap{}, nullptr);
   struct Case {

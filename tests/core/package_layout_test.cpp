@@ -1,0 +1,305 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "chip_fixture.h"
+#include "ppr/package_layout.h"
+#include "ppr/pin_panel_ds.h"
+#include "ppr/power_ds.h"
+#include "ppr/signal_ds.h"
+
+using namespace ppr;
+
+namespace {
+
+Json pins_named(const std::vector<std::string>& names) {
+  Json pins = Json::object();
+  for (const std::string& n : names) pins[n] = Json{{"name", "F_" + n}, {"type", 0}};
+  return pins;
+}
+
+struct Cell {
+  std::string pin;
+  int row, col;
+};
+
+struct LayoutCase {
+  const char* what;
+  std::vector<std::string> names;
+  PackageShape shape;
+  int rows, cols;
+  std::vector<std::string> row_labels;  // checked when not empty
+  std::vector<std::string> col_labels;  // checked when not empty
+  std::vector<Cell> cells;              // where some of the pins must be
+};
+
+const char* shape_name(PackageShape s) {
+  return s == PackageShape::BallGrid ? "ball grid" : s == PackageShape::Perimeter ? "perimeter" : "compact";
+}
+
+}  // namespace
+
+TEST(PackageLayout, PlacesPinsByTheirNames) {
+  const std::vector<LayoutCase> cases = {
+      {"gaps and double letters: rows run A..Y without I O Q S X, then AA, AB",
+       {"A1", "A3", "B2", "Y1", "AA1", "AB3"},
+       PackageShape::BallGrid,
+       22,
+       3,
+       {},
+       {"1", "2", "3"},
+       {{"A1", 0, 0}, {"A3", 0, 2}, {"B2", 1, 1}, {"Y1", 19, 0}, {"AA1", 20, 0}, {"AB3", 21, 2}}},
+      {"a missing row and column stay empty",
+       {"A1", "C1", "C4", "A4"},
+       PackageShape::BallGrid,
+       3,
+       4,
+       {"A", "B", "C"},
+       {"1", "2", "3", "4"},
+       {{"A1", 0, 0}, {"C1", 2, 0}, {"C4", 2, 3}, {"A4", 0, 3}}},
+      {"rows and columns start at the smallest that occurs",
+       {"D6", "C4", "E5"},
+       PackageShape::BallGrid,
+       3,
+       3,
+       {"C", "D", "E"},
+       {"4", "5", "6"},
+       {{"C4", 0, 0}, {"D6", 1, 2}, {"E5", 2, 1}}},
+      {"I is no row letter: H is followed by J",
+       {"H1", "J1", "G2"},
+       PackageShape::BallGrid,
+       3,
+       2,
+       {"G", "H", "J"},
+       {},
+       {{"G2", 0, 1}, {"H1", 1, 0}, {"J1", 2, 0}}},
+      {"a letter outside the ball alphabet: the letters found, in A..Z order",
+       {"A1", "O1", "I2", "B1", "AI2"},
+       PackageShape::BallGrid,
+       7,
+       2,
+       {"A", "B", "I", "O", "AA", "AB", "AI"},
+       {"1", "2"},
+       {{"A1", 0, 0}, {"B1", 1, 0}, {"I2", 2, 1}, {"O1", 3, 0}, {"AI2", 6, 1}}},
+      {"numbered pins: counter-clockwise from pin 1 at the top left, two per side",
+       {"1", "2", "3", "4", "5", "6", "7", "8"},
+       PackageShape::Perimeter,
+       4,
+       4,
+       {},
+       {},
+       {{"1", 1, 0}, {"2", 2, 0}, {"3", 3, 1}, {"4", 3, 2}, {"5", 2, 3}, {"6", 1, 3}, {"7", 0, 2}, {"8", 0, 1}}},
+      {"numbered pins whose count is not a multiple of four; a number left out stays empty",
+       {"10", "1", "3", "4", "5", "6", "7", "8", "9"},
+       PackageShape::Perimeter,
+       5,
+       5,
+       {},
+       {},
+       {{"1", 1, 0}, {"3", 3, 0}, {"4", 4, 1}, {"7", 3, 4}, {"9", 1, 4}, {"10", 0, 3}}},
+      {"mixed names: compact, in description order",
+       {"A1", "VDD", "2", "EP"},
+       PackageShape::Compact,
+       2,
+       2,
+       {},
+       {},
+       {{"A1", 0, 0}, {"VDD", 0, 1}, {"2", 1, 0}, {"EP", 1, 1}}},
+      {"lower-case letters are no ball names",
+       {"a1", "a2", "b1"},
+       PackageShape::Compact,
+       2,
+       2,
+       {},
+       {},
+       {{"a1", 0, 0}, {"a2", 0, 1}, {"b1", 1, 0}}},
+      {"a leading zero is no ball number",
+       {"A01", "A2"},
+       PackageShape::Compact,
+       1,
+       2,
+       {},
+       {},
+       {{"A01", 0, 0}, {"A2", 0, 1}}},
+      {"names that span a grid far bigger than the pins are drawn compact",
+       {"A1", "YY999", "B2"},
+       PackageShape::Compact,
+       2,
+       2,
+       {},
+       {},
+       {{"A1", 0, 0}, {"YY999", 0, 1}, {"B2", 1, 0}}},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PackageLayout l = layout_package(pins_named(c.names));
+    EXPECT_STREQ(shape_name(l.shape), shape_name(c.shape));
+    EXPECT_EQ(l.rows, c.rows);
+    EXPECT_EQ(l.cols, c.cols);
+    if (!c.row_labels.empty()) {
+      EXPECT_EQ(l.row_labels, c.row_labels);
+    }
+    if (!c.col_labels.empty()) {
+      EXPECT_EQ(l.col_labels, c.col_labels);
+    }
+    if (c.shape != PackageShape::BallGrid) {
+      EXPECT_TRUE(l.row_labels.empty());
+      EXPECT_TRUE(l.col_labels.empty());
+    }
+    // Every pin is placed once, in description order, on a cell of its own that leads back to it.
+    ASSERT_EQ(l.pins.size(), c.names.size());
+    int occupied = 0;
+    for (int r = 0; r < l.rows; ++r)
+      for (int col = 0; col < l.cols; ++col) occupied += l.at(r, col).has_value();
+    EXPECT_EQ(occupied, static_cast<int>(c.names.size()));
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(l.pins[i].pin, c.names[i]);
+      EXPECT_EQ(l.at(l.pins[i].row, l.pins[i].col), i) << c.names[i];
+      EXPECT_EQ(l.find(c.names[i]), i);
+    }
+    for (const Cell& want : c.cells) {
+      const auto i = l.find(want.pin);
+      ASSERT_TRUE(i) << want.pin;
+      EXPECT_EQ(l.pins[*i].row, want.row) << want.pin;
+      EXPECT_EQ(l.pins[*i].col, want.col) << want.pin;
+    }
+  }
+}
+
+TEST(PackageLayout, CellsOutsideAndEmptyInputs) {
+  const PackageLayout l = layout_package(pins_named({"A1", "B2"}));
+  EXPECT_FALSE(l.at(0, 1));  // inside, empty
+  EXPECT_FALSE(l.at(-1, 0));
+  EXPECT_FALSE(l.at(0, 2));
+  EXPECT_FALSE(l.at(2, 0));
+  EXPECT_FALSE(l.find("C3"));
+
+  for (const Json& none : {Json(), Json::object(), Json::array({1, 2})}) {
+    const PackageLayout e = layout_package(none);
+    EXPECT_EQ(e.rows * e.cols, 0);
+    EXPECT_TRUE(e.pins.empty());
+    EXPECT_FALSE(e.at(0, 0));
+  }
+}
+
+TEST(PackageLayout, KeepsTypeAndNetOfEachPin) {
+  const Json pins = Json::parse(R"({"A1": {"name": "VSS", "type": 2}, "A2": {"name": "GPIO0_A2", "type": 0}})");
+  const PackageLayout l = layout_package(pins);
+  ASSERT_EQ(l.pins.size(), 2u);
+  EXPECT_EQ(l.pins[0].type, 2);
+  EXPECT_EQ(l.pins[0].net, "VSS");
+  EXPECT_EQ(l.pins[1].type, 0);
+  EXPECT_EQ(l.pins[1].net, "GPIO0_A2");
+}
+
+// The model on the shared demo chip: which balls carry signals, their GPIO and domain, their state as
+// routes come and go, the colour by state or by domain, and the tooltip text.
+class PackageModelTest : public ::testing::Test {
+ protected:
+  Json chip = fixture::demo_chip();
+  std::shared_ptr<const SignalDS> signals = std::make_shared<SignalDS>(chip);
+  PowerDS power{chip["power_domain"]};
+  PinPanelDS pins{chip, JsonMap{}, signals};
+  PackageModel model{chip, pins, signals.get(), &power};
+
+  std::size_t at(const std::string& pin) const {
+    const auto i = model.layout().find(pin);
+    EXPECT_TRUE(i) << pin;
+    return i.value_or(0);
+  }
+  BallState state(const std::string& pin) const { return model.state(at(pin), pins); }
+};
+
+TEST_F(PackageModelTest, EveryPinIsPlacedAndOnlyPinTableRowsAreSignalBalls) {
+  EXPECT_EQ(model.size(), chip["pin"].size());
+  struct Want {
+    const char* pin;
+    bool listed;
+    const char* gpio;
+    const char* domain;
+  };
+  const Want wants[] = {
+      {"B3", true, "GPIO0B3", "pmuio1"},  // listed in a vccio and a pmuio domain: the pmuio one
+      {"A10", true, "GPIO2A1", "vccio1"},
+      {"A2", true, "GPIO7A0", "vccio2"},
+      {"D1", true, "GPIO1A1", ""},   // a GPIO in no domain
+      {"C1", false, "GPIO0C1", ""},  // type 1
+      {"C2", false, "", ""},         // type 4 without functions
+      {"C3", false, "", ""},         // its only function is not selectable
+  };
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.pin);
+    const BallFacts& f = model.facts(at(w.pin));
+    EXPECT_EQ(f.listed, w.listed);
+    EXPECT_EQ(f.gpio, w.gpio);
+    EXPECT_EQ(f.domain, w.domain);
+  }
+  EXPECT_EQ(model.facts(at("A10")).functions, (std::vector<std::string>{"UART1_TX", "UART1_RX"}));
+  EXPECT_EQ(model.nonsignal_types(), (std::vector<int>{0, 1, 4}));
+  EXPECT_EQ(model.domains(), (std::vector<std::string>{"vccio1", "vccio2", "pmuio1", "ignored"}));
+}
+
+TEST_F(PackageModelTest, StateFollowsTheRoutesOfThePinTable) {
+  EXPECT_EQ(state("A10"), BallState::Free);
+  EXPECT_EQ(state("C1"), BallState::NonSignal);
+  pins.add_route("A10", "UART1_TX");
+  EXPECT_EQ(state("A10"), BallState::Routed);
+  pins.add_route("A10", "UART1_RX");
+  EXPECT_EQ(state("A10"), BallState::Collision);
+  pins.del_route("A10", "UART1_TX");
+  EXPECT_EQ(state("A10"), BallState::Routed);
+  pins.del_route("A10", "UART1_RX");
+  EXPECT_EQ(state("A10"), BallState::Free);
+  EXPECT_STREQ(ball_state_name(BallState::Free), "free");
+  EXPECT_STREQ(ball_state_name(BallState::Routed), "routed");
+  EXPECT_STREQ(ball_state_name(BallState::Collision), "collision");
+  EXPECT_STREQ(ball_state_name(BallState::NonSignal), "nonsignal");
+}
+
+TEST_F(PackageModelTest, ColoursByStateOrByDomain) {
+  const std::size_t a10 = at("A10"), d1 = at("D1"), c1 = at("C1"), c2 = at("C2");
+  EXPECT_EQ(ball_colour(model, a10, BallState::Free, false), kFreeBallRgb);
+  EXPECT_EQ(ball_colour(model, a10, BallState::Routed, false), kRouteRgb);
+  EXPECT_EQ(ball_colour(model, a10, BallState::Collision, false), kCollisionRgb);
+  // By domain: a routed ball takes its domain's colour, a ball without a domain keeps green, a collision
+  // stays red.
+  EXPECT_EQ(ball_colour(model, a10, BallState::Routed, true), domain_colour(0));
+  EXPECT_EQ(ball_colour(model, at("B3"), BallState::Routed, true), domain_colour(2));
+  EXPECT_EQ(ball_colour(model, d1, BallState::Routed, true), kRouteRgb);
+  EXPECT_EQ(ball_colour(model, a10, BallState::Collision, true), kCollisionRgb);
+  // Non-signal balls by type, and no kind of ball borrows the route or collision colour.
+  EXPECT_EQ(ball_colour(model, c1, BallState::NonSignal, false), nonsignal_colour(1));
+  EXPECT_NE(nonsignal_colour(1), nonsignal_colour(4));
+  EXPECT_EQ(ball_colour(model, c2, BallState::NonSignal, true), nonsignal_colour(4));
+  for (int t = -2; t < 12; ++t) {
+    EXPECT_NE(nonsignal_colour(t), kRouteRgb);
+    EXPECT_NE(nonsignal_colour(t), kCollisionRgb);
+    EXPECT_NE(nonsignal_colour(t), kFreeBallRgb);
+  }
+  for (std::size_t d = 0; d < 12; ++d) {
+    EXPECT_NE(domain_colour(d), kRouteRgb);
+    EXPECT_NE(domain_colour(d), kCollisionRgb);
+    EXPECT_NE(domain_colour(d), domain_colour(d + 1));
+  }
+  EXPECT_EQ(css_colour({0, 255, 16}), "#00ff10");
+}
+
+TEST_F(PackageModelTest, TooltipNamesPinGpioFunctionsRoutesAndDomain) {
+  pins.add_route("A10", "UART1_RX");
+  EXPECT_EQ(ball_tooltip(model, at("A10"), pins, "3.3V"),
+            "A10\nGPIO: GPIO2A1\nFunctions: UART1_TX, UART1_RX\nRoutes: UART1_RX\nDomain: vccio1 (3.3V)");
+  EXPECT_EQ(ball_tooltip(model, at("D1"), pins, ""),
+            "D1\nGPIO: GPIO1A1\nFunctions: SHARED_SIG, GPIO1_A1\nRoutes: none\nDomain: none");
+  EXPECT_EQ(ball_tooltip(model, at("C1"), pins, ""), "C1\nType: 1 (I2C1_SCL)");
+  BallTipLabels cn;
+  cn.gpio = "G";
+  cn.functions = "功能";
+  cn.routes = "R";
+  cn.domain = "电源域";
+  cn.none = "无";
+  EXPECT_EQ(ball_tooltip(model, at("B3"), pins, "", cn),
+            "B3\nG: GPIO0B3\n功能: I2C1_SDA, GPIO0_B3\nR: 无\n电源域: pmuio1");
+}
