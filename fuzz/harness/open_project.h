@@ -1,0 +1,39 @@
+// The tables of an open project and the work that the views and commands do with them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ppr/json_types.h"
+#include "ppr/pin_panel_ds.h"
+#include "ppr/power_ds.h"
+#include "ppr/ppr.h"
+#include "ppr/route_panel_ds.h"
+#include "ppr/signal_ds.h"
+
+namespace fuzzh {
+
+struct OpenTables {
+  std::shared_ptr<const ppr::SignalDS> signals;
+  std::unique_ptr<ppr::PinPanelDS> pins;
+  std::shared_ptr<const ppr::PowerDS> power;
+  std::shared_ptr<ppr::RoutePanelDS> routes;
+};
+
+// What opening a project builds, in the order the main window builds it. Throws what opening may throw;
+// the open flow reports it as an invalid file.
+OpenTables open_tables(const ppr::Json& chip, const ppr::PPR& project);
+
+// Everything that follows a successful open: the pin view's placement, the peripheral and power views'
+// models, the pin and route tables' filters and sorts, collisions, the design-rule check with a quick fix,
+// a run of add, delete and property commands with their undo, the export texts, and the project as it
+// would be saved from the tables read back. None of it may throw.
+void exercise_open_project(const ppr::Json& chip, const ppr::PPR& project, OpenTables& tables);
+
+// A project file text read back through the project reader (a real file in a scratch folder).
+ppr::PPR reread_project(const std::string& text);
+
+// Per-process scratch folder for the files the harnesses write.
+const std::string& scratch_dir();
+
+}  // namespace fuzzh
