@@ -32,7 +32,18 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Version, ExportPin, ExportPower, CheckIomux, CheckPower, Collisions, Pins, Validate };
+enum class Command {
+  Help,
+  Version,
+  ExportPin,
+  ExportPower,
+  CheckIomux,
+  CheckPower,
+  Collisions,
+  Pins,
+  Validate,
+  Package,
+};
 
 // Output of validate.
 enum class Format { Text, Json, Sarif };
@@ -50,6 +61,8 @@ struct Options {
   // validate only
   Format format = Format::Text;
   bool werror = false;  // a warning fails the run as an error does
+  // package only
+  bool by_domain = false;  // routed balls in the colour of their IO power domain
 };
 
 // Parses the arguments after the program name. Throws UsageError.

@@ -19,7 +19,7 @@ struct CommandInfo {
   bool output;           // takes -o
 };
 
-constexpr std::array<CommandInfo, 7> kCommands{{
+constexpr std::array<CommandInfo, 8> kCommands{{
     {"export-pin", Command::ExportPin, 1, true},
     {"export-power", Command::ExportPower, 1, true},
     {"check-iomux", Command::CheckIomux, 2, true},
@@ -27,6 +27,7 @@ constexpr std::array<CommandInfo, 7> kCommands{{
     {"collisions", Command::Collisions, 1, false},
     {"pins", Command::Pins, 1, false},
     {"validate", Command::Validate, 1, true},
+    {"package", Command::Package, 1, true},
 }};
 
 constexpr std::array<std::pair<std::string_view, Format>, 3> kFormats{{
@@ -90,6 +91,7 @@ std::string usage_text() {
          "  muxsmith-cli [--data DIR] collisions   PROJECT.ppr\n"
          "  muxsmith-cli [--data DIR] pins PROJECT.ppr [--routed] [--collision] [--filter TEXT] [--sort KEY,...]\n"
          "  muxsmith-cli [--data DIR] validate PROJECT.ppr [--format text|json|sarif] [-o OUT] [--werror]\n"
+         "  muxsmith-cli [--data DIR] package PROJECT.ppr [-o OUT.svg] [--by-domain]\n"
          "  muxsmith-cli --help | --version\n"
          "\n"
          "Subcommands:\n"
@@ -106,6 +108,9 @@ std::string usage_text() {
          "                voltage they do not support (errors and warnings), hidden properties (infos);\n"
          "                --format text (default; one line per problem and a count line), json or sarif\n"
          "                (SARIF 2.1.0 for code-scanning services); --werror fails on warnings too\n"
+         "  package       the chip's package as SVG: every ball where it sits, coloured free, routed,\n"
+         "                collision or non-signal (class of each <circle>, its <title> the pin's details);\n"
+         "                --by-domain colours routed balls by their IO power domain\n"
          "\n"
          "Options:\n"
          "  --data DIR    folder of the chip descriptions (default: the data folder beside this program)\n"
@@ -170,6 +175,8 @@ Options parse_args(const std::vector<std::string>& args) {
         o.format = it->second;
       } else if (info && info->command == Command::Validate && arg == "--werror") {
         o.werror = true;
+      } else if (info && info->command == Command::Package && arg == "--by-domain") {
+        o.by_domain = true;
       } else {
         throw UsageError(info ? fmt::format("{} has no option {}", info->name, arg)
                               : fmt::format("unknown option {}", arg));

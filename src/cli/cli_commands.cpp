@@ -15,6 +15,8 @@
 #include "ppr/compare.h"
 #include "ppr/data_library.h"
 #include "ppr/file_util.h"
+#include "ppr/package_layout.h"
+#include "ppr/package_svg.h"
 #include "ppr/pin_panel_ds.h"
 #include "ppr/power_export.h"
 #include "ppr/ppr.h"
@@ -166,6 +168,19 @@ Result validate(const Options& o) {
   return r;
 }
 
+// The package picture that the package view exports for the same project.
+Result package(const Options& o) {
+  const OpenProject& p = open_project(o.projects[0], data_dir_of(o), PINS | POWER);
+  const ppr::PackageModel model(p.chip.description, *p.pins, p.signals.get(), p.power.get());
+  ppr::PackageSvgOptions options;
+  options.project = p.project.Name();
+  options.chip = p.project.Chip();
+  options.by_domain = o.by_domain;
+  const ppr::JsonMap& power = p.project.IOPower();
+  const auto voltage = [&power](const std::string& domain) { return ppr::domain_voltage(power, domain); };
+  return {ppr::package_svg(model, *p.pins, voltage, options), EXIT_OK, true};
+}
+
 // The current project is opened as the program opens it (a check runs on an open project); the other one
 // is only read, as the comparison dialog reads it.
 Result check(const Options& o, ppr::CompareType type) {
@@ -208,6 +223,9 @@ ExitCode run_command(const Options& o) {
       break;
     case Command::Validate:
       r = validate(o);
+      break;
+    case Command::Package:
+      r = package(o);
       break;
     case Command::Help:
     case Command::Version:
