@@ -10,7 +10,8 @@ After writing, the files are read back and checked against the rules that the pr
 
 Shape of a chip, close to what a real pin-mux sheet looks like:
   * package balls named like A1, B12, AA3 (row letters skip I, O, Q, S, X, Z); IO balls sit on the
-    outer rings, supply balls (type 1, not listed by the program) inside;
+    outer rings; inside them (not listed by the program) supply balls (type 1), ground balls (type 2)
+    and a few of other kinds (type 3); the larger demo package has a depopulated centre;
   * every IO ball has one GPIO (GPIO<bank>_<port><pin>, port A-D, pin 0-7) selected by mux value 0,
     and alternate functions at distinct values 1..13; all functions of one ball share its mux register
     (GRF_GPIO<bank><port>_IOMUX_L/H, four 4-bit fields each) and field (gpio<bank><port><pin>_sel);
@@ -24,6 +25,12 @@ import os
 import random
 import re
 import sys
+
+# Pin types of the balls that carry no mux function; the program lists only types 0 and 4 (IO balls).
+POWER_TYPE = 1                      # supplies: IO domains and core rails
+GROUND_TYPE = 2
+OTHER_TYPE = 3                      # crystal, reset, test and no-connect balls
+OTHER_BALLS = ["XIN24M", "XOUT24M", "NPOR", "TEST", "NC", "NC", "NC", "NC"]
 
 MAX_VALUE = 13                      # the pin view has one column per mux value 0..13
 ROW_LETTERS = "ABCDEFGHJKLMNPRTUVWY"  # BGA rows: I, O, Q, S, X, Z are never used
@@ -116,7 +123,7 @@ def cv7100_recipe():
     ]
     return dict(chip="CV7100", seed=7100, grid=12, pins=100, banks=4, pmu_bank_pins=20,
                 max_alt=7, ips=ips, extra_unusable=1,
-                pmuio=2, vccio=6, extra_domains=False, both_domains=False, power_pins=4)
+                pmuio=2, vccio=6, extra_domains=False, both_domains=False, power_pins=4, fill=True)
 
 
 def cv7200_recipe():
@@ -140,7 +147,8 @@ def cv7200_recipe():
     # Ten banks: a ball-per-GPIO package of about 300 IO balls needs more than 5 x 32 GPIOs.
     return dict(chip="CV7200", seed=7200, grid=22, pins=300, banks=10, pmu_bank_pins=24,
                 max_alt=7, ips=ips, extra_unusable=2,
-                pmuio=2, vccio=7, extra_domains=True, both_domains=True, power_pins=6)
+                pmuio=2, vccio=7, extra_domains=True, both_domains=True, power_pins=6, fill=True,
+                centre=6)
 
 
 def cvbig_recipe():
@@ -169,6 +177,16 @@ def row_name(i):
         return ROW_LETTERS[i]
     i -= len(ROW_LETTERS)
     return ROW_LETTERS[i // len(ROW_LETTERS)] + ROW_LETTERS[i % len(ROW_LETTERS)]
+
+
+def ball_cell(ball):
+    """(row, column) of a ball name, both from 0."""
+    m = re.fullmatch(r"([A-Z]+)(\d+)", ball)
+    letters, col = m.group(1), int(m.group(2)) - 1
+    if len(letters) == 1:
+        return ROW_LETTERS.index(letters), col
+    return (len(ROW_LETTERS) + ROW_LETTERS.index(letters[0]) * len(ROW_LETTERS)
+            + ROW_LETTERS.index(letters[1])), col
 
 
 def ball_sort_key(ball):
@@ -403,13 +421,33 @@ def make_chip(recipe):
             ["VSS"] * max(0, recipe["power_pins"] - 4):
         power_pins[next(supply_balls)] = net
 
+    # A demo package is fully populated, as a real one is: a few balls of other kinds (crystal, reset,
+    # test, no-connect) right after the IO rings, then ground and core supplies in every cell further
+    # in, except a depopulated centre on the larger package. The big benchmark chip stays sparse.
+    other_pins = {}
+    if recipe.get("fill"):
+        for ball, net in zip(rings[n_io:n_io + 8], OTHER_BALLS):
+            other_pins[ball] = net
+        centre = recipe.get("centre", 0)
+        lo = (recipe["grid"] - centre) // 2
+        hole = {(r, c) for r in range(lo, lo + centre) for c in range(lo, lo + centre)}
+        core = ["VDD_CPU", "VDD_LOGIC", "VDD_GPU", "VDD_NPU"]
+        k = 0
+        for ball in supply_balls:
+            if ball_cell(ball) in hole:
+                continue
+            power_pins[ball] = "VSS" if k % 2 == 0 else core[(k // 2) % len(core)]
+            k += 1
+
     # Pins: listed IO balls (type 4 for the always-on PMU bank) and the supply balls (type 1).
     pins = {}
     for g in gpios:
         names = [g["funs"][v] for v in sorted(g["funs"])]
         pins[g["ball"]] = {"name": "/".join(names), "type": 4 if g["bank"] == 0 else 0}
     for ball, net in power_pins.items():
-        pins[ball] = {"name": net, "type": 1}
+        pins[ball] = {"name": net, "type": GROUND_TYPE if net == "VSS" else POWER_TYPE}
+    for ball, net in other_pins.items():
+        pins[ball] = {"name": net, "type": OTHER_TYPE}
     pins = {b: pins[b] for b in sorted(pins, key=ball_sort_key)}
 
     # Per-GPIO reset defaults.
