@@ -10,3 +10,4 @@
 #include "form/log_panel_form.h"
 #include "form/output_panel_form.h"
 #include "form/compare_dlg_form.h"
+#include "form/package_panel_form.h"

@@ -6,6 +6,7 @@
 
 #include "app/user_event.h"
 #include "form/ui_util.h"
+#include "panel/view_colours.h"
 #include "ppr/text_util.h"
 
 namespace {
@@ -14,8 +15,8 @@ const ui::Tr STR_TOOLTIP_ROUTE{"Show Routed Pins", "显示功能已选的引脚"
 const ui::Tr STR_TOOLTIP_COLLISION{"Show Collision Pins", "显示有冲突的引脚"};
 const ui::Tr STR_COLLABEL_LIST[] = {{"Pin", "引脚"}, {"GPIO", "GPIO"}};
 
-const wxColour kRouteColour(0, 255, 0);
-const wxColour kCollisionColour(255, 0, 0);
+const wxColour kRouteColour = ui::ToColour(ppr::kRouteRgb);
+const wxColour kCollisionColour = ui::ToColour(ppr::kCollisionRgb);
 constexpr int kFocusDelayMs = 10;
 
 std::vector<wxString> InitialLabels() {
@@ -26,6 +27,8 @@ std::vector<wxString> InitialLabels() {
 }
 
 }  // namespace
+
+wxDEFINE_EVENT(EVT_PIN_FILTER_CHANGED, wxCommandEvent);
 
 PinPanelEx::PinPanelEx(wxWindow* parent, const std::string& language, const std::filesystem::path& icon_dir)
     : PinPanel(parent), _table(new ui::RowGridTable(InitialLabels())), _language(language), _focus_timer(this) {
@@ -208,12 +211,20 @@ void PinPanelEx::OnFilterButton(wxCommandEvent& e) {
   else
     _ds->del_filter(criterion);
   Refill();
+  NotifyFilterChanged();
+}
+
+void PinPanelEx::NotifyFilterChanged() {
+  wxCommandEvent e(EVT_PIN_FILTER_CHANGED, GetId());
+  e.SetEventObject(this);
+  ProcessWindowEvent(e);
 }
 
 void PinPanelEx::OnSearchText(wxCommandEvent&) {
   if (!_ds) return;
   _ds->set_filter_text(ui::S8(m_text_filter->GetValue()));
   Refill();
+  NotifyFilterChanged();
   // Refilling can take the focus away from the search box; hand it back once the grid has settled.
   _focus_timer.StartOnce(kFocusDelayMs);
 }

@@ -17,6 +17,10 @@
 #include "panel/row_grid_table.h"
 #include "ppr/pin_panel_ds.h"
 
+// Raised by the pin view, travelling up to its parents, after its filter buttons or search text changed
+// the table's filters: other views that mark the pins it shows bring themselves in line.
+wxDECLARE_EVENT(EVT_PIN_FILTER_CHANGED, wxCommandEvent);
+
 class PinPanelEx : public PinPanel {
  public:
   PinPanelEx(wxWindow* parent, const std::string& language, const std::filesystem::path& icon_dir);
@@ -51,6 +55,7 @@ class PinPanelEx : public PinPanel {
   void OnGridMotion(wxMouseEvent& e);
 
   void ReplaceFilterButtons(const std::filesystem::path& icon_dir);
+  void NotifyFilterChanged();
   void ResetControls();
   void UpdateLabels();
   // Grid column of a function (2 + its value), or nullopt when it has no column; an unknown value or one

@@ -1,0 +1,506 @@
+#include "panel/package_panel_ex.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/statbmp.h>
+
+#include "app/user_event.h"
+#include "form/ui_util.h"
+#include "panel/view_colours.h"
+#include "ppr/file_util.h"
+#include "ppr/pin_panel_ds.h"
+#include "ppr/power_ds.h"
+
+namespace {
+
+const ui::Tr STR_BY_DOMAIN{"By Domain", "按电源域"};
+const ui::Tr STR_TOOLTIP_BY_DOMAIN{"Colour routed balls by their IO power domain", "按IO电源域给已选功能的引脚着色"};
+const ui::Tr STR_FIT{"Fit", "适应窗口"};
+const ui::Tr STR_EXPORT_SVG{"Export SVG", "导出SVG"};
+const ui::Tr STR_TITLE{"{} - {}", "{} - {}"};
+const ui::Tr STR_LEGEND_FREE{"Free signal ball", "空闲信号引脚"};
+const ui::Tr STR_LEGEND_ROUTED{"Routed", "已选功能"};
+const ui::Tr STR_LEGEND_ROUTED_NO_DOMAIN{"Routed, no power domain", "已选功能, 无电源域"};
+const ui::Tr STR_LEGEND_COLLISION{"Collision", "冲突"};
+const ui::Tr STR_LEGEND_NONSIGNAL{"Non-signal, type {}", "非信号引脚, 类型 {}"};
+const ui::Tr STR_LEGEND_DOMAIN{"Domain {}", "电源域 {}"};
+const ui::Tr STR_TIP_FUNCTIONS{"Functions", "功能"};
+const ui::Tr STR_TIP_ROUTES{"Routes", "已选功能"};
+const ui::Tr STR_TIP_DOMAIN{"Domain", "电源域"};
+const ui::Tr STR_TIP_TYPE{"Type", "类型"};
+const ui::Tr STR_TIP_NONE{"none", "无"};
+const ui::Tr DIALOG_SAVE_SVG_FILE{"Save into an SVG File", "保存到一个SVG文件"};
+const ui::Tr MSG_EXPORT_SVG_DONE{"Exporting SVG OK", "导出SVG成功"};
+const ui::Tr MSG_EXPORT_SVG_ERR{"Failed to export SVG", "导出SVG失败"};
+
+const wxColour kBackground(255, 255, 255);
+const wxColour kOutline(64, 64, 64);
+const wxColour kLabel(48, 48, 48);
+// A ring around the balls that the pin view's filters show, and a wider one around the selected ball.
+const wxColour kFilterRing(255, 170, 0);
+const wxColour kSelectionRing(0, 0, 200);
+constexpr double kFilterRingGap = 2.5;  // pixels between a ball's edge and the middle of its ring
+constexpr double kFilterRingWidth = 3;
+constexpr double kSelectionRingGap = 6;
+constexpr double kSelectionRingWidth = 3;
+constexpr int kDragThreshold = 4;
+constexpr double kMaxScale = 12;  // pixels per drawing unit: a ball about 200 pixels wide
+constexpr int kMenuFirstId = wxID_HIGHEST + 100;
+
+std::string Pick8(const ui::Tr& t, const std::string& language) { return ui::IsChinese(language) ? t.cn : t.eng; }
+
+}  // namespace
+
+PackagePanelEx::PackagePanelEx(wxWindow* parent, const std::string& language)
+    : PackagePanel(parent), _language(language) {
+  SetLanguage(language);
+  m_btn_by_domain->Enable(false);
+  m_btn_fit->Enable(false);
+  m_btn_export->Enable(false);
+
+  m_canvas->Bind(wxEVT_PAINT, &PackagePanelEx::OnPaint, this);
+  m_canvas->Bind(wxEVT_SIZE, &PackagePanelEx::OnSize, this);
+  m_canvas->Bind(wxEVT_LEFT_DOWN, &PackagePanelEx::OnLeftDown, this);
+  m_canvas->Bind(wxEVT_LEFT_UP, &PackagePanelEx::OnLeftUp, this);
+  m_canvas->Bind(wxEVT_LEFT_DCLICK, &PackagePanelEx::OnLeftDouble, this);
+  m_canvas->Bind(wxEVT_RIGHT_UP, &PackagePanelEx::OnRightUp, this);
+  m_canvas->Bind(wxEVT_MOTION, &PackagePanelEx::OnMotion, this);
+  m_canvas->Bind(wxEVT_MOUSEWHEEL, &PackagePanelEx::OnWheel, this);
+  m_canvas->Bind(wxEVT_MOUSE_CAPTURE_LOST, &PackagePanelEx::OnCaptureLost, this);
+  m_btn_by_domain->Bind(wxEVT_TOGGLEBUTTON, &PackagePanelEx::OnByDomain, this);
+  m_btn_fit->Bind(wxEVT_BUTTON, &PackagePanelEx::OnFit, this);
+  m_btn_export->Bind(wxEVT_BUTTON, &PackagePanelEx::OnExport, this);
+}
+
+void PackagePanelEx::SetLanguage(const std::string& language) {
+  _language = language;
+  m_btn_by_domain->SetLabel(ui::Pick(STR_BY_DOMAIN, language));
+  m_btn_by_domain->SetToolTip(ui::Pick(STR_TOOLTIP_BY_DOMAIN, language));
+  m_btn_fit->SetLabel(ui::Pick(STR_FIT, language));
+  m_btn_export->SetLabel(ui::Pick(STR_EXPORT_SVG, language));
+  UpdateTitle();
+  BuildLegend();
+  Layout();
+}
+
+void PackagePanelEx::SetDataSource(Source source) {
+  _source = std::move(source);
+  _model.reset();
+  _selected.clear();
+  _tip_ball.reset();
+  m_canvas->UnsetToolTip();
+  if (_source.chip && _source.pins)
+    _model =
+        std::make_unique<ppr::PackageModel>(*_source.chip, *_source.pins, _source.pins->signals(), _source.power.get());
+  else
+    _source = Source{};
+  m_btn_by_domain->Enable(HasData());
+  m_btn_fit->Enable(HasData());
+  m_btn_export->Enable(HasData());
+  UpdateTitle();
+  BuildLegend();
+  Layout();
+  FitView();
+}
+
+void PackagePanelEx::SetDataSource() { SetDataSource(Source{}); }
+
+void PackagePanelEx::UpdateTitle() {
+  wxString title;
+  if (HasData())
+    title = ui::U8(fmt::format(fmt::runtime(Pick8(STR_TITLE, _language)), _source.project, _source.chip_name));
+  m_text_title->SetLabel(title);
+}
+
+void PackagePanelEx::BuildLegend() {
+  m_panel_legend->Freeze();
+  m_sizer_legend->Clear(true);
+  if (HasData()) {
+    ppr::LegendLabels labels;
+    labels.free = Pick8(STR_LEGEND_FREE, _language);
+    labels.routed = Pick8(STR_LEGEND_ROUTED, _language);
+    labels.routed_no_domain = Pick8(STR_LEGEND_ROUTED_NO_DOMAIN, _language);
+    labels.collision = Pick8(STR_LEGEND_COLLISION, _language);
+    labels.nonsignal = Pick8(STR_LEGEND_NONSIGNAL, _language);
+    labels.domain = Pick8(STR_LEGEND_DOMAIN, _language);
+    for (const ppr::LegendEntry& entry : ppr::package_legend(*_model, _by_domain, labels)) {
+      wxBitmap swatch(12, 12);
+      {
+        wxMemoryDC dc(swatch);
+        dc.SetPen(wxPen(kOutline));
+        dc.SetBrush(wxBrush(ui::ToColour(entry.colour)));
+        dc.DrawRectangle(0, 0, 12, 12);
+      }
+      m_sizer_legend->Add(new wxStaticBitmap(m_panel_legend, wxID_ANY, swatch), 0,
+                          wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 3);
+      m_sizer_legend->Add(new wxStaticText(m_panel_legend, wxID_ANY, ui::U8(entry.text)), 0,
+                          wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    }
+  }
+  m_panel_legend->Thaw();
+  m_panel_legend->Layout();
+}
+
+// ---- geometry -------------------------------------------------------------------------------------
+
+wxPoint2DDouble PackagePanelEx::ToPx(ppr::UnitPoint u) const {
+  return {_offset.m_x + u.x * _scale, _offset.m_y + u.y * _scale};
+}
+
+double PackagePanelEx::BallRadiusPx() const { return _model ? ppr::ball_radius(_model->layout()) * _scale : 0; }
+
+wxRect PackagePanelEx::BallRect(std::size_t i) const {
+  const ppr::PlacedPin& p = _model->pin(i);
+  const wxPoint2DDouble c = ToPx(ppr::cell_centre(_model->layout(), p.row, p.col));
+  const double reach = BallRadiusPx() + kSelectionRingGap + kSelectionRingWidth + 2;
+  const int x0 = static_cast<int>(std::floor(c.m_x - reach)), y0 = static_cast<int>(std::floor(c.m_y - reach));
+  const int x1 = static_cast<int>(std::ceil(c.m_x + reach)), y1 = static_cast<int>(std::ceil(c.m_y + reach));
+  return wxRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+std::optional<wxPoint> PackagePanelEx::BallPoint(const std::string& pin) const {
+  if (!_model) return std::nullopt;
+  const auto i = _model->layout().find(pin);
+  if (!i) return std::nullopt;
+  const ppr::PlacedPin& p = _model->pin(*i);
+  const wxPoint2DDouble c = ToPx(ppr::cell_centre(_model->layout(), p.row, p.col));
+  return wxPoint(static_cast<int>(std::lround(c.m_x)), static_cast<int>(std::lround(c.m_y)));
+}
+
+std::optional<std::size_t> PackagePanelEx::BallAt(const wxPoint& at) const {
+  if (!_model || _scale <= 0) return std::nullopt;
+  const ppr::PackageLayout& l = _model->layout();
+  const double ux = (at.x - _offset.m_x) / _scale, uy = (at.y - _offset.m_y) / _scale;
+  const int pitch = ppr::cell_pitch(l);
+  const int col = static_cast<int>(std::floor((ux - ppr::kLabelMargin) / pitch));
+  const int row = static_cast<int>(std::floor((uy - ppr::kLabelMargin) / pitch));
+  const auto i = l.at(row, col);
+  if (!i) return std::nullopt;
+  const ppr::UnitPoint c = ppr::cell_centre(l, row, col);
+  const double dx = ux - c.x, dy = uy - c.y, r = ppr::ball_radius(l) + 0.5;
+  if (dx * dx + dy * dy > r * r) return std::nullopt;
+  return i;
+}
+
+std::string PackagePanelEx::PinAt(const wxPoint& p) const {
+  const auto i = BallAt(p);
+  return i ? _model->pin(*i).pin : std::string();
+}
+
+void PackagePanelEx::FitView() {
+  _user_view = false;
+  const wxSize size = m_canvas->GetClientSize();
+  if (_model && size.x > 0 && size.y > 0) {
+    const ppr::UnitPoint extent = ppr::package_extent(_model->layout());
+    _scale = std::min(static_cast<double>(size.x) / extent.x, static_cast<double>(size.y) / extent.y);
+    if (_scale <= 0) _scale = 1;
+    _offset = {(size.x - extent.x * _scale) / 2, (size.y - extent.y * _scale) / 2};
+  }
+  m_canvas->Refresh();
+}
+
+void PackagePanelEx::ZoomAt(const wxPoint& at, double factor) {
+  if (!_model) return;
+  const wxSize size = m_canvas->GetClientSize();
+  const ppr::UnitPoint extent = ppr::package_extent(_model->layout());
+  const double fit = std::min(static_cast<double>(size.x) / extent.x, static_cast<double>(size.y) / extent.y);
+  const double scale = std::clamp(_scale * factor, std::max(fit / 4, 0.01), std::max(kMaxScale, fit));
+  // The unit point under the pointer stays under it.
+  const double ux = (at.x - _offset.m_x) / _scale, uy = (at.y - _offset.m_y) / _scale;
+  _scale = scale;
+  _offset = {at.x - ux * _scale, at.y - uy * _scale};
+  _user_view = true;
+  m_canvas->Refresh();
+}
+
+// ---- painting -------------------------------------------------------------------------------------
+
+void PackagePanelEx::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(m_canvas);
+  _last_paint_box = m_canvas->GetUpdateRegion().GetBox();
+  dc.SetBackground(wxBrush(kBackground));
+  dc.Clear();
+  if (!_model) return;
+  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+  if (gc) Draw(*gc, _last_paint_box);
+}
+
+void PackagePanelEx::Draw(wxGraphicsContext& gc, const wxRect& box) const {
+  const ppr::PackageLayout& l = _model->layout();
+  const ppr::PinPanelDS& pins = *_source.pins;
+  const double r = BallRadiusPx();
+  const bool filtering = pins.filtering();
+  gc.SetAntialiasMode(wxANTIALIAS_DEFAULT);
+
+  // One path per fill colour: a few fills and strokes instead of one per ball.
+  std::vector<std::pair<ppr::Rgb, wxGraphicsPath>> fills;
+  wxGraphicsPath rings = gc.CreatePath();
+  bool any_ring = false;
+  std::optional<wxPoint2DDouble> selected;
+  for (std::size_t i = 0; i < _model->size(); ++i) {
+    const ppr::PlacedPin& p = _model->pin(i);
+    const wxPoint2DDouble c = ToPx(ppr::cell_centre(l, p.row, p.col));
+    if (!box.Intersects(BallRect(i))) continue;
+    const ppr::BallState state = _model->state(i, pins);
+    const ppr::Rgb colour = ppr::ball_colour(*_model, i, state, _by_domain);
+    auto it = std::find_if(fills.begin(), fills.end(), [&](const auto& f) { return f.first == colour; });
+    if (it == fills.end()) {
+      fills.emplace_back(colour, gc.CreatePath());
+      it = fills.end() - 1;
+    }
+    it->second.AddCircle(c.m_x, c.m_y, r);
+    if (filtering && state != ppr::BallState::NonSignal && pins.shows(p.pin)) {
+      rings.AddCircle(c.m_x, c.m_y, r + kFilterRingGap);
+      any_ring = true;
+    }
+    if (p.pin == _selected) selected = c;
+  }
+  gc.SetPen(wxPen(kOutline, 1));
+  for (const auto& [colour, path] : fills) {
+    gc.SetBrush(wxBrush(ui::ToColour(colour)));
+    gc.DrawPath(path);
+  }
+  if (any_ring) {
+    gc.SetPen(wxPen(kFilterRing, static_cast<int>(kFilterRingWidth)));
+    gc.StrokePath(rings);
+  }
+  if (selected) {
+    gc.SetPen(wxPen(kSelectionRing, static_cast<int>(kSelectionRingWidth)));
+    wxGraphicsPath ring = gc.CreatePath();
+    ring.AddCircle(selected->m_x, selected->m_y, r + kSelectionRingGap);
+    gc.StrokePath(ring);
+  }
+
+  // Labels and names only where they can be read.
+  const double pitch_px = ppr::cell_pitch(l) * _scale;
+  wxFont font = GetFont();
+  if (l.shape == ppr::PackageShape::BallGrid && pitch_px >= 12) {
+    font.SetPixelSize(wxSize(0, static_cast<int>(std::min(pitch_px * 0.5, 16.0))));
+    gc.SetFont(font, kLabel);
+    for (int row = 0; row < l.rows; ++row) {
+      const wxPoint2DDouble c = ToPx(ppr::cell_centre(l, row, 0));
+      const wxString text = ui::U8(l.row_labels[static_cast<std::size_t>(row)]);
+      double w, h;
+      gc.GetTextExtent(text, &w, &h);
+      const double x = _offset.m_x + ppr::kLabelMargin / 2.0 * _scale - w / 2;
+      if (box.Intersects(wxRect(static_cast<int>(x), static_cast<int>(c.m_y - h), static_cast<int>(w) + 1,
+                                static_cast<int>(2 * h))))
+        gc.DrawText(text, x, c.m_y - h / 2);
+    }
+    for (int col = 0; col < l.cols; ++col) {
+      const wxPoint2DDouble c = ToPx(ppr::cell_centre(l, 0, col));
+      const wxString text = ui::U8(l.col_labels[static_cast<std::size_t>(col)]);
+      double w, h;
+      gc.GetTextExtent(text, &w, &h);
+      const double y = _offset.m_y + ppr::kLabelMargin / 2.0 * _scale - h / 2;
+      if (box.Intersects(wxRect(static_cast<int>(c.m_x - w), static_cast<int>(y), static_cast<int>(2 * w) + 1,
+                                static_cast<int>(h) + 1)))
+        gc.DrawText(text, c.m_x - w / 2, y);
+    }
+  } else if (l.shape != ppr::PackageShape::BallGrid && pitch_px >= 28) {
+    font.SetPixelSize(wxSize(0, static_cast<int>(std::min(pitch_px * 0.22, 14.0))));
+    gc.SetFont(font, kLabel);
+    for (std::size_t i = 0; i < _model->size(); ++i) {
+      if (!box.Intersects(BallRect(i))) continue;
+      const ppr::PlacedPin& p = _model->pin(i);
+      const wxPoint2DDouble c = ToPx(ppr::cell_centre(l, p.row, p.col));
+      const wxString text = ui::U8(p.pin);
+      double w, h;
+      gc.GetTextExtent(text, &w, &h);
+      gc.DrawText(text, c.m_x - w / 2, c.m_y + r + 1);
+    }
+  }
+}
+
+void PackagePanelEx::OnSize(wxSizeEvent& e) {
+  e.Skip();
+  if (!_user_view) FitView();
+}
+
+void PackagePanelEx::RefreshBall(std::size_t i) { m_canvas->RefreshRect(BallRect(i), false); }
+
+// ---- commands from the main window ----------------------------------------------------------------
+
+void PackagePanelEx::AddRoute(const std::string& pin, const std::string&) {
+  if (!_model) return;
+  if (const auto i = _model->layout().find(pin)) RefreshBall(*i);
+}
+
+void PackagePanelEx::DelRoute(const std::string& pin, const std::string& function) { AddRoute(pin, function); }
+
+void PackagePanelEx::Select(const std::string& pin) {
+  if (!_model || pin == _selected) return;
+  if (const auto old = _model->layout().find(_selected)) RefreshBall(*old);
+  _selected.clear();
+  if (const auto i = _model->layout().find(pin)) {
+    _selected = pin;
+    RefreshBall(*i);
+  }
+}
+
+void PackagePanelEx::JumpPin(const std::string& pin) {
+  if (!_model) return;
+  Select(pin);
+  const auto at = BallPoint(pin);
+  if (!at) return;
+  // Bring the ball into view, keeping the zoom.
+  const wxRect view(wxPoint(0, 0), m_canvas->GetClientSize());
+  if (!view.Contains(*at)) {
+    _offset.m_x += view.width / 2.0 - at->x;
+    _offset.m_y += view.height / 2.0 - at->y;
+    _user_view = true;
+    m_canvas->Refresh();
+  }
+}
+
+void PackagePanelEx::JumpRoute(const std::string& route) {
+  if (!_model) return;
+  const ppr::SignalDS* signals = _source.pins->signals();
+  const ppr::SignalRow* row = signals ? signals->find(route) : nullptr;
+  JumpPin(row ? row->pin : std::string());
+}
+
+void PackagePanelEx::MirrorFilter() { m_canvas->Refresh(); }
+
+// ---- the mouse ------------------------------------------------------------------------------------
+
+void PackagePanelEx::OnLeftDown(wxMouseEvent& e) {
+  m_canvas->SetFocus();
+  _pressed = true;
+  _dragging = false;
+  _press_at = e.GetPosition();
+  _press_offset = _offset;
+  if (!m_canvas->HasCapture()) m_canvas->CaptureMouse();
+}
+
+void PackagePanelEx::OnLeftUp(wxMouseEvent& e) {
+  if (m_canvas->HasCapture()) m_canvas->ReleaseMouse();
+  const bool click = _pressed && !_dragging;
+  _pressed = _dragging = false;
+  if (!click || !_model) return;
+  const auto i = BallAt(e.GetPosition());
+  if (!i) return;
+  const std::string& pin = _model->pin(*i).pin;
+  Select(pin);
+  if (!_model->facts(*i).listed) return;
+  PostUserCmd(this, CMD_JUMP_INTO_PIN, SRC_NONE, {pin});
+  const std::vector<std::string> routes = _source.pins->get_route(pin);
+  if (!routes.empty()) PostUserCmd(this, CMD_JUMP_INTO_ROUTE, SRC_NONE, {routes.front()});
+}
+
+void PackagePanelEx::OnLeftDouble(wxMouseEvent& e) {
+  if (_model && !BallAt(e.GetPosition())) FitView();
+}
+
+void PackagePanelEx::OnCaptureLost(wxMouseCaptureLostEvent&) { _pressed = _dragging = false; }
+
+void PackagePanelEx::OnMotion(wxMouseEvent& e) {
+  if (_pressed && e.LeftIsDown()) {
+    const wxPoint d = e.GetPosition() - _press_at;
+    if (!_dragging && std::abs(d.x) + std::abs(d.y) >= kDragThreshold) _dragging = true;
+    if (_dragging) {
+      _offset = {_press_offset.m_x + d.x, _press_offset.m_y + d.y};
+      _user_view = true;
+      m_canvas->Refresh();
+    }
+    return;
+  }
+  const auto i = BallAt(e.GetPosition());
+  if (i == _tip_ball) return;
+  _tip_ball = i;
+  if (i)
+    m_canvas->SetToolTip(ui::U8(TipText(*i)));
+  else
+    m_canvas->UnsetToolTip();
+}
+
+std::string PackagePanelEx::TipText(std::size_t i) const {
+  ppr::BallTipLabels labels;
+  labels.functions = Pick8(STR_TIP_FUNCTIONS, _language);
+  labels.routes = Pick8(STR_TIP_ROUTES, _language);
+  labels.domain = Pick8(STR_TIP_DOMAIN, _language);
+  labels.type = Pick8(STR_TIP_TYPE, _language);
+  labels.none = Pick8(STR_TIP_NONE, _language);
+  const std::string& domain = _model->facts(i).domain;
+  const std::string voltage = _source.voltage && !domain.empty() ? _source.voltage(domain) : std::string();
+  return ppr::ball_tooltip(*_model, i, *_source.pins, voltage, labels);
+}
+
+void PackagePanelEx::OnWheel(wxMouseEvent& e) {
+  if (e.GetWheelRotation() == 0 || e.GetWheelDelta() == 0) return;
+  ZoomAt(e.GetPosition(), std::pow(1.25, static_cast<double>(e.GetWheelRotation()) / e.GetWheelDelta()));
+}
+
+// A menu of the pin's functions, the routed ones checked; choosing one routes or unroutes it exactly as a
+// right click on its cell in the pin view does.
+void PackagePanelEx::OnRightUp(wxMouseEvent& e) {
+  if (!_model) return;
+  const auto i = BallAt(e.GetPosition());
+  if (!i || !_model->facts(*i).listed) return;
+  const std::string pin = _model->pin(*i).pin;
+  const std::vector<std::string>& functions = _model->facts(*i).functions;
+  const std::vector<std::string> routes = _source.pins->get_route(pin);
+  wxMenu menu;
+  for (std::size_t k = 0; k < functions.size(); ++k) {
+    wxMenuItem* item = menu.AppendCheckItem(kMenuFirstId + static_cast<int>(k), ui::U8(functions[k]));
+    item->Check(std::find(routes.begin(), routes.end(), functions[k]) != routes.end());
+  }
+  menu.Bind(wxEVT_MENU, [this, pin, functions](wxCommandEvent& ev) {
+    const int k = ev.GetId() - kMenuFirstId;
+    if (k < 0 || k >= static_cast<int>(functions.size()) || !_source.pins) return;
+    const std::string& function = functions[static_cast<std::size_t>(k)];
+    const std::vector<std::string> now = _source.pins->get_route(pin);
+    const bool routed = std::find(now.begin(), now.end(), function) != now.end();
+    const ppr::RegFieldValue mux = _source.pins->get_fun_reg_field_value(function).value_or(ppr::RegFieldValue{});
+    PostUserCmd(this, routed ? CMD_DEL_ROUTE : CMD_ADD_ROUTE, SRC_PIN,
+                ppr::route_params(pin, function, _source.pins->get_fun_ip(function).value_or(std::string()), mux.reg,
+                                  mux.field, mux.value));
+  });
+  _popup_pin = pin;
+  Select(pin);
+  m_canvas->PopupMenu(&menu, e.GetPosition());
+}
+
+// ---- buttons --------------------------------------------------------------------------------------
+
+void PackagePanelEx::OnByDomain(wxCommandEvent& e) {
+  _by_domain = e.IsChecked();
+  BuildLegend();
+  Layout();
+  m_canvas->Refresh();
+}
+
+void PackagePanelEx::OnFit(wxCommandEvent&) { FitView(); }
+
+void PackagePanelEx::ExportSvg(const std::filesystem::path& path) const {
+  if (!_model) return;
+  ppr::PackageSvgOptions options;
+  options.project = _source.project;
+  options.chip = _source.chip_name;
+  options.by_domain = _by_domain;
+  ppr::write_file_atomic(path, ppr::package_svg(*_model, *_source.pins, _source.voltage, options), ppr::LineEnd::LF);
+}
+
+void PackagePanelEx::OnExport(wxCommandEvent&) {
+  if (!_model) return;
+  wxFileDialog dlg(this, ui::Pick(DIALOG_SAVE_SVG_FILE, _language), wxString(),
+                   ui::U8(_source.project + "-package.svg"), wxASCII_STR("*.svg"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (dlg.ShowModal() != wxID_OK) return;
+  std::filesystem::path path = std::filesystem::path(dlg.GetPath().utf8_string());
+  if (!path.has_extension()) path += ".svg";
+  try {
+    ExportSvg(path);
+  } catch (const std::exception& ex) {
+    wxMessageBox(ui::Pick(MSG_EXPORT_SVG_ERR, _language) + wxS("\n") + ui::U8(ex.what()),
+                 wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_ERROR, this);
+    return;
+  }
+  wxMessageBox(ui::Pick(MSG_EXPORT_SVG_DONE, _language), wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION,
+               this);
+}

@@ -1,0 +1,507 @@
+// The package view in a real frame beside the pin view that owns the pin table: ball colours read back
+// from the painted pixels as routes come and go, real clicks at several zooms, the commands that clicks
+// and the context menu post, the rings that mirror the pin view's filters, tooltips, the SVG export.
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/uiaction.h>
+
+#include "gui_test_util.h"
+#include "panel/package_panel_ex.h"
+#include "panel/pin_panel_ex.h"
+#include "panel/view_colours.h"
+#include "ppr/file_util.h"
+#include "ppr/json_types.h"
+#include "ppr/package_layout.h"
+#include "ppr/pin_panel_ds.h"
+#include "ppr/power_ds.h"
+#include "ppr/signal_ds.h"
+
+namespace {
+
+// Rows A..C, columns 1..4; B2 and the other missing cells are empty places of the package.
+const char* const kChip = R"({
+  "chip": "TPKG",
+  "pin": {
+    "A1": {"name": "GPIO0_A1/UART0_TX/I2C0_SDA", "type": 0},
+    "A2": {"name": "GPIO0_A2/SPI0_CLK", "type": 4},
+    "A4": {"name": "VSS", "type": 2},
+    "B1": {"name": "GPIO0_B1/PWM0", "type": 0},
+    "B3": {"name": "VDD_IO", "type": 1},
+    "C2": {"name": "GPIO0_C2", "type": 0},
+    "C4": {"name": "GPIO0_C4/UART1_RX", "type": 0}
+  },
+  "ip": {
+    "gpio0": {"map": {
+      "GPIO0_A1": ["A1", "GPIO0A1", "I/O", "0,4,0", "GRF_A", "a1_sel"],
+      "GPIO0_A2": ["A2", "GPIO0A2", "I/O", "4,4,0", "GRF_A", "a2_sel"],
+      "GPIO0_B1": ["B1", "GPIO0B1", "I/O", "0,4,0", "GRF_B", "b1_sel"],
+      "GPIO0_C2": ["C2", "GPIO0C2", "I/O", "0,4,0", "GRF_C", "c2_sel"],
+      "GPIO0_C4": ["C4", "GPIO0C4", "I/O", "0,4,0", "GRF_C", "c4_sel"]
+    }, "signal": ["GPIO0_A1"], "mode": []},
+    "uart0": {"map": {"UART0_TX": ["A1", "GPIO0A1", "O", "0,4,2", "GRF_A", "a1_sel"]}, "signal": ["UART0_TX"], "mode": []},
+    "i2c0": {"map": {"I2C0_SDA": ["A1", "GPIO0A1", "I/O", "0,4,3", "GRF_A", "a1_sel"]}, "signal": ["I2C0_SDA"], "mode": []},
+    "spi0": {"map": {"SPI0_CLK": ["A2", "GPIO0A2", "O", "4,4,1", "GRF_A", "a2_sel"]}, "signal": ["SPI0_CLK"], "mode": []},
+    "pwm0": {"map": {"PWM0": ["B1", "GPIO0B1", "O", "0,4,1", "GRF_B", "b1_sel"]}, "signal": ["PWM0"], "mode": []},
+    "uart1": {"map": {"UART1_RX": ["C4", "GPIO0C4", "I", "0,4,2", "GRF_C", "c4_sel"]}, "signal": ["UART1_RX"], "mode": []}
+  },
+  "power_domain": {
+    "vccio_key": ["vccio1"],
+    "pmuio_key": ["pmuio1"],
+    "vccio1": {"gpio": ["GPIO0A1", "GPIO0A2", "GPIO0C4"], "default": "1.8V/3.3V", "nets": []},
+    "pmuio1": {"gpio": ["GPIO0B1"], "default": "1.8V", "nets": []}
+  }
+})";
+
+// The rings the view draws around the balls that the pin view's filters show and around the selection.
+const wxColour kFilterRing(255, 170, 0);
+const wxColour kSelectionRing(0, 0, 200);
+
+class PackageView : public PackagePanelEx {
+ public:
+  using PackagePanel::m_btn_by_domain;
+  using PackagePanel::m_btn_export;
+  using PackagePanel::m_btn_fit;
+  using PackagePanel::m_canvas;
+  using PackagePanel::m_panel_legend;
+  using PackagePanelEx::PackagePanelEx;
+};
+
+class PinView : public PinPanelEx {
+ public:
+  using PinPanel::m_btn_filter_route;
+  using PinPanel::m_text_filter;
+  using PinPanelEx::PinPanelEx;
+};
+
+class PackagePanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Open("eng", {}); }
+  void TearDown() override {
+    frame->Destroy();
+    FlushEvents();
+  }
+
+  // The pin view and the package view side by side, both fed from one pin table as the main window
+  // feeds them; the pin view's filter notice is passed on as the main window passes it.
+  void Open(const std::string& language, std::initializer_list<const char*> routes) {
+    frame = new RecordingFrame();
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    pin_view = new PinView(frame, language, std::filesystem::path(MUXSMITH_SOURCE_DIR) / "icon");
+    view = new PackageView(frame, language);
+    sizer->Add(pin_view, 1, wxEXPAND);
+    sizer->Add(view, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Bind(EVT_PIN_FILTER_CHANGED, [this](wxCommandEvent&) { view->MirrorFilter(); });
+    frame->Show();
+    FlushEvents();
+
+    ppr::JsonMap map;
+    for (const char* r : routes) map.put(r, ppr::Json::array({"", "", "", "", "", ""}));
+    auto signals = std::make_shared<ppr::SignalDS>(chip);
+    pin_view->SetDataSource(std::make_unique<ppr::PinPanelDS>(chip, map, signals));
+    PackagePanelEx::Source source;
+    source.chip = &chip;
+    source.pins = pin_view->DataSource();
+    source.power = std::make_shared<ppr::PowerDS>(chip["power_domain"]);
+    source.voltage = [](const std::string& domain) { return domain == "vccio1" ? std::string("3.3V") : std::string(); };
+    source.project = "board";
+    source.chip_name = "TPKG";
+    view->SetDataSource(source);
+    FlushEvents();
+    canvas = view->m_canvas;
+  }
+
+  ppr::PinPanelDS& Pins() { return *pin_view->DataSource(); }
+
+  wxPoint Centre(const std::string& pin) const {
+    const auto p = view->BallPoint(pin);
+    EXPECT_TRUE(p) << pin;
+    return p.value_or(wxPoint());
+  }
+  wxColour Painted(const std::string& pin) { return PaintedColour(canvas, Centre(pin)); }
+  // The pixel `gap` pixels right of the ball's edge.
+  wxColour PaintedBeside(const std::string& pin, double gap) {
+    const wxPoint c = Centre(pin);
+    return PaintedColour(canvas, c + wxPoint(static_cast<int>(std::lround(view->BallRadiusPx() + gap)), 0));
+  }
+
+  std::vector<UserEvent> Posted() {
+    FlushEvents();
+    std::vector<UserEvent> out = frame->commands;
+    frame->commands.clear();
+    return out;
+  }
+
+  // Plays the main window: applies a route command to the pin table, then tells the two views.
+  void Apply(const UserEvent& e) {
+    const std::string pin = ppr::param_str(e.param, 0), route = ppr::param_str(e.param, 1);
+    if (e.cmd == CMD_ADD_ROUTE) {
+      Pins().add_route(pin, route);
+      pin_view->AddRoute(pin, route);
+      view->AddRoute(pin, route);
+    } else if (e.cmd == CMD_DEL_ROUTE) {
+      Pins().del_route(pin, route);
+      pin_view->DelRoute(pin, route);
+      view->DelRoute(pin, route);
+    }
+  }
+  // Undo of an applied add or delete: its inverse, as the undo of the main window posts it.
+  void Undo(const UserEvent& e) {
+    UserEvent inverse(e.cmd == CMD_ADD_ROUTE ? CMD_DEL_ROUTE : CMD_ADD_ROUTE, SRC_UNDO, e.param);
+    Apply(inverse);
+  }
+
+  // Opens the ball's context menu with a real right click and picks its item-th entry with the keyboard.
+  UserEvent PickFromMenu(const std::string& pin, int item) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(canvas->ClientToScreen(Centre(pin)));
+    FlushEvents();
+    wxTimer keys;
+    keys.Bind(wxEVT_TIMER, [item](wxTimerEvent&) {
+      wxUIActionSimulator keyboard;
+      for (int i = 0; i <= item; ++i) keyboard.Char(WXK_DOWN);
+      keyboard.Char(WXK_RETURN);
+    });
+    keys.StartOnce(300);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(PumpUntil([&] { return !keys.IsRunning() && !frame->commands.empty(); }));
+    EXPECT_EQ(view->PopupPin(), pin);
+    const std::vector<UserEvent> posted = Posted();
+    EXPECT_EQ(posted.size(), 1u);
+    return posted.empty() ? UserEvent() : posted.front();
+  }
+
+  void RealClick(const wxPoint& at) {
+    wxUIActionSimulator sim;
+    wxMilliSleep(600);  // no double click with the click before
+    sim.MouseMove(canvas->ClientToScreen(at));
+    FlushEvents();
+    sim.MouseClick();
+    PumpUntil([] { return false; }, 150);
+  }
+
+  void Wheel(const wxPoint& at, int notches) {
+    wxMouseEvent e(wxEVT_MOUSEWHEEL);
+    e.SetPosition(at);
+    e.m_wheelRotation = 120 * notches;
+    e.m_wheelDelta = 120;
+    e.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    e.SetEventObject(canvas);
+    canvas->GetEventHandler()->ProcessEvent(e);
+    FlushEvents();
+  }
+
+  const ppr::Json chip = ppr::Json::parse(kChip);
+  RecordingFrame* frame = nullptr;
+  PinView* pin_view = nullptr;
+  PackageView* view = nullptr;
+  wxWindow* canvas = nullptr;
+};
+
+std::vector<std::string> Params(const UserEvent& e) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < e.param.size(); ++i)
+    out.push_back(std::holds_alternative<int>(e.param[i]) ? std::to_string(ppr::param_int(e.param, i))
+                                                          : ppr::param_str(e.param, i));
+  return out;
+}
+
+}  // namespace
+
+// Without data the view is empty and its buttons are off; with data every ball shows in the colour of
+// its kind: free signal balls, non-signal balls by type.
+TEST_F(PackagePanelTest, EmptyThenEveryBallInTheColourOfItsKind) {
+  view->SetDataSource();
+  FlushEvents();
+  EXPECT_FALSE(view->HasData());
+  EXPECT_FALSE(view->m_btn_export->IsEnabled());
+  EXPECT_FALSE(view->m_btn_by_domain->IsEnabled());
+  EXPECT_FALSE(view->BallPoint("A1"));
+  EXPECT_EQ(PaintedColour(canvas, wxPoint(canvas->GetClientSize().x / 2, canvas->GetClientSize().y / 2)), *wxWHITE);
+
+  frame->Destroy();
+  FlushEvents();
+  Open("eng", {"UART1_RX"});
+  EXPECT_TRUE(view->m_btn_export->IsEnabled());
+  EXPECT_EQ(Painted("A1"), ui::ToColour(ppr::kFreeBallRgb));
+  EXPECT_EQ(Painted("C4"), ui::ToColour(ppr::kRouteRgb));
+  EXPECT_EQ(Painted("A4"), ui::ToColour(ppr::nonsignal_colour(2)));
+  EXPECT_EQ(Painted("B3"), ui::ToColour(ppr::nonsignal_colour(1)));
+  EXPECT_NE(ppr::nonsignal_colour(1), ppr::nonsignal_colour(2));
+  // An empty place of the package stays background.
+  const wxPoint a1 = Centre("A1"), c2 = Centre("C2");
+  EXPECT_EQ(PaintedColour(canvas, wxPoint(c2.x, (a1.y + c2.y) / 2)), *wxWHITE);  // B2
+}
+
+// Routes added and removed through the context menu, a collision and the undo of each step: the painted
+// ball follows every step, and a step repaints only the ball it changed.
+TEST_F(PackagePanelTest, ColoursFollowAddDeleteCollisionAndUndo) {
+  const wxColour free = ui::ToColour(ppr::kFreeBallRgb), green = ui::ToColour(ppr::kRouteRgb),
+                 red = ui::ToColour(ppr::kCollisionRgb);
+  ASSERT_EQ(Painted("A1"), free);
+
+  const UserEvent add_tx = PickFromMenu("A1", 1);  // GPIO0_A1, UART0_TX, I2C0_SDA: the second
+  EXPECT_EQ(add_tx.cmd, CMD_ADD_ROUTE);
+  EXPECT_EQ(add_tx.source, SRC_PIN);
+  EXPECT_EQ(Params(add_tx), (std::vector<std::string>{"A1", "UART0_TX", "uart0", "GRF_A", "a1_sel", "2"}));
+  canvas->Update();
+  FlushEvents();
+  Apply(add_tx);
+  canvas->Update();
+  const wxRect box = view->LastPaintBox();
+  const double diameter = 2 * view->BallRadiusPx();
+  EXPECT_LT(box.width, 2 * diameter) << "repainted " << box.width << " px wide";
+  EXPECT_LT(box.height, 2 * diameter);
+  EXPECT_TRUE(box.Contains(Centre("A1")));
+  EXPECT_EQ(Painted("A1"), green);
+
+  const UserEvent add_sda = PickFromMenu("A1", 2);
+  EXPECT_EQ(Params(add_sda), (std::vector<std::string>{"A1", "I2C0_SDA", "i2c0", "GRF_A", "a1_sel", "3"}));
+  Apply(add_sda);
+  EXPECT_EQ(Painted("A1"), red);
+  EXPECT_EQ(Painted("C2"), free);  // a neighbour is untouched
+
+  // The menu offers the routed functions checked; picking one removes it.
+  const UserEvent del_tx = PickFromMenu("A1", 1);
+  EXPECT_EQ(del_tx.cmd, CMD_DEL_ROUTE);
+  EXPECT_EQ(Params(del_tx), (std::vector<std::string>{"A1", "UART0_TX", "uart0", "GRF_A", "a1_sel", "2"}));
+  Apply(del_tx);
+  EXPECT_EQ(Painted("A1"), green);
+
+  Undo(del_tx);
+  EXPECT_EQ(Painted("A1"), red);
+  Undo(add_sda);
+  EXPECT_EQ(Painted("A1"), green);
+  Undo(add_tx);
+  EXPECT_EQ(Painted("A1"), free);
+
+  // A non-signal ball has no menu.
+  wxUIActionSimulator sim;
+  sim.MouseMove(canvas->ClientToScreen(Centre("B3")));
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  PumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(Posted().empty());
+}
+
+// Real left clicks at the fitted size, zoomed in around a point and zoomed out: each ball is found
+// where it is painted, a click between balls finds none, the point under the wheel stays put, and
+// dragging pans without selecting.
+TEST_F(PackagePanelTest, RealClicksHitTheBallsAtSeveralZooms) {
+  Pins().add_route("C4", "UART1_RX");
+  view->AddRoute("C4", "UART1_RX");
+  const double fitted = view->Scale();
+  struct Zoom {
+    const char* what;
+    const char* around;  // the ball under the wheel
+    int notches;
+  };
+  const Zoom zooms[] = {{"fitted", nullptr, 0}, {"zoomed in on C4", "C4", 2}, {"zoomed out on C2", "C2", -4}};
+  for (const Zoom& z : zooms) {
+    SCOPED_TRACE(z.what);
+    if (z.around) {
+      const wxPoint before = Centre(z.around);
+      const double scale = view->Scale();
+      Wheel(before, z.notches);
+      EXPECT_NE(view->Scale(), scale);
+      const wxPoint after = Centre(z.around);
+      EXPECT_LE(std::abs(after.x - before.x), 1);
+      EXPECT_LE(std::abs(after.y - before.y), 1);
+    }
+    const wxRect client(wxPoint(0, 0), canvas->GetClientSize());
+    int clicked = 0;
+    for (const char* pin : {"A1", "C4", "C2", "A2"}) {
+      const wxPoint at = Centre(pin);
+      if (!client.Contains(at)) continue;
+      ++clicked;
+      RealClick(at + wxPoint(static_cast<int>(view->BallRadiusPx() * 0.6), 0));  // off centre, inside
+      EXPECT_EQ(view->Selected(), pin);
+      const std::vector<UserEvent> posted = Posted();
+      ASSERT_GE(posted.size(), 1u) << pin;
+      EXPECT_EQ(posted[0].cmd, CMD_JUMP_INTO_PIN);
+      EXPECT_EQ(Params(posted[0]), (std::vector<std::string>{pin}));
+      if (std::string(pin) == "C4") {
+        ASSERT_EQ(posted.size(), 2u);
+        EXPECT_EQ(posted[1].cmd, CMD_JUMP_INTO_ROUTE);
+        EXPECT_EQ(Params(posted[1]), (std::vector<std::string>{"UART1_RX"}));
+      } else {
+        EXPECT_EQ(posted.size(), 1u) << pin;
+      }
+      EXPECT_EQ(PaintedBeside(pin, 6), kSelectionRing);
+    }
+    EXPECT_GE(clicked, 2);
+    // Between A1 and C2 lies the empty place B2 (when it is on screen): nothing happens there.
+    const wxPoint gap((Centre("A1").x + Centre("C2").x) / 2, (Centre("A1").y + Centre("C2").y) / 2);
+    if (client.Contains(gap)) {
+      const std::string selected = view->Selected();
+      RealClick(gap);
+      EXPECT_EQ(view->Selected(), selected);
+      EXPECT_TRUE(Posted().empty());
+    }
+  }
+
+  // A drag moves the picture by the drag and selects nothing.
+  view->FitView();
+  FlushEvents();
+  const wxPoint from = Centre("C2");
+  const std::string selected = view->Selected();
+  wxUIActionSimulator sim;
+  wxMilliSleep(600);
+  sim.MouseMove(canvas->ClientToScreen(from));
+  FlushEvents();
+  sim.MouseDown();
+  FlushEvents();
+  for (int step = 1; step <= 4; ++step) {
+    sim.MouseMove(canvas->ClientToScreen(from + wxPoint(10 * step, 5 * step)));
+    FlushEvents();
+  }
+  sim.MouseUp();
+  PumpUntil([] { return false; }, 150);
+  const wxPoint moved = Centre("C2");
+  EXPECT_LE(std::abs(moved.x - (from.x + 40)), 1);
+  EXPECT_LE(std::abs(moved.y - (from.y + 20)), 1);
+  EXPECT_EQ(view->Selected(), selected);
+  EXPECT_TRUE(Posted().empty());
+
+  // A double click on an empty place fits the package again.
+  wxMilliSleep(600);
+  sim.MouseMove(canvas->ClientToScreen(wxPoint(2, 2)));
+  FlushEvents();
+  sim.MouseDblClick();
+  PumpUntil([&] { return view->Scale() == fitted; }, 1000);
+  EXPECT_DOUBLE_EQ(view->Scale(), fitted);
+}
+
+// The pin view's search text and filter buttons ring the balls they show, here as well.
+TEST_F(PackagePanelTest, FiltersOfThePinViewRingTheBallsTheyShow) {
+  Pins().add_route("B1", "PWM0");
+  view->AddRoute("B1", "PWM0");
+  FlushEvents();
+  for (const char* pin : {"A1", "B1", "C2"}) EXPECT_NE(PaintedBeside(pin, 2.5), kFilterRing) << pin;
+
+  pin_view->m_text_filter->SetValue(wxS("c2"));  // a real text change: the pin view filters and tells
+  FlushEvents();
+  EXPECT_EQ(PaintedBeside("C2", 2.5), kFilterRing);
+  EXPECT_NE(PaintedBeside("A1", 2.5), kFilterRing);
+  EXPECT_NE(PaintedBeside("B1", 2.5), kFilterRing);
+
+  pin_view->m_text_filter->SetValue(wxString());
+  pin_view->m_btn_filter_route->SetValue(true);
+  wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, pin_view->m_btn_filter_route->GetId());
+  toggle.SetEventObject(pin_view->m_btn_filter_route);
+  toggle.SetInt(1);
+  pin_view->m_btn_filter_route->GetEventHandler()->ProcessEvent(toggle);
+  FlushEvents();
+  EXPECT_EQ(PaintedBeside("B1", 2.5), kFilterRing);
+  EXPECT_NE(PaintedBeside("C2", 2.5), kFilterRing);
+  EXPECT_NE(PaintedBeside("B3", 2.5), kFilterRing);  // non-signal balls are never ringed
+}
+
+// Jumps from other views select the ball; the domain toggle paints routed balls by domain.
+TEST_F(PackagePanelTest, JumpsSelectAndTheDomainToggleRecolours) {
+  view->JumpPin("C2");
+  EXPECT_EQ(view->Selected(), "C2");
+  EXPECT_EQ(PaintedBeside("C2", 6), kSelectionRing);
+  view->JumpRoute("PWM0");
+  EXPECT_EQ(view->Selected(), "B1");
+  EXPECT_EQ(PaintedBeside("B1", 6), kSelectionRing);
+  EXPECT_NE(PaintedBeside("C2", 6), kSelectionRing);
+  view->JumpPin("NOT_A_PIN");
+  EXPECT_EQ(view->Selected(), "");
+  EXPECT_NE(PaintedBeside("B1", 6), kSelectionRing);
+
+  for (const char* r : {"UART1_RX", "PWM0"}) {
+    const std::string pin = r == std::string("PWM0") ? "B1" : "C4";
+    Pins().add_route(pin, r);
+    view->AddRoute(pin, r);
+  }
+  EXPECT_EQ(Painted("C4"), ui::ToColour(ppr::kRouteRgb));
+  view->m_btn_by_domain->SetValue(true);
+  wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, view->m_btn_by_domain->GetId());
+  toggle.SetEventObject(view->m_btn_by_domain);
+  toggle.SetInt(1);
+  view->m_btn_by_domain->GetEventHandler()->ProcessEvent(toggle);
+  EXPECT_EQ(Painted("C4"), ui::ToColour(ppr::domain_colour(0)));  // vccio1
+  EXPECT_EQ(Painted("B1"), ui::ToColour(ppr::domain_colour(1)));  // pmuio1
+  EXPECT_EQ(Painted("A1"), ui::ToColour(ppr::kFreeBallRgb));
+  // The legend names the domains.
+  std::vector<std::string> legend;
+  for (wxWindow* w : view->m_panel_legend->GetChildren())
+    if (auto* t = dynamic_cast<wxStaticText*>(w)) legend.push_back(t->GetLabel().utf8_string());
+  EXPECT_EQ(legend,
+            (std::vector<std::string>{"Free signal ball", "Routed, no power domain", "Collision", "Non-signal, type 1",
+                                      "Non-signal, type 2", "Domain vccio1", "Domain pmuio1"}));
+}
+
+// The pointer resting on a ball shows the pin, its GPIO, functions, routes and domain with its voltage.
+TEST_F(PackagePanelTest, TooltipOfTheBallUnderThePointer) {
+  Pins().add_route("A1", "I2C0_SDA");
+  view->AddRoute("A1", "I2C0_SDA");
+  struct Case {
+    const char* pin;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {"A1", "A1\nGPIO: GPIO0A1\nFunctions: GPIO0_A1, UART0_TX, I2C0_SDA\nRoutes: I2C0_SDA\nDomain: vccio1 (3.3V)"},
+      {"B1", "B1\nGPIO: GPIO0B1\nFunctions: GPIO0_B1, PWM0\nRoutes: none\nDomain: pmuio1"},
+      {"A4", "A4\nType: 2 (VSS)"},
+  };
+  wxUIActionSimulator sim;
+  for (const Case& c : cases) {
+    sim.MouseMove(canvas->ClientToScreen(Centre(c.pin) + wxPoint(1, 1)));
+    FlushEvents();
+    sim.MouseMove(canvas->ClientToScreen(Centre(c.pin)));
+    PumpUntil([&] { return canvas->GetToolTipText() == wxString::FromUTF8(c.tip); }, 1000);
+    EXPECT_EQ(canvas->GetToolTipText().utf8_string(), c.tip);
+  }
+}
+
+TEST_F(PackagePanelTest, ChineseTexts) {
+  frame->Destroy();
+  FlushEvents();
+  Open("cn", {});
+  EXPECT_EQ(view->m_btn_export->GetLabel(), wxS("导出SVG"));
+  EXPECT_EQ(view->m_btn_by_domain->GetLabel(), wxS("按电源域"));
+  EXPECT_EQ(view->m_btn_fit->GetLabel(), wxS("适应窗口"));
+  std::vector<std::string> legend;
+  for (wxWindow* w : view->m_panel_legend->GetChildren())
+    if (auto* t = dynamic_cast<wxStaticText*>(w)) legend.push_back(t->GetLabel().utf8_string());
+  ASSERT_FALSE(legend.empty());
+  EXPECT_EQ(legend.front(), "空闲信号引脚");
+  wxUIActionSimulator sim;
+  sim.MouseMove(canvas->ClientToScreen(Centre("B1") + wxPoint(1, 1)));
+  FlushEvents();
+  sim.MouseMove(canvas->ClientToScreen(Centre("B1")));
+  const char* tip = "B1\nGPIO: GPIO0B1\n功能: GPIO0_B1, PWM0\n已选功能: 无\n电源域: pmuio1";
+  PumpUntil([&] { return canvas->GetToolTipText() == wxString::FromUTF8(tip); }, 1000);
+  EXPECT_EQ(canvas->GetToolTipText().utf8_string(), tip);
+}
+
+// The button writes the picture that the core makes for the view's state to the chosen file; a name
+// typed without an extension gets ".svg".
+TEST_F(PackagePanelTest, ExportSvgButtonWritesThePicture) {
+  Pins().add_route("A1", "UART0_TX");
+  view->AddRoute("A1", "UART0_TX");
+  TempDir dir;
+  const std::string chosen = dir.path() + "/pkg";
+  auto press = [&] {
+    wxCommandEvent e(wxEVT_BUTTON, view->m_btn_export->GetId());
+    e.SetEventObject(view->m_btn_export);
+    view->m_btn_export->GetEventHandler()->ProcessEvent(e);
+  };
+  wxTEST_DIALOG(press(),
+                ExpectFileDialog(wxString::FromUTF8(chosen),
+                                 FileDialogLooks{"Save into an SVG File", "*.svg", wxFD_SAVE, 0, "board-package.svg"}),
+                wxExpectModal<wxMessageDialog>(wxOK));
+  const std::string svg = ppr::read_file(chosen + ".svg");
+  EXPECT_NE(svg.find("<circle cx="), std::string::npos);
+  EXPECT_NE(svg.find("class=\"routed\""), std::string::npos);
+  EXPECT_NE(svg.find("<title>A1\nGPIO: GPIO0A1"), std::string::npos);
+  EXPECT_NE(svg.find("board - TPKG"), std::string::npos);
+  std::size_t circles = 0;
+  for (std::size_t at = svg.find("<circle"); at != std::string::npos; at = svg.find("<circle", at + 1)) ++circles;
+  EXPECT_EQ(circles, chip["pin"].size());
+}
