@@ -236,7 +236,8 @@ void PackagePanelEx::Draw(wxGraphicsContext& gc, const wxRect& box) const {
   const ppr::PinPanelDS& pins = *_source.pins;
   const double r = BallRadiusPx();
   const bool filtering = pins.filtering();
-  gc.SetAntialiasMode(wxANTIALIAS_DEFAULT);
+  // Without antialiasing the fills and rings of a full package cost about half as much.
+  gc.SetAntialiasMode(wxANTIALIAS_NONE);
 
   // One path per fill colour: a few fills and strokes instead of one per ball.
   std::vector<std::pair<ppr::Rgb, wxGraphicsPath>> fills;
