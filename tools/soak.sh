@@ -4,8 +4,9 @@
 # undoes, saves and closes at random, answering every dialog. Passes when the program neither crashed nor
 # printed a sanitizer report, every saved file opens, and the last save equals what the window exported.
 #   bash tools/soak.sh [MINUTES]
-# SOAK_SEED repeats a run; SOAK_KEEP=1 keeps the scratch folder. Builds in build-asan (BUILD_DIR moves it);
-# SOAK_BIN_DIR runs the muxsmith and muxsmith-cli of that folder instead, without building.
+# SOAK_SEED repeats a run; SOAK_TRACE=1 prints every xdotool command; SOAK_KEEP=1 keeps the scratch folder.
+# Builds in build-asan (BUILD_DIR moves it); SOAK_BIN_DIR runs the muxsmith and muxsmith-cli of that folder
+# instead, without building.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -25,6 +26,7 @@ mkdir -p "$work/prog" "$work/sanitizer"
 cp "$bin/muxsmith" "$bin/muxsmith-cli" "$root/config.json" "$work/prog/"
 cp -r "$root/data" "$root/icon" "$work/prog/"
 cp "$root/data/CV7100-EVB.ppr" "$work/demo.ppr"
+cp "$root/data/CV7100-EVB.ppr" "$work/other.ppr"
 
 # Reports go to files (one per process), so that none is lost in the program's other output.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:log_path=$work/sanitizer/asan"
@@ -39,8 +41,9 @@ sleep 1
 "$WORK/prog/muxsmith" >"$WORK/program.log" 2>&1 &
 app=$!
 ASAN_OPTIONS= UBSAN_OPTIONS= python3 "$ROOT/tools/soak_driver.py" --pid "$app" --work "$WORK" \
-  --cli "$WORK/prog/muxsmith-cli" --data "$WORK/prog/data" --project "$WORK/demo.ppr" --minutes "$MINUTES" \
-  ${SOAK_SEED:+--seed "$SOAK_SEED"}
+  --cli "$WORK/prog/muxsmith-cli" --data "$WORK/prog/data" --project "$WORK/demo.ppr" \
+  --other "$WORK/other.ppr" --minutes "$MINUTES" \
+  ${SOAK_SEED:+--seed "$SOAK_SEED"} ${SOAK_TRACE:+--trace}
 driver=$?
 # The program is ended by its own Quit; one that does not go within 20 s is stopped.
 if kill -0 "$app" 2>/dev/null; then

@@ -5,11 +5,12 @@ Drives the main window with xdotool: clicks and double-clicks anywhere in the wi
 buttons, tabs), right-clicks followed by a menu choice, typing in whatever has the focus (the search
 boxes among others), the keyboard shortcuts of the menus (undo, undo all, save, close, open), and answers
 every dialog that comes up: file dialogs get a path in the scratch folder, the property dialog and message
-boxes get OK/Yes or Cancel/No. At the end it saves the project, has the window export its pinctrl and
+boxes get OK/Yes or Cancel/No, the comparison dialog (which has neither) its close box. At the end it saves the project, has the window export its pinctrl and
 IO-domain texts, and compares them with what muxsmith-cli exports from the saved file; every file saved
 on the way must open in muxsmith-cli.
 
-    soak_driver.py --pid PID --work DIR --cli PATH --data DIR --project FILE --minutes M [--seed N]
+    soak_driver.py --pid PID --work DIR --cli PATH --data DIR --project FILE --other FILE --minutes M
+                   [--seed N] [--trace]
 
 Prints one line per hundred actions and a last line with the number of actions and the outcome; exits 0
 when every check held.
@@ -25,6 +26,8 @@ import time
 DIALOG_OPEN = "Open a Project File"
 DIALOG_SAVE = "Save as a Project File"
 DIALOG_DTS = "Save into a DTS File"
+DIALOG_COMPARE_FILE = "Select a file"
+POPUP_NAME = "muxsmith"
 SEARCH_WORDS = ["a1", "gpio", "uart", "i2c", "B", "0_a", "spi", "(", "pwm", "x"]
 
 
@@ -40,6 +43,8 @@ class Driver:
     # ---- xdotool ----------------------------------------------------------------------------
     def xdo(self, *cmd, check=False):
         r = subprocess.run(["xdotool", *map(str, cmd)], capture_output=True, text=True, timeout=30)
+        if self.args.trace:
+            print("xdotool %s -> %s" % (" ".join(map(str, cmd)), r.stdout.strip()), flush=True)
         if check and r.returncode != 0:
             raise RuntimeError("xdotool %s: %s" % (" ".join(map(str, cmd)), r.stderr.strip()))
         return r.stdout.strip()
@@ -89,9 +94,16 @@ class Driver:
         others = [w for w in self.windows() if w != self.main]
         return others[-1] if others else None
 
+    def activate(self, win):
+        """Gives the focus to a dialog; False when it has gone meanwhile (the keys must not reach the main
+        window, where Alt+F4 would end the program)."""
+        self.xdo("windowactivate", "--sync", win)
+        return self.xdo("getactivewindow") == win and win in self.windows()
+
     def type_path(self, win, path):
         # GTK's file chooser: Ctrl+L opens the location field, whose text is then replaced.
-        self.xdo("windowactivate", "--sync", win)
+        if not self.activate(win):
+            return
         self.xdo("key", "ctrl+l")
         self.settle(0.2)
         self.xdo("key", "ctrl+a")
@@ -109,7 +121,12 @@ class Driver:
                 break
             title = self.name(win)
             answered.append(title)
-            if title == DIALOG_OPEN:
+            if title == POPUP_NAME:
+                # A menu left open (the toolkit names popups after the program). It holds the keyboard
+                # grab, so Escape reaches it; it is no dialog and must never get Alt+F4, which the window
+                # manager would apply to the main window.
+                self.xdo("key", "Escape")
+            elif title == DIALOG_OPEN:
                 self.type_path(win, self.args.project if self.rng.random() < 0.9 else self.pick_saved())
             elif title == DIALOG_SAVE:
                 path = os.path.join(self.args.work, "saves", "s%d.ppr" % len(self.saved))
@@ -117,19 +134,31 @@ class Driver:
                 self.type_path(win, path)
             elif title == DIALOG_DTS:
                 self.type_path(win, os.path.join(self.args.work, "exports", "e%d.dtsi" % self.actions))
+            elif title == DIALOG_COMPARE_FILE:
+                # The comparison dialog's file choice (open) or its result file (save): both get the
+                # scratch copy, so a result written over it is read back as an invalid project later.
+                self.type_path(win, self.args.other)
             else:
                 # Property dialog, message boxes, comparison and new-project dialogs: mostly the default
-                # button, sometimes a random click inside first, sometimes Escape.
+                # button, sometimes a random click inside first, sometimes Escape or the close box.
                 x, y, w, h = self.geometry(win)
                 if w > 0 and h > 0 and self.rng.random() < 0.4:
                     self.xdo("mousemove", "--sync", x + self.rng.randrange(w), y + self.rng.randrange(h))
                     self.xdo("click", 1)
                     self.settle()
-                # Keys go to the focused window (GTK ignores keys sent to a window directly); a dialog that
-                # is still up after an answer gets Escape.
-                self.xdo("windowactivate", "--sync", win)
+                # Keys go to the focused window (GTK ignores keys sent to a window directly). The
+                # comparison dialog has neither a default nor a cancel button, so only its close box ends
+                # it: a dialog still up after two answers is closed through the window manager (Alt+F4,
+                # which openbox turns into the close box's request), never by killing the window.
+                if not self.activate(win):
+                    continue
                 repeats = answered.count(title)
-                self.xdo("key", "Escape" if repeats >= 2 or self.rng.random() >= 0.75 else "Return")
+                if repeats >= 3:
+                    self.xdo("key", "alt+F4")
+                elif repeats == 2:
+                    self.xdo("key", "Escape")
+                else:
+                    self.xdo("key", self.rng.choices(["Return", "Escape", "alt+F4"], [0.7, 0.2, 0.1])[0])
             self.settle(0.3)
         return answered
 
@@ -177,13 +206,26 @@ class Driver:
             self.menu_key("shift+ctrl+z")
         elif r < 0.89:
             self.menu_key("ctrl+s")
-        elif r < 0.92:
+        elif r < 0.91:
+            if not self.title_has_no_project():
+                self.save_as()
+                self.settle(0.4)
+        elif r < 0.93:
             self.menu_key("ctrl+w")
         elif r < 0.96:
             self.menu_key("ctrl+o")
         else:
             self.function_menu(self.rng.randrange(4))
         self.actions += 1
+
+    def save_as(self):
+        """Project > Save As. GTK's menu keys skip disabled entries, and with a project open New and Open
+        are disabled and Save only while there are changes, so the entry is counted from the bottom: Quit,
+        Recent Projects, Close, Save As."""
+        self.xdo("windowactivate", "--sync", self.main)
+        self.xdo("key", "F10")
+        self.settle(0.3)
+        self.xdo("key", "Up", "Up", "Up", "Up", "Return")
 
     def function_menu(self, item):
         """Function menu entry by position: Export Pin, Export Power, Check IOMux, Check Power."""
@@ -212,10 +254,7 @@ class Driver:
             self.answer_dialogs()
         # Save As to a fresh file, so that the file compared is the one written now.
         final = os.path.join(self.args.work, "saves", "final.ppr")
-        self.xdo("windowactivate", "--sync", self.main)
-        self.xdo("key", "F10")
-        self.settle(0.3)
-        self.xdo("key", "Down", "Down", "Down", "Down", "Return")  # New, Open, Save, Save As
+        self.save_as()
         self.settle(0.8)
         win = self.top_dialog()
         if win and self.name(win) == DIALOG_SAVE:
@@ -224,7 +263,9 @@ class Driver:
         self.answer_dialogs()
         if not os.path.exists(final):
             self.screenshot("final_save")
-            return ["the final Save As wrote no file (screen: %s)" % os.path.join(self.args.work, "final_save.png")]
+            shown = ", ".join("%s %r %s" % (w, self.name(w), self.geometry(w)) for w in self.windows())
+            return ["the final Save As wrote no file (windows: %s; screen: %s)"
+                    % (shown, os.path.join(self.args.work, "final_save.png"))]
         self.saved.append(final)
         outputs = {}
         for item, name in ((0, "pin"), (1, "power")):
@@ -259,7 +300,11 @@ class Driver:
 
     def screenshot(self, name):
         path = os.path.join(self.args.work, name + ".png")
-        subprocess.run("xwd -root -silent | convert xwd:- %s" % path, shell=True, timeout=60)
+        # A diagnostic only: ImageMagick's import, when installed, reads the screen as drawn.
+        try:
+            subprocess.run(["import", "-window", "root", path], timeout=60, capture_output=True)
+        except (OSError, subprocess.TimeoutExpired):
+            pass
 
     def title_has_no_project(self):
         return "Project:" not in self.name(self.main)
@@ -306,8 +351,10 @@ def main():
     ap.add_argument("--cli", required=True)
     ap.add_argument("--data", required=True)
     ap.add_argument("--project", required=True)
+    ap.add_argument("--other", required=True, help="a project the comparison dialog may read or overwrite")
     ap.add_argument("--minutes", type=float, required=True)
     ap.add_argument("--seed", type=int, default=int(time.time()))
+    ap.add_argument("--trace", action="store_true", help="print every xdotool command")
     args = ap.parse_args()
     print("soak: seed %d" % args.seed, flush=True)
     sys.exit(Driver(args).run())
