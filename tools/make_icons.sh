@@ -85,6 +85,12 @@ icon save_project "
 
 icon undo "$(undo_arrow "$BLUE")"
 
+# Redo: the undo arrow mirrored, turning forward to the right.
+icon redo "
+    fill none stroke '$BLUE' stroke-width 4 stroke-linejoin round
+    polyline 22,12 13,12 $(arc 13 20 8 -90 -270) 21,28
+    stroke none fill '$BLUE' polygon 30,12 20,3.5 20,20.5"
+
 # Undo Last: the arrow over the newest rows of the change list.
 icon undo_last "
     fill '$ORANGE' rectangle 15,17 30,20.5 rectangle 15,22.5 30,26

@@ -31,6 +31,7 @@ MainFrame::MainFrame(wxWindow* parent, const std::filesystem::path& program_dir)
   _log_file = log.log_file;
   SetLanguage();
   InitializeUI();
+  RestoreLayout();
 }
 
 MainFrame::~MainFrame() { _aui_mgr.UnInit(); }
@@ -58,6 +59,8 @@ std::optional<std::filesystem::path> MainFrame::GetPPRFromName(const std::string
 bool MainFrame::SaveConfigFile() {
   _recent_mgr.filterdata();
   ppr::put_recent_files(_configs, _recent_mgr);
+  // After the recent list, so that a first layout lands as the last member.
+  _configs["WINDOW_LAYOUT"] = LayoutJson();
   try {
     ppr::write_settings(_config_file, _configs, _config_unreadable);
     return true;

@@ -1,11 +1,15 @@
 // The main window: owner of the settings, the data library, the recent-projects list, the open project and
 // its change log; host of the menus, the tool row and the three docked notebooks with the six views.
 //
+// Every menu item, tool and key chord of the window is a row of one table of actions (ActionTable), and
+// every view page a row of one table of pages (PageTable): adding an action or a view is adding a row.
+//
 // The window keeps no pointers to its views: it finds each one by caption in its notebook (GetPage), and
 // a view's page is only ever hidden, never destroyed, so the look-up always succeeds.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,17 +20,20 @@
 #include <wx/frame.h>
 
 #include "app/user_event.h"
+#include "form/ui_util.h"
 #include "ppr/command_apply.h"
 #include "ppr/data_library.h"
 #include "ppr/json_types.h"
 #include "ppr/ppr.h"
 #include "ppr/recent_mgr.h"
+#include "ppr/rules.h"
 
 class LogPanelEx;
 class OutputPanelEx;
 class PeripheralPanelEx;
 class PinPanelEx;
 class PowerPanelEx;
+class ProblemPanelEx;
 class RoutePanelEx;
 
 // Directory of the running executable: every fixed path of the program is taken relative to it.
@@ -45,6 +52,8 @@ class MainFrame : public wxFrame {
   static constexpr int MENU_EDIT_UNDO_ID = 21;
   static constexpr int MENU_EDIT_UNDO_LAST_ID = 22;
   static constexpr int MENU_EDIT_RESET_ID = 23;
+  static constexpr int MENU_EDIT_REDO_ID = 24;
+  static constexpr int MENU_EDIT_FIND_ID = 25;
   static constexpr int MENU_FUN_EXPORT_PIN_ID = 31;
   static constexpr int MENU_FUN_EXPORT_POWER_ID = 32;
   static constexpr int MENU_FUN_CHECK_PIN_ID = 33;
@@ -52,11 +61,49 @@ class MainFrame : public wxFrame {
   static constexpr int MENU_VIEW_PIN_ID = 41;
   static constexpr int MENU_VIEW_PERI_ID = 42;
   static constexpr int MENU_VIEW_PWD_ID = 43;
+  static constexpr int MENU_VIEW_PROBLEM_ID = 44;
   static constexpr int MENU_VIEW_ROUTE_ID = 46;
   static constexpr int MENU_VIEW_LOG_ID = 47;
   static constexpr int MENU_VIEW_OUTPUT_ID = 50;
+  static constexpr int MENU_VIEW_RESET_LAYOUT_ID = 51;
   static constexpr int MENU_PRJ_RECENT_ID_BASE = 150;
   static constexpr int MENU_PRJ_RECENT_ID_MAX = 155;
+
+  // The four menus of the bar, in bar order.
+  enum class Menu { Project, Edit, Function, View };
+  // An item runs its handler; a check item shows or hides the view page of the same identifier; a
+  // submenu holds entries made at run time (the recent projects).
+  enum class ActionKind { Item, Check, Submenu };
+  // One action of the window. Its menu item, its tool (when it has an icon) and its key chords are made
+  // from this row, in table order within each menu; the tool row follows the same order, one separator
+  // after the tools of each menu.
+  struct Action {
+    int id;
+    Menu menu;
+    ActionKind kind;
+    ui::Tr label;                                 // without the key chord
+    const char* accel;                            // the chord shown in the menu ("Ctrl+N"); nullptr: none
+    std::vector<const char*> extra_accels;        // further chords for the same action
+    const char* icon;                             // tool-row icon file in icon/; nullptr: not on the tool row
+    bool separator_before;                        // a menu separator above the item
+    void (MainFrame::*handler)(wxCommandEvent&);  // Item only
+    bool (MainFrame::*enabled)() const;           // nullptr: always enabled
+  };
+  // Where a view page docks.
+  enum class Dock { Bottom, Right, Centre };
+  // One view page: its caption is the label of the View item of the same identifier; pages keep table
+  // order within their notebook.
+  struct Page {
+    int view_id;
+    const char* key;  // the page's name in the remembered layout
+    Dock dock;
+    bool shown_at_start;
+    wxWindow* (*make)(MainFrame& frame, wxWindow* parent);
+  };
+  static const std::vector<Action>& ActionTable();
+  static const std::vector<Page>& PageTable();
+  // The row of an identifier; nullptr when none.
+  static const Action* FindAction(int id);
 
   // Builds the whole window. `program_dir` holds config.json, data/ and icon/; tests pass a folder of
   // their own.
@@ -66,13 +113,14 @@ class MainFrame : public wxFrame {
   MainFrame(const MainFrame&) = delete;
   MainFrame& operator=(const MainFrame&) = delete;
 
-  // ---- strings and window contents (main_frame_ui.cpp) ----
-  void SetLanguage();
-  void InitializeUI();
+  // The label of an action in the window's language, without its key chord; a view's page caption.
+  wxString Label(int id) const;
   // Title without a project: the application title, one blank, the version.
   wxString BaseTitle() const;
-  // Empties the Recent Projects submenu and adds one item per entry of the recent list, in list order.
-  void BuildRecentMenu();
+  bool IsProjectOpen() const;
+  // Reads a project file and shows it; on failure tells the user "Invalid project file" and leaves no
+  // project open. `skip_recent` leaves the recent list and submenu as they are.
+  bool OpenProjectFile(const std::filesystem::path& path, bool skip_recent);
 
   // ---- notebook pages (main_frame_views.cpp) ----
   // Position of the first page of `nb` whose caption equals `caption`, hidden pages included; -1 when none.
@@ -86,29 +134,47 @@ class MainFrame : public wxFrame {
   void ShowPage(wxAuiNotebook* nb, const wxString& caption, bool show);
 
   template <class View>
-  View* FindView(wxAuiNotebook* nb, const wxString& caption) const {
-    return dynamic_cast<View*>(GetPage(nb, caption));
+  View* FindView(int view_id) const {
+    return dynamic_cast<View*>(ViewPage(view_id));
   }
+  // The page of a view identifier, shown or hidden; nullptr when none.
+  wxWindow* ViewPage(int view_id) const;
   PinPanelEx* GetPinView() const;
   RoutePanelEx* GetRouteView() const;
   PeripheralPanelEx* GetPeripheralView() const;
   PowerPanelEx* GetPowerView() const;
   LogPanelEx* GetLogView() const;
   OutputPanelEx* GetOutputView() const;
+  ProblemPanelEx* GetProblemView() const;
 
   wxAuiNotebook* NotebookLeftBottom() const { return _nb_left_bottom; }
   wxAuiNotebook* NotebookCenter() const { return _nb_center; }
   wxAuiNotebook* NotebookLeftTop() const { return _nb_left_top; }
+  wxAuiNotebook* NotebookOf(Dock dock) const;
   wxAuiManager& AuiManager() { return _aui_mgr; }
   wxAuiToolBar* ToolRow() const { return _tool_bar; }
   wxMenu* RecentMenu() const { return _menu_recent; }
   wxMenu* ViewMenu() const { return _menu_view; }
 
+ private:
+  // Reads the window's state for the tests; the views and the application use the interface above.
+  friend struct MainFrameProbe;
+
+  // ---- strings and window contents (main_frame_ui.cpp) ----
+  void SetLanguage();
+  void InitializeUI();
+  // Empties the Recent Projects submenu and adds one item per entry of the recent list, in list order.
+  void BuildRecentMenu();
+
   // ---- enabling rules ----
-  bool IsProjectOpen() const;
-  void OnProjectUpdateUI(wxUpdateUIEvent& event);
-  void OnEditUpdateUI(wxUpdateUIEvent& event);
-  void OnFunUpdateUI(wxUpdateUIEvent& event);
+  bool AlwaysEnabled() const { return true; }
+  bool NoProjectOpen() const { return !IsProjectOpen(); }
+  bool HasUnsavedWork() const;
+  bool HasChangeLog() const;
+  bool HasRedo() const;
+  // The project differs from what was last saved or opened: the change log is not at its save point.
+  bool IsModified() const;
+  void OnActionUpdateUI(wxUpdateUIEvent& event);
   void OnRecentUpdateUI(wxUpdateUIEvent& event);
 
   // ---- event handlers ----
@@ -131,6 +197,9 @@ class MainFrame : public wxFrame {
   void OnEditUndo(wxCommandEvent& event);
   void OnEditUndoLast(wxCommandEvent& event);
   void OnEditReset(wxCommandEvent& event);
+  void OnEditRedo(wxCommandEvent& event);
+  // Puts the focus in the search box of the view that holds the focus, or of the pin view.
+  void OnEditFind(wxCommandEvent& event);
   void OnExportPin(wxCommandEvent& event);
   void OnExportPower(wxCommandEvent& event);
   void OnCheckPin(wxCommandEvent& event);
@@ -146,9 +215,6 @@ class MainFrame : public wxFrame {
   // _current_board, and shows it. A failure is logged, told as "Invalid project file" and leaves no
   // project open.
   void ProjectNewProc();
-  // Reads a project file and shows it; on failure tells the user "Invalid project file" and leaves no
-  // project open. `skip_recent` leaves the recent list and submenu as they are.
-  bool OpenProjectFile(const std::filesystem::path& path, bool skip_recent);
   // Puts the project in the title, in front of the recent list (unless told to skip) and into the views.
   void ProjectOpenUI(bool skip_recent = false);
   // Title without a project and every view emptied.
@@ -167,7 +233,8 @@ class MainFrame : public wxFrame {
   std::optional<std::filesystem::path> AskSavePath(const wxString& default_name);
   wxString ProjectTitle() const;
   void ShowError(const wxString& text);
-  void ClearChangeLog();
+  // The project as it stands is saved: the change log stays, with its save point here.
+  void MarkSaved();
 
   // ---- dispatch and undo (main_frame_commands.cpp) ----
   // Posts the inverse of the newest record (applied later through the queue); the record and its log
@@ -177,7 +244,41 @@ class MainFrame : public wxFrame {
   void UndoLastRecord();
   // Undoes every record.
   void UndoResetRecord();
+  // Posts the original command of the newest undone record again; the record and its log row come back
+  // at once.
+  void RedoOneRecord();
+  // The title, and the log view's save mark, after the change log moved.
+  void ShowChangeLogState();
   bool EditMenuHolds(int id) const;
+
+  // ---- design-rule checks (main_frame_function.cpp) ----
+  // Runs the checks on the views' tables and shows the result in the Problems view and its tab; with no
+  // project open, empties them.
+  void RefreshProblems();
+  // The checks' inputs on the views' current tables, handed to `use`; false when no project is shown.
+  bool WithRuleInputs(const std::function<void(const ppr::RuleInputs&)>& use) const;
+  // The status bar's fields: the chip, the number of routes, of collision pins and the problem counts.
+  void UpdateStatusBar();
+  // With errors present, asks whether to export anyway; true to go on.
+  bool ConfirmExportWithErrors();
+  // Brings the page of a view to the front of its notebook, showing it if it was hidden.
+  void BringViewToFront(int view_id);
+
+  // ---- the remembered layout (main_frame_layout.cpp) ----
+  // The notebook's name in the remembered layout.
+  static wxString NotebookKey(Dock dock);
+  // The window's layout as it is now, for "WINDOW_LAYOUT".
+  ppr::Json LayoutJson() const;
+  // Applies the settings' "WINDOW_LAYOUT", part by part; an unusable part keeps its default.
+  void RestoreLayout();
+  // The layout of a first start: size, docking, pages.
+  void ApplyDefaultLayout();
+  // The tool row and the notebooks keep their fixed pane properties whatever a loaded docking said.
+  void EnforcePaneRules();
+  // Shows or hides a view's page and sets its View item to match.
+  void ShowView(int view_id, bool show);
+  void OnResetLayout(wxCommandEvent& event);
+  void OnSizeOrMove(wxEvent& event);
 
   // ---- start-up and exit (main_frame.cpp) ----
   // Reads config.json into the settings map, then fills the data library.
@@ -189,16 +290,13 @@ class MainFrame : public wxFrame {
   // false; the old file stays intact.
   bool SaveConfigFile();
 
-  // ---- display strings, picked by SetLanguage ----
+  // ---- display strings, picked by SetLanguage (the actions' labels come from the table) ----
   wxString APP_TITLE;
-  wxString MENU_PROJECT, MENU_EDIT, MENU_FUNCTION, MENU_VIEW;
-  wxString MENU_PRJ_NEW, MENU_PRJ_OPEN, MENU_PRJ_SAVE, MENU_PRJ_SAVE_AS, MENU_PRJ_CLOSE, MENU_PRJ_RECENT, MENU_PRJ_EXIT;
-  wxString MENU_EDIT_UNDO, MENU_EDIT_UNDO_LAST, MENU_EDIT_RESET;
-  wxString MENU_FUN_EXPORT_PIN, MENU_FUN_EXPORT_POWER, MENU_FUN_CHECK_PIN, MENU_FUN_CHECK_POWER;
-  wxString MENU_VIEW_PIN, MENU_VIEW_PERI, MENU_VIEW_PWD, MENU_VIEW_ROUTE, MENU_VIEW_LOG, MENU_VIEW_OUTPUT;
   wxString MSG_SAVE_BEFORE_CLOSE, DIALOG_OPEN_PPR_FILE, DIALOG_SAVE_PPR_FILE, DIALOG_SAVE_DTS_FILE, MSG_INVALID_PPR,
       MSG_SAVE_PPR_DONE, MSG_RECENT_PPR_DROP, MSG_EXPORT_PIN_DONE, MSG_EXPORT_POWER_DONE, MSG_EXPORT_PIN_ERR,
-      MSG_EXPORT_C_DONE, MSG_EXPORT_POWER_ERR, MSG_REPLACE_FILE, STR_CURR_OPEN_PRJ;
+      MSG_EXPORT_C_DONE, MSG_EXPORT_POWER_ERR, MSG_REPLACE_FILE, STR_CURR_OPEN_PRJ, MSG_EXPORT_WITH_ERROR,
+      MSG_EXPORT_WITH_ERRORS, STR_STATUS_CHIP, STR_STATUS_ROUTE, STR_STATUS_ROUTES, STR_STATUS_COLLISION,
+      STR_STATUS_COLLISIONS;
 
   // ---- state owned by the window ----
   std::filesystem::path _program_dir;
@@ -214,27 +312,30 @@ class MainFrame : public wxFrame {
   ppr::OrderedTable<std::filesystem::path> _all_chip_files;            // chip name -> its description's file
   ppr::OrderedTable<std::vector<std::string>> _all_board_dict;         // chip name -> board template names
   ppr::RecentMgr _recent_mgr{MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX - MENU_PRJ_RECENT_ID_BASE};
-  std::unique_ptr<ppr::PPR> _ppr_object;          // the open project; null while none is open
-  std::deque<ppr::UndoRecord> _project_log_list;  // newest first
+  std::unique_ptr<ppr::PPR> _ppr_object;  // the open project; null while none is open
+  ppr::ChangeHistory _history;            // the change log, its redo list and its save point
   std::string _current_chip;
   std::shared_ptr<const ppr::Json> _current_chip_dict;  // null while no project is open
   std::string _current_project_name, _current_board;
+  // The chip's power domains and pin-mapping modes as the checks read them; null while no project is open.
+  std::unique_ptr<const ppr::PowerDomains> _rule_domains;
+  std::unique_ptr<const ppr::IpModes> _rule_modes;
 
- private:
   struct PageSlot {
     wxAuiNotebook* notebook;
     wxWindow* page;
     wxString caption;
+    int view_id;
   };
 
   void BuildMenusAndTools();
   void BuildNotebooks();
-  void AddPageSlot(wxAuiNotebook* nb, wxWindow* page, const wxString& caption);
   const PageSlot* FindSlot(wxAuiNotebook* nb, const wxString& caption) const;
   const PageSlot* FindSlot(const wxWindow* page) const;
   void HideSlot(const PageSlot& slot);
   void ShowSlot(const PageSlot& slot);
-  void AddTool(int id, const wxString& label, const char* icon);
+  // The tab text of a page: its caption, with the problem counts for the Problems view.
+  wxString TabText(const PageSlot& slot) const;
   void SetWindowIcon();
 
   wxAuiManager _aui_mgr;
@@ -245,4 +346,6 @@ class MainFrame : public wxFrame {
   wxAuiNotebook* _nb_center = nullptr;
   wxAuiNotebook* _nb_left_top = nullptr;
   std::vector<PageSlot> _pages;  // every page of the three notebooks, in each notebook's fixed order
+  wxString _default_panes;       // the docking as first built, for Reset Layout
+  wxRect _normal_rect;           // the window's rectangle when last neither maximised nor minimised
 };

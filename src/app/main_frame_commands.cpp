@@ -31,18 +31,28 @@ void MainFrame::OnUserCmd(UserEvent& event) {
   if (!result.handled) return;
   SPDLOG_DEBUG("cmd {} source {}", static_cast<int>(event.cmd), event.source);
 
-  const bool from_undo = event.source == SRC_UNDO;
+  // A change made in a view already shows there; one posted by undo or redo must be written back.
+  const bool from_undo = event.source == SRC_UNDO || event.source == SRC_REDO;
+  // The Problems view's jumps bring the view they jump into to the front.
+  const bool reveal = event.source == SRC_PROBLEM;
   const auto text = [&event](std::size_t i) { return ppr::param_str(event.param, i); };
   const auto number = [&event](std::size_t i) { return ppr::param_int(event.param, i); };
   switch (event.cmd) {
     case CMD_JUMP_INTO_PIN:
+      if (reveal) BringViewToFront(MENU_VIEW_PIN_ID);
       pin_view->JumpPin(text(0));
       return;
     case CMD_JUMP_INTO_IP:
+      if (reveal) BringViewToFront(MENU_VIEW_PERI_ID);
       peri_view->JumpRoute(text(0), text(1));
       return;
     case CMD_JUMP_INTO_ROUTE:
+      if (reveal) BringViewToFront(MENU_VIEW_ROUTE_ID);
       route_view->JumpRoute(text(0));
+      return;
+    case CMD_JUMP_INTO_DOMAIN:
+      if (reveal) BringViewToFront(MENU_VIEW_PWD_ID);
+      power_view->JumpDomain(text(0));
       return;
     case CMD_ADD_ROUTE:
       route_view->AddRoute(text(1));
@@ -55,30 +65,48 @@ void MainFrame::OnUserCmd(UserEvent& event) {
       pin_view->DelRoute(text(0), text(1));
       break;
     case CMD_CHANGE_ROUTE_PROP:
-      // A change from the view already shows in its cell; one from undo must be written back.
       if (from_undo) route_view->ChangeRoute(number(2), text(1));
       break;
     case CMD_CHANGE_POWER:
-      // The grid is the power data until the next save; only undo writes into it.
+      // The grid is the power data until the next save; only undo and redo write into it.
       if (from_undo) power_view->ChangePower(text(0), number(1), text(2));
       break;
     default:
       return;
   }
+  RefreshProblems();
   if (!result.record) return;
   const ppr::LogRow row = ppr::log_row(*result.record);
   log_view->AddLogRecord(row.op, row.pin, row.route, row.content);
-  _project_log_list.push_front(*result.record);
+  _history.record(*result.record);
+  ShowChangeLogState();
+}
+
+void MainFrame::ShowChangeLogState() {
+  SetTitle(ProjectTitle());
+  if (LogPanelEx* log_view = GetLogView()) {
+    const std::optional<std::size_t> saved = _history.saved_position();
+    log_view->MarkSavedRecord(saved ? static_cast<long>(*saved) : -1);
+  }
 }
 
 void MainFrame::UndoOneRecord() {
-  if (_project_log_list.empty()) return;
-  const ppr::Command inverse = ppr::inverse_command(_project_log_list.front());
+  const std::optional<ppr::Command> inverse = _history.undo();
+  if (!inverse) return;
   // The inverse command is applied later through the queue; the record and its row go at once, so a
   // loop of undos walks from the newest record to older ones.
-  PostUserCmd(this, inverse.cmd, inverse.source, inverse.param);
+  PostUserCmd(this, inverse->cmd, inverse->source, inverse->param);
   if (LogPanelEx* log_view = GetLogView()) log_view->DelFirstRecord();
-  _project_log_list.pop_front();
+  ShowChangeLogState();
+}
+
+void MainFrame::RedoOneRecord() {
+  const std::optional<ppr::Command> original = _history.redo();
+  if (!original) return;
+  PostUserCmd(this, original->cmd, original->source, original->param);
+  const ppr::LogRow row = ppr::log_row(_history.undo_list().front().record);
+  if (LogPanelEx* log_view = GetLogView()) log_view->AddLogRecord(row.op, row.pin, row.route, row.content);
+  ShowChangeLogState();
 }
 
 void MainFrame::UndoLastRecord() {
@@ -99,8 +127,8 @@ void MainFrame::UndoResetRecord() {
 bool MainFrame::EditMenuHolds(int id) const {
   const wxMenuBar* bar = GetMenuBar();
   if (!bar) return false;
-  const int menu = bar->FindMenu(MENU_EDIT);
-  return menu != wxNOT_FOUND && bar->GetMenu(static_cast<size_t>(menu))->FindItem(id) != nullptr;
+  const auto edit = static_cast<size_t>(Menu::Edit);
+  return edit < bar->GetMenuCount() && bar->GetMenu(edit)->FindItem(id) != nullptr;
 }
 
 void MainFrame::OnEditUndo(wxCommandEvent& event) {
@@ -113,4 +141,8 @@ void MainFrame::OnEditUndoLast(wxCommandEvent& event) {
 
 void MainFrame::OnEditReset(wxCommandEvent& event) {
   if (EditMenuHolds(event.GetId())) UndoResetRecord();
+}
+
+void MainFrame::OnEditRedo(wxCommandEvent& event) {
+  if (EditMenuHolds(event.GetId())) RedoOneRecord();
 }

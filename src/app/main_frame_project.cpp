@@ -44,7 +44,9 @@ fs::path WithPprExtension(fs::path path) {
 
 wxString MainFrame::ProjectTitle() const {
   if (!_ppr_object) return BaseTitle();
-  const std::string part = fmt::format(fmt::runtime(ui::S8(STR_CURR_OPEN_PRJ)), _ppr_object->Name());
+  // An asterisk after the name while the project differs from its file.
+  const std::string name = _ppr_object->Name() + (IsModified() ? "*" : "");
+  const std::string part = fmt::format(fmt::runtime(ui::S8(STR_CURR_OPEN_PRJ)), name);
   return BaseTitle() + wxS("(") + ui::U8(part) + wxS(")");
 }
 
@@ -167,6 +169,9 @@ void MainFrame::ProjectOpenUI(bool skip_recent) {
   route_view->SetDataSource(routes);
   GetPeripheralView()->SetDataSource(_current_chip, chip.at("ip"), routes);
   GetPowerView()->SetDataSource(chip.at("power_domain"), chip.at("ip"), _ppr_object->IOPower());
+  _rule_domains = std::make_unique<const ppr::PowerDomains>(chip.at("power_domain"));
+  _rule_modes = std::make_unique<const ppr::IpModes>(chip.at("ip"));
+  RefreshProblems();
 }
 
 void MainFrame::ProjectCloseUI() {
@@ -179,6 +184,9 @@ void MainFrame::ProjectCloseUI() {
   GetPowerView()->SetDataSource();
   GetLogView()->ClearRecord();
   GetOutputView()->List()->Clear();
+  _rule_domains.reset();
+  _rule_modes.reset();
+  RefreshProblems();
 }
 
 void MainFrame::ResetProjectState() {
@@ -186,7 +194,7 @@ void MainFrame::ResetProjectState() {
   _current_chip.clear();
   _current_board.clear();
   _current_chip_dict.reset();
-  _project_log_list.clear();
+  _history.clear();
   _ppr_object.reset();
   ProjectCloseUI();
 }
@@ -240,9 +248,9 @@ std::optional<fs::path> MainFrame::AskSavePath(const wxString& default_name) {
   return path;
 }
 
-void MainFrame::ClearChangeLog() {
-  _project_log_list.clear();
-  GetLogView()->ClearRecord();
+void MainFrame::MarkSaved() {
+  _history.mark_saved();
+  ShowChangeLogState();
 }
 
 MainFrame::SaveOutcome MainFrame::SaveProject() {
@@ -251,7 +259,7 @@ MainFrame::SaveOutcome MainFrame::SaveProject() {
   std::error_code ec;
   // A bound project whose file has gone is written again even when nothing changed.
   const bool file_gone = !old_path.empty() && !fs::exists(old_path, ec);
-  if (_project_log_list.empty() && !_ppr_object->HasModified() && !file_gone) return SaveOutcome::Nothing;
+  if (!IsModified() && !_ppr_object->HasModified() && !file_gone) return SaveOutcome::Nothing;
   fs::path target = old_path;
   if (target.empty()) {
     const std::optional<fs::path> chosen = AskSavePath(ui::U8(_ppr_object->Name()));
@@ -270,7 +278,7 @@ MainFrame::SaveOutcome MainFrame::SaveProject() {
     return SaveOutcome::Failed;
   }
   if (old_path.empty()) _recent_mgr.set(_ppr_object->Name(), target.u8string());
-  ClearChangeLog();
+  MarkSaved();
   wxMessageBox(MSG_SAVE_PPR_DONE, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION, this);
   return SaveOutcome::Saved;
 }
@@ -281,7 +289,7 @@ void MainFrame::OnProjectSaveAs(wxCommandEvent&) {
   if (!_ppr_object) return;
   const std::optional<fs::path> chosen = AskSavePath(wxEmptyString);
   if (!chosen) return;
-  if (!_project_log_list.empty()) {
+  if (IsModified()) {
     SyncRouteInfo();
     SyncPowerInfo();
   }
@@ -305,13 +313,13 @@ void MainFrame::OnProjectSaveAs(wxCommandEvent&) {
     ShowError(ui::U8(e.what()));
     return;
   }
-  ClearChangeLog();
+  MarkSaved();
   wxMessageBox(MSG_SAVE_PPR_DONE, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION, this);
 }
 
 bool MainFrame::CloseProjectFlow() {
   if (!_ppr_object) return true;
-  if (!_project_log_list.empty()) {
+  if (IsModified()) {
     const int answer =
         wxMessageBox(MSG_SAVE_BEFORE_CLOSE, wxASCII_STR(wxMessageBoxCaptionStr), wxYES_NO | wxICON_INFORMATION, this);
     // A cancelled file dialog closes the project unsaved; a failed write keeps it open so the work can

@@ -10,36 +10,14 @@
 #include "panel/peripheral_panel_ex.h"
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
+#include "panel/problem_panel_ex.h"
 #include "panel/route_panel_ex.h"
 
 namespace {
 
-// Display strings of the main window; "\t" separates a menu label from its keyboard shortcut.
+// Display strings of the main window that are not action labels.
 const ui::Tr T_APP_TITLE{"Muxsmith Tool for Corvane", "科凡达Muxsmith工具"};
-const ui::Tr T_MENU_PROJECT{"Project", "工程"};
-const ui::Tr T_MENU_EDIT{"Edit", "编辑"};
-const ui::Tr T_MENU_FUNCTION{"Function", "功能"};
-const ui::Tr T_MENU_VIEW{"View", "视图"};
-const ui::Tr T_MENU_PRJ_NEW{"New...\tCtrl+N", "新建...\tCtrl+N"};
-const ui::Tr T_MENU_PRJ_OPEN{"Open\tCtrl+O", "打开\tCtrl+O"};
-const ui::Tr T_MENU_PRJ_SAVE{"Save\tCtrl+S", "保存\tCtrl+S"};
-const ui::Tr T_MENU_PRJ_SAVE_AS{"Save As...", "另存为..."};
-const ui::Tr T_MENU_PRJ_CLOSE{"Close\tCtrl+W", "关闭\tCtrl+W"};
-const ui::Tr T_MENU_PRJ_RECENT{"Recent Projects", "最近打开"};
-const ui::Tr T_MENU_PRJ_EXIT{"Quit\tCtrl+Q", "退出\tCtrl+Q"};
-const ui::Tr T_MENU_EDIT_UNDO{"Undo\tCtrl+Z", "撤销\tCtrl+Z"};
-const ui::Tr T_MENU_EDIT_UNDO_LAST{"Undo Last", "撤销后面操作"};
-const ui::Tr T_MENU_EDIT_RESET{"Undo All\tShift+Ctrl+Z", "撤销所有\tShift+Ctrl+Z"};
-const ui::Tr T_MENU_FUN_EXPORT_PIN{"Export Pin", "导出Pin"};
-const ui::Tr T_MENU_FUN_EXPORT_POWER{"Export Power", "导出Power"};
-const ui::Tr T_MENU_FUN_CHECK_PIN{"Check IOMux", "检查IOmux"};
-const ui::Tr T_MENU_FUN_CHECK_POWER{"Check Power", "检查Power"};
-const ui::Tr T_MENU_VIEW_PIN{"Pin", "引脚"};
-const ui::Tr T_MENU_VIEW_PERI{"Peripheral", "外设"};
-const ui::Tr T_MENU_VIEW_PWD{"Power Domain", "电源域"};
-const ui::Tr T_MENU_VIEW_ROUTE{"Function", "功能"};
-const ui::Tr T_MENU_VIEW_LOG{"Log", "日志"};
-const ui::Tr T_MENU_VIEW_OUTPUT{"Output", "输出"};
+const ui::Tr T_MENU_TITLES[] = {{"Project", "工程"}, {"Edit", "编辑"}, {"Function", "功能"}, {"View", "视图"}};
 const ui::Tr T_MSG_SAVE_BEFORE_CLOSE{"do you want to save modification?", "是否需要保存修改?"};
 const ui::Tr T_DIALOG_OPEN_PPR_FILE{"Open a Project File", "打开一个工程文件"};
 const ui::Tr T_DIALOG_SAVE_PPR_FILE{"Save as a Project File", "保存一个工程文件"};
@@ -55,6 +33,17 @@ const ui::Tr T_MSG_EXPORT_POWER_ERR{"Failed to export Power", "导出Power失败
 // Asked when the extension added to a typed name leads to a file the save dialog did not ask about.
 const ui::Tr T_MSG_REPLACE_FILE{"{} already exists.\nDo you want to replace it?", "{} 已存在。\n要替换它吗？"};
 const ui::Tr T_STR_CURR_OPEN_PRJ{"Current Project:{}", "当前工程:{}"};
+// Status bar fields; {} is the chip name or a count.
+const ui::Tr T_STR_STATUS_CHIP{"Chip: {}", "芯片: {}"};
+const ui::Tr T_STR_STATUS_ROUTE{"{} route", "{} 个功能"};
+const ui::Tr T_STR_STATUS_ROUTES{"{} routes", "{} 个功能"};
+const ui::Tr T_STR_STATUS_COLLISION{"{} collision", "{} 个冲突"};
+const ui::Tr T_STR_STATUS_COLLISIONS{"{} collisions", "{} 个冲突"};
+// Asked before an export while the checks report errors; {} is their count.
+const ui::Tr T_MSG_EXPORT_WITH_ERROR{"The project has {} error (see the Problems view).\nExport anyway?",
+                                     "工程有 {} 个错误（见问题视图）。\n仍要导出吗？"};
+const ui::Tr T_MSG_EXPORT_WITH_ERRORS{"The project has {} errors (see the Problems view).\nExport anyway?",
+                                      "工程有 {} 个错误（见问题视图）。\n仍要导出吗？"};
 
 // Menu labels may contain "&" (project names); the toolkit would read it as a mnemonic marker.
 wxString EscapeMnemonics(const wxString& label) {
@@ -63,35 +52,86 @@ wxString EscapeMnemonics(const wxString& label) {
   return out;
 }
 
+using M = MainFrame;
+
+// Shorthands for the rows below.
+constexpr auto kProject = M::Menu::Project;
+constexpr auto kEdit = M::Menu::Edit;
+constexpr auto kFunction = M::Menu::Function;
+constexpr auto kView = M::Menu::View;
+constexpr auto kItem = M::ActionKind::Item;
+constexpr auto kCheck = M::ActionKind::Check;
+
 }  // namespace
+
+const std::vector<MainFrame::Action>& MainFrame::ActionTable() {
+  // clang-format off
+  static const std::vector<Action> table = {
+      // id                      menu       kind                  label                                   chord           extra  icon                  sep    handler                    enabled
+      {MENU_PRJ_NEW_ID,          kProject,  kItem,                {"New...", "新建..."},                  "Ctrl+N",       {},    "new_project.png",    false, &M::OnProjectNew,          &M::NoProjectOpen},
+      {MENU_PRJ_OPEN_ID,         kProject,  kItem,                {"Open", "打开"},                       "Ctrl+O",       {},    "open_project.png",   false, &M::OnProjectOpen,         &M::NoProjectOpen},
+      {MENU_PRJ_SAVE_ID,         kProject,  kItem,                {"Save", "保存"},                       "Ctrl+S",       {},    "save_project.png",   false, &M::OnProjectSave,         &M::HasUnsavedWork},
+      {MENU_PRJ_SAVE_AS_ID,      kProject,  kItem,                {"Save As...", "另存为..."},            nullptr,        {},    nullptr,              false, &M::OnProjectSaveAs,       &M::IsProjectOpen},
+      {MENU_PRJ_CLOSE_ID,        kProject,  kItem,                {"Close", "关闭"},                      "Ctrl+W",       {},    "close_project.png",  false, &M::OnProjectClose,        &M::IsProjectOpen},
+      {MENU_PRJ_RECENT_ID,       kProject,  ActionKind::Submenu,  {"Recent Projects", "最近打开"},        nullptr,        {},    nullptr,              true,  nullptr,                   &M::AlwaysEnabled},
+      {MENU_PRJ_EXIT_ID,         kProject,  kItem,                {"Quit", "退出"},                       "Ctrl+Q",       {},    nullptr,              true,  &M::OnQuit,                &M::AlwaysEnabled},
+      {MENU_EDIT_UNDO_ID,        kEdit,     kItem,                {"Undo", "撤销"},                       "Ctrl+Z",       {},    "undo.png",           false, &M::OnEditUndo,            &M::HasChangeLog},
+      {MENU_EDIT_REDO_ID,        kEdit,     kItem,                {"Redo", "重做"},                       "Ctrl+Y",       {"Ctrl+Shift+Z"}, "redo.png", false, &M::OnEditRedo, &M::HasRedo},
+      {MENU_EDIT_UNDO_LAST_ID,   kEdit,     kItem,                {"Undo Last", "撤销后面操作"},          nullptr,        {},    "undo_last.png",      false, &M::OnEditUndoLast,        &M::HasChangeLog},
+      {MENU_EDIT_RESET_ID,       kEdit,     kItem,                {"Undo All", "撤销所有"},               nullptr,        {},    "undo_all.png",       false, &M::OnEditReset,           &M::HasChangeLog},
+      {MENU_EDIT_FIND_ID,        kEdit,     kItem,                {"Find", "查找"},                       "Ctrl+F",       {},    nullptr,              true,  &M::OnEditFind,            &M::AlwaysEnabled},
+      {MENU_FUN_EXPORT_PIN_ID,   kFunction, kItem,                {"Export Pin", "导出Pin"},              nullptr,        {},    nullptr,              false, &M::OnExportPin,           &M::IsProjectOpen},
+      {MENU_FUN_EXPORT_POWER_ID, kFunction, kItem,                {"Export Power", "导出Power"},          nullptr,        {},    nullptr,              false, &M::OnExportPower,         &M::IsProjectOpen},
+      {MENU_FUN_CHECK_PIN_ID,    kFunction, kItem,                {"Check IOMux", "检查IOmux"},           nullptr,        {},    nullptr,              false, &M::OnCheckPin,            &M::IsProjectOpen},
+      {MENU_FUN_CHECK_POWER_ID,  kFunction, kItem,                {"Check Power", "检查Power"},           nullptr,        {},    nullptr,              false, &M::OnCheckPower,          &M::IsProjectOpen},
+      {MENU_VIEW_PIN_ID,         kView,     kCheck,               {"Pin", "引脚"},                        nullptr,        {},    nullptr,              false, nullptr,                   nullptr},
+      {MENU_VIEW_ROUTE_ID,       kView,     kCheck,               {"Function", "功能"},                   nullptr,        {},    nullptr,              false, nullptr,                   nullptr},
+      {MENU_VIEW_PROBLEM_ID,     kView,     kCheck,               {"Problems", "问题"},                   nullptr,        {},    nullptr,              false, nullptr,                   nullptr},
+      {MENU_VIEW_PERI_ID,        kView,     kCheck,               {"Peripheral", "外设"},                 nullptr,        {},    nullptr,              true,  nullptr,                   nullptr},
+      {MENU_VIEW_PWD_ID,         kView,     kCheck,               {"Power Domain", "电源域"},             nullptr,        {},    nullptr,              false, nullptr,                   nullptr},
+      {MENU_VIEW_LOG_ID,         kView,     kCheck,               {"Log", "日志"},                        nullptr,        {},    nullptr,              true,  nullptr,                   nullptr},
+      {MENU_VIEW_OUTPUT_ID,      kView,     kCheck,               {"Output", "输出"},                     nullptr,        {},    nullptr,              false, nullptr,                   nullptr},
+      {MENU_VIEW_RESET_LAYOUT_ID, kView,    kItem,                {"Reset Layout", "重置布局"},           nullptr,        {},    nullptr,              true,  &M::OnResetLayout,         &M::AlwaysEnabled},
+  };
+  // clang-format on
+  return table;
+}
+
+const std::vector<MainFrame::Page>& MainFrame::PageTable() {
+  static const std::vector<Page> table = {
+      {MENU_VIEW_PIN_ID, "pin", Dock::Bottom, true,
+       [](M& f, wxWindow* p) -> wxWindow* { return new PinPanelEx(p, f._language, f._icon_dir); }},
+      {MENU_VIEW_PROBLEM_ID, "problems", Dock::Bottom, true,
+       [](M& f, wxWindow* p) -> wxWindow* { return new ProblemPanelEx(p, f._language, f._icon_dir); }},
+      {MENU_VIEW_OUTPUT_ID, "output", Dock::Bottom, false,
+       [](M& f, wxWindow* p) -> wxWindow* { return new OutputPanelEx(p, f._language); }},
+      {MENU_VIEW_PERI_ID, "peripheral", Dock::Right, true,
+       [](M& f, wxWindow* p) -> wxWindow* { return new PeripheralPanelEx(p, f._language, f._icon_dir); }},
+      {MENU_VIEW_PWD_ID, "power", Dock::Right, true,
+       [](M& f, wxWindow* p) -> wxWindow* { return new PowerPanelEx(p, f._language, f._icon_dir); }},
+      {MENU_VIEW_LOG_ID, "log", Dock::Right, false,
+       [](M& f, wxWindow* p) -> wxWindow* { return new LogPanelEx(p, f._language, f._icon_dir); }},
+      {MENU_VIEW_ROUTE_ID, "function", Dock::Centre, true,
+       [](M& f, wxWindow* p) -> wxWindow* { return new RoutePanelEx(p, f._language, f._icon_dir); }},
+  };
+  return table;
+}
+
+const MainFrame::Action* MainFrame::FindAction(int id) {
+  for (const Action& a : ActionTable()) {
+    if (a.id == id) return &a;
+  }
+  return nullptr;
+}
+
+wxString MainFrame::Label(int id) const {
+  const Action* a = FindAction(id);
+  return a ? ui::Pick(a->label, _language) : wxString();
+}
 
 void MainFrame::SetLanguage() {
   const std::string& l = _language;
   APP_TITLE = ui::Pick(T_APP_TITLE, l);
-  MENU_PROJECT = ui::Pick(T_MENU_PROJECT, l);
-  MENU_EDIT = ui::Pick(T_MENU_EDIT, l);
-  MENU_FUNCTION = ui::Pick(T_MENU_FUNCTION, l);
-  MENU_VIEW = ui::Pick(T_MENU_VIEW, l);
-  MENU_PRJ_NEW = ui::Pick(T_MENU_PRJ_NEW, l);
-  MENU_PRJ_OPEN = ui::Pick(T_MENU_PRJ_OPEN, l);
-  MENU_PRJ_SAVE = ui::Pick(T_MENU_PRJ_SAVE, l);
-  MENU_PRJ_SAVE_AS = ui::Pick(T_MENU_PRJ_SAVE_AS, l);
-  MENU_PRJ_CLOSE = ui::Pick(T_MENU_PRJ_CLOSE, l);
-  MENU_PRJ_RECENT = ui::Pick(T_MENU_PRJ_RECENT, l);
-  MENU_PRJ_EXIT = ui::Pick(T_MENU_PRJ_EXIT, l);
-  MENU_EDIT_UNDO = ui::Pick(T_MENU_EDIT_UNDO, l);
-  MENU_EDIT_UNDO_LAST = ui::Pick(T_MENU_EDIT_UNDO_LAST, l);
-  MENU_EDIT_RESET = ui::Pick(T_MENU_EDIT_RESET, l);
-  MENU_FUN_EXPORT_PIN = ui::Pick(T_MENU_FUN_EXPORT_PIN, l);
-  MENU_FUN_EXPORT_POWER = ui::Pick(T_MENU_FUN_EXPORT_POWER, l);
-  MENU_FUN_CHECK_PIN = ui::Pick(T_MENU_FUN_CHECK_PIN, l);
-  MENU_FUN_CHECK_POWER = ui::Pick(T_MENU_FUN_CHECK_POWER, l);
-  MENU_VIEW_PIN = ui::Pick(T_MENU_VIEW_PIN, l);
-  MENU_VIEW_PERI = ui::Pick(T_MENU_VIEW_PERI, l);
-  MENU_VIEW_PWD = ui::Pick(T_MENU_VIEW_PWD, l);
-  MENU_VIEW_ROUTE = ui::Pick(T_MENU_VIEW_ROUTE, l);
-  MENU_VIEW_LOG = ui::Pick(T_MENU_VIEW_LOG, l);
-  MENU_VIEW_OUTPUT = ui::Pick(T_MENU_VIEW_OUTPUT, l);
   MSG_SAVE_BEFORE_CLOSE = ui::Pick(T_MSG_SAVE_BEFORE_CLOSE, l);
   DIALOG_OPEN_PPR_FILE = ui::Pick(T_DIALOG_OPEN_PPR_FILE, l);
   DIALOG_SAVE_PPR_FILE = ui::Pick(T_DIALOG_SAVE_PPR_FILE, l);
@@ -106,6 +146,13 @@ void MainFrame::SetLanguage() {
   MSG_EXPORT_POWER_ERR = ui::Pick(T_MSG_EXPORT_POWER_ERR, l);
   MSG_REPLACE_FILE = ui::Pick(T_MSG_REPLACE_FILE, l);
   STR_CURR_OPEN_PRJ = ui::Pick(T_STR_CURR_OPEN_PRJ, l);
+  MSG_EXPORT_WITH_ERROR = ui::Pick(T_MSG_EXPORT_WITH_ERROR, l);
+  MSG_EXPORT_WITH_ERRORS = ui::Pick(T_MSG_EXPORT_WITH_ERRORS, l);
+  STR_STATUS_CHIP = ui::Pick(T_STR_STATUS_CHIP, l);
+  STR_STATUS_ROUTE = ui::Pick(T_STR_STATUS_ROUTE, l);
+  STR_STATUS_ROUTES = ui::Pick(T_STR_STATUS_ROUTES, l);
+  STR_STATUS_COLLISION = ui::Pick(T_STR_STATUS_COLLISION, l);
+  STR_STATUS_COLLISIONS = ui::Pick(T_STR_STATUS_COLLISIONS, l);
 }
 
 wxString MainFrame::BaseTitle() const { return APP_TITLE + wxS(" ") + ui::U8(_app_version); }
@@ -113,6 +160,9 @@ wxString MainFrame::BaseTitle() const { return APP_TITLE + wxS(" ") + ui::U8(_ap
 void MainFrame::InitializeUI() {
   SetTitle(BaseTitle());
   BuildMenusAndTools();
+  CreateStatusBar(4);
+  const int widths[] = {-1, 160, 160, 320};
+  GetStatusBar()->SetStatusWidths(4, widths);
 
   _aui_mgr.SetManagedWindow(this);
   _aui_mgr.SetFlags(wxAUI_MGR_DEFAULT | wxAUI_MGR_TRANSPARENT_DRAG | wxAUI_MGR_ALLOW_ACTIVE_PANE);
@@ -155,20 +205,8 @@ void MainFrame::InitializeUI() {
                                   .Dockable(false)
                                   .CloseButton(false));
   _aui_mgr.Update();
+  _default_panes = _aui_mgr.SavePerspective();
 
-  Bind(wxEVT_MENU, &MainFrame::OnQuit, this, MENU_PRJ_EXIT_ID);
-  Bind(wxEVT_MENU, &MainFrame::OnProjectNew, this, MENU_PRJ_NEW_ID);
-  Bind(wxEVT_MENU, &MainFrame::OnProjectOpen, this, MENU_PRJ_OPEN_ID);
-  Bind(wxEVT_MENU, &MainFrame::OnProjectSave, this, MENU_PRJ_SAVE_ID);
-  Bind(wxEVT_MENU, &MainFrame::OnProjectSaveAs, this, MENU_PRJ_SAVE_AS_ID);
-  Bind(wxEVT_MENU, &MainFrame::OnProjectClose, this, MENU_PRJ_CLOSE_ID);
-  Bind(wxEVT_MENU, &MainFrame::OnEditUndo, this, MENU_EDIT_UNDO_ID);
-  Bind(wxEVT_MENU, &MainFrame::OnEditUndoLast, this, MENU_EDIT_UNDO_LAST_ID);
-  Bind(wxEVT_MENU, &MainFrame::OnEditReset, this, MENU_EDIT_RESET_ID);
-  Bind(wxEVT_MENU, &MainFrame::OnExportPin, this, MENU_FUN_EXPORT_PIN_ID);
-  Bind(wxEVT_MENU, &MainFrame::OnExportPower, this, MENU_FUN_EXPORT_POWER_ID);
-  Bind(wxEVT_MENU, &MainFrame::OnCheckPin, this, MENU_FUN_CHECK_PIN_ID);
-  Bind(wxEVT_MENU, &MainFrame::OnCheckPower, this, MENU_FUN_CHECK_POWER_ID);
   for (wxAuiNotebook* nb : {_nb_left_bottom, _nb_center, _nb_left_top}) {
     nb->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &MainFrame::OnPageClose, this);
   }
@@ -182,12 +220,10 @@ void MainFrame::InitializeUI() {
   SetWindowIcon();
   Move(0, 0);
   CentreOnScreen(wxHORIZONTAL);
+  _normal_rect = GetRect();
+  Bind(wxEVT_SIZE, &MainFrame::OnSizeOrMove, this);
+  Bind(wxEVT_MOVE, &MainFrame::OnSizeOrMove, this);
   SPDLOG_DEBUG("Frame Initialize OK");
-}
-
-void MainFrame::AddTool(int id, const wxString& label, const char* icon) {
-  const wxString text = wxStripMenuCodes(label, wxStrip_Accel);
-  _tool_bar->AddTool(id, text, ui::LoadIcon(_icon_dir, icon, 32), text);
 }
 
 void MainFrame::BuildMenusAndTools() {
@@ -196,62 +232,53 @@ void MainFrame::BuildMenusAndTools() {
   _tool_bar->SetToolBitmapSize(wxSize(32, 32));
   _tool_bar->SetToolPacking(5);
 
-  auto* project = new wxMenu();
-  auto* edit = new wxMenu();
-  auto* function = new wxMenu();
-  _menu_view = new wxMenu();
-
-  project->Append(MENU_PRJ_NEW_ID, MENU_PRJ_NEW);
-  AddTool(MENU_PRJ_NEW_ID, MENU_PRJ_NEW, "new_project.png");
-  project->Append(MENU_PRJ_OPEN_ID, MENU_PRJ_OPEN);
-  AddTool(MENU_PRJ_OPEN_ID, MENU_PRJ_OPEN, "open_project.png");
-  project->Append(MENU_PRJ_SAVE_ID, MENU_PRJ_SAVE);
-  project->Append(MENU_PRJ_SAVE_AS_ID, MENU_PRJ_SAVE_AS);
-  AddTool(MENU_PRJ_SAVE_ID, MENU_PRJ_SAVE, "save_project.png");
-  project->Append(MENU_PRJ_CLOSE_ID, MENU_PRJ_CLOSE);
-  AddTool(MENU_PRJ_CLOSE_ID, MENU_PRJ_CLOSE, "close_project.png");
-  project->AppendSeparator();
-  _menu_recent = new wxMenu();
-  project->Append(MENU_PRJ_RECENT_ID, MENU_PRJ_RECENT, _menu_recent);
-  BuildRecentMenu();
-  project->AppendSeparator();
-  project->Append(MENU_PRJ_EXIT_ID, MENU_PRJ_EXIT);
-  _tool_bar->AddSeparator();
-
-  edit->Append(MENU_EDIT_UNDO_ID, MENU_EDIT_UNDO);
-  AddTool(MENU_EDIT_UNDO_ID, MENU_EDIT_UNDO, "undo.png");
-  edit->Append(MENU_EDIT_UNDO_LAST_ID, MENU_EDIT_UNDO_LAST);
-  AddTool(MENU_EDIT_UNDO_LAST_ID, MENU_EDIT_UNDO_LAST, "undo_last.png");
-  edit->Append(MENU_EDIT_RESET_ID, MENU_EDIT_RESET);
-  AddTool(MENU_EDIT_RESET_ID, MENU_EDIT_RESET, "undo_all.png");
-  _tool_bar->AddSeparator();
-
-  function->Append(MENU_FUN_EXPORT_PIN_ID, MENU_FUN_EXPORT_PIN);
-  function->Append(MENU_FUN_EXPORT_POWER_ID, MENU_FUN_EXPORT_POWER);
-  function->Append(MENU_FUN_CHECK_PIN_ID, MENU_FUN_CHECK_PIN);
-  function->Append(MENU_FUN_CHECK_POWER_ID, MENU_FUN_CHECK_POWER);
-
-  _menu_view->AppendCheckItem(MENU_VIEW_PIN_ID, MENU_VIEW_PIN)->Check(true);
-  _menu_view->AppendCheckItem(MENU_VIEW_ROUTE_ID, MENU_VIEW_ROUTE)->Check(true);
-  _menu_view->AppendSeparator();
-  _menu_view->AppendCheckItem(MENU_VIEW_PERI_ID, MENU_VIEW_PERI)->Check(true);
-  _menu_view->AppendCheckItem(MENU_VIEW_PWD_ID, MENU_VIEW_PWD)->Check(true);
-  _menu_view->AppendSeparator();
-  _menu_view->AppendCheckItem(MENU_VIEW_LOG_ID, MENU_VIEW_LOG)->Check(false);
-  _menu_view->AppendCheckItem(MENU_VIEW_OUTPUT_ID, MENU_VIEW_OUTPUT)->Check(false);
-
-  Bind(wxEVT_UPDATE_UI, &MainFrame::OnProjectUpdateUI, this, MENU_PRJ_NEW_ID, MENU_PRJ_EXIT_ID);
-  Bind(wxEVT_UPDATE_UI, &MainFrame::OnEditUpdateUI, this, MENU_EDIT_UNDO_ID, MENU_EDIT_RESET_ID);
-  Bind(wxEVT_UPDATE_UI, &MainFrame::OnFunUpdateUI, this, MENU_FUN_EXPORT_PIN_ID, MENU_FUN_CHECK_POWER_ID);
+  wxMenu* menus[] = {new wxMenu(), new wxMenu(), new wxMenu(), new wxMenu()};
+  _menu_view = menus[static_cast<int>(Menu::View)];
+  const std::vector<Page>& pages = PageTable();
+  for (int m = 0; m < 4; ++m) {
+    wxMenu* menu = menus[m];
+    bool tools = false;
+    for (const Action& a : ActionTable()) {
+      if (static_cast<int>(a.menu) != m) continue;
+      if (a.separator_before) menu->AppendSeparator();
+      const wxString label = ui::Pick(a.label, _language);
+      const wxString text = a.accel ? label + wxS("\t") + wxString::FromAscii(a.accel) : label;
+      wxMenuItem* item = nullptr;
+      switch (a.kind) {
+        case ActionKind::Item:
+          item = menu->Append(a.id, text);
+          Bind(wxEVT_MENU, a.handler, this, a.id);
+          break;
+        case ActionKind::Check: {
+          item = menu->AppendCheckItem(a.id, text);
+          bool shown = false;
+          for (const Page& p : pages) shown = shown || (p.view_id == a.id && p.shown_at_start);
+          item->Check(shown);
+          Bind(wxEVT_MENU, &MainFrame::OnViewCheck, this, a.id);
+          break;
+        }
+        case ActionKind::Submenu:
+          _menu_recent = new wxMenu();
+          item = menu->Append(a.id, text, _menu_recent);
+          BuildRecentMenu();
+          break;
+      }
+      for (const char* chord : a.extra_accels) {
+        wxAcceleratorEntry entry;
+        if (entry.FromString(wxString::FromAscii(chord))) item->AddExtraAccel(entry);
+      }
+      if (a.enabled) Bind(wxEVT_UPDATE_UI, &MainFrame::OnActionUpdateUI, this, a.id);
+      if (a.icon) {
+        _tool_bar->AddTool(a.id, label, ui::LoadIcon(_icon_dir, a.icon, 32), label);
+        tools = true;
+      }
+    }
+    if (tools) _tool_bar->AddSeparator();
+    bar->Append(menu, ui::Pick(T_MENU_TITLES[m], _language));
+  }
   Bind(wxEVT_UPDATE_UI, &MainFrame::OnRecentUpdateUI, this, MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX);
-  Bind(wxEVT_MENU, &MainFrame::OnViewCheck, this, MENU_VIEW_PIN_ID, MENU_VIEW_OUTPUT_ID);
   // One binding serves every recent entry, however often the submenu is rebuilt.
   Bind(wxEVT_MENU, &MainFrame::OnRecentClick, this, MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX - 1);
-
-  bar->Append(project, MENU_PROJECT);
-  bar->Append(edit, MENU_EDIT);
-  bar->Append(function, MENU_FUNCTION);
-  bar->Append(_menu_view, MENU_VIEW);
   SetMenuBar(bar);
   _tool_bar->Realize();
 }
@@ -266,23 +293,34 @@ void MainFrame::BuildRecentMenu() {
 
 void MainFrame::BuildNotebooks() {
   const long style = wxAUI_NB_DEFAULT_STYLE;
-
   _nb_left_bottom = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
   _nb_left_bottom->SetName(wxS("NBLeftBottom"));
-  AddPageSlot(_nb_left_bottom, new PinPanelEx(_nb_left_bottom, _language, _icon_dir), MENU_VIEW_PIN);
-  AddPageSlot(_nb_left_bottom, new OutputPanelEx(_nb_left_bottom, _language), MENU_VIEW_OUTPUT);
-  ShowPage(_nb_left_bottom, MENU_VIEW_OUTPUT, false);
-
   _nb_center = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
   _nb_center->SetName(wxS("NBCenter"));
-  AddPageSlot(_nb_center, new PeripheralPanelEx(_nb_center, _language, _icon_dir), MENU_VIEW_PERI);
-  AddPageSlot(_nb_center, new PowerPanelEx(_nb_center, _language, _icon_dir), MENU_VIEW_PWD);
-  AddPageSlot(_nb_center, new LogPanelEx(_nb_center, _language, _icon_dir), MENU_VIEW_LOG);
-  ShowPage(_nb_center, MENU_VIEW_LOG, false);
-
   _nb_left_top = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
   _nb_left_top->SetName(wxS("NBLeftTop"));
-  AddPageSlot(_nb_left_top, new RoutePanelEx(_nb_left_top, _language, _icon_dir), MENU_VIEW_ROUTE);
+  for (const Page& p : PageTable()) {
+    wxAuiNotebook* nb = NotebookOf(p.dock);
+    wxWindow* page = p.make(*this, nb);
+    const wxString caption = Label(p.view_id);
+    _pages.push_back(PageSlot{nb, page, caption, p.view_id});
+    nb->AddPage(page, caption, false);
+  }
+  for (const Page& p : PageTable()) {
+    if (!p.shown_at_start) ShowPage(NotebookOf(p.dock), Label(p.view_id), false);
+  }
+}
+
+wxAuiNotebook* MainFrame::NotebookOf(Dock dock) const {
+  switch (dock) {
+    case Dock::Bottom:
+      return _nb_left_bottom;
+    case Dock::Right:
+      return _nb_center;
+    case Dock::Centre:
+      break;
+  }
+  return _nb_left_top;
 }
 
 void MainFrame::SetWindowIcon() {
@@ -306,28 +344,17 @@ void MainFrame::SetWindowIcon() {
 
 bool MainFrame::IsProjectOpen() const { return _ppr_object != nullptr; }
 
-void MainFrame::OnProjectUpdateUI(wxUpdateUIEvent& event) {
-  const bool open = IsProjectOpen();
-  switch (event.GetId()) {
-    case MENU_PRJ_NEW_ID:
-    case MENU_PRJ_OPEN_ID:
-      event.Enable(!open);
-      break;
-    case MENU_PRJ_SAVE_ID:
-      event.Enable(open && (!_project_log_list.empty() || _ppr_object->HasModified()));
-      break;
-    case MENU_PRJ_SAVE_AS_ID:
-    case MENU_PRJ_CLOSE_ID:
-      event.Enable(open);
-      break;
-    default:  // Recent Projects submenu, Quit
-      event.Enable(true);
-      break;
-  }
+bool MainFrame::HasUnsavedWork() const { return IsProjectOpen() && (IsModified() || _ppr_object->HasModified()); }
+
+bool MainFrame::HasChangeLog() const { return IsProjectOpen() && _history.can_undo(); }
+
+bool MainFrame::HasRedo() const { return IsProjectOpen() && _history.can_redo(); }
+
+bool MainFrame::IsModified() const { return IsProjectOpen() && !_history.at_save_point(); }
+
+void MainFrame::OnActionUpdateUI(wxUpdateUIEvent& event) {
+  const Action* a = FindAction(event.GetId());
+  if (a && a->enabled) event.Enable((this->*(a->enabled))());
 }
-
-void MainFrame::OnEditUpdateUI(wxUpdateUIEvent& event) { event.Enable(IsProjectOpen() && !_project_log_list.empty()); }
-
-void MainFrame::OnFunUpdateUI(wxUpdateUIEvent& event) { event.Enable(IsProjectOpen()); }
 
 void MainFrame::OnRecentUpdateUI(wxUpdateUIEvent& event) { event.Enable(!IsProjectOpen()); }

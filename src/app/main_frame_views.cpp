@@ -3,6 +3,8 @@
 // The docking toolkit's notebook cannot hide a page, so a hidden page is removed from its notebook (the
 // window stays alive and stays the notebook's child) and the registry keeps its caption and its fixed
 // position. Look-ups go through the registry, so hidden pages are found like shown ones.
+#include <wx/srchctrl.h>
+
 #include "app/main_frame.h"
 #include "form/ui_util.h"
 #include "panel/log_panel_ex.h"
@@ -10,12 +12,8 @@
 #include "panel/peripheral_panel_ex.h"
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
+#include "panel/problem_panel_ex.h"
 #include "panel/route_panel_ex.h"
-
-void MainFrame::AddPageSlot(wxAuiNotebook* nb, wxWindow* page, const wxString& caption) {
-  _pages.push_back(PageSlot{nb, page, caption});
-  nb->AddPage(page, caption, false);
-}
 
 const MainFrame::PageSlot* MainFrame::FindSlot(wxAuiNotebook* nb, const wxString& caption) const {
   for (const PageSlot& s : _pages) {
@@ -92,38 +90,86 @@ void MainFrame::ShowSlot(const PageSlot& slot) {
   // After the user split the notebook, a new page goes into the active tab group: make the neighbour's
   // group active first, so the page returns beside the pages it was shown with.
   if (neighbour) nb->SetSelection(static_cast<size_t>(nb->GetPageIndex(neighbour)));
-  nb->InsertPage(pos, slot.page, slot.caption, true);
+  nb->InsertPage(pos, slot.page, TabText(slot), true);
 }
 
-PinPanelEx* MainFrame::GetPinView() const { return FindView<PinPanelEx>(_nb_left_bottom, MENU_VIEW_PIN); }
-
-RoutePanelEx* MainFrame::GetRouteView() const { return FindView<RoutePanelEx>(_nb_left_top, MENU_VIEW_ROUTE); }
-
-PeripheralPanelEx* MainFrame::GetPeripheralView() const {
-  return FindView<PeripheralPanelEx>(_nb_center, MENU_VIEW_PERI);
+wxString MainFrame::TabText(const PageSlot& slot) const {
+  if (const auto* problems = dynamic_cast<const ProblemPanelEx*>(slot.page)) return problems->Caption();
+  return slot.caption;
 }
 
-PowerPanelEx* MainFrame::GetPowerView() const { return FindView<PowerPanelEx>(_nb_center, MENU_VIEW_PWD); }
+void MainFrame::BringViewToFront(int view_id) {
+  for (const PageSlot& s : _pages) {
+    if (s.view_id != view_id) continue;
+    const int idx = s.notebook->GetPageIndex(s.page);
+    if (idx == wxNOT_FOUND) {
+      ShowSlot(s);
+      if (wxMenuItem* item = _menu_view->FindItem(view_id)) item->Check(true);
+    } else {
+      s.notebook->SetSelection(static_cast<size_t>(idx));
+    }
+  }
+}
 
-LogPanelEx* MainFrame::GetLogView() const { return FindView<LogPanelEx>(_nb_center, MENU_VIEW_LOG); }
+wxWindow* MainFrame::ViewPage(int view_id) const {
+  for (const PageSlot& s : _pages) {
+    if (s.view_id == view_id) return s.page;
+  }
+  return nullptr;
+}
 
-OutputPanelEx* MainFrame::GetOutputView() const { return FindView<OutputPanelEx>(_nb_left_bottom, MENU_VIEW_OUTPUT); }
+PinPanelEx* MainFrame::GetPinView() const { return FindView<PinPanelEx>(MENU_VIEW_PIN_ID); }
+
+RoutePanelEx* MainFrame::GetRouteView() const { return FindView<RoutePanelEx>(MENU_VIEW_ROUTE_ID); }
+
+PeripheralPanelEx* MainFrame::GetPeripheralView() const { return FindView<PeripheralPanelEx>(MENU_VIEW_PERI_ID); }
+
+PowerPanelEx* MainFrame::GetPowerView() const { return FindView<PowerPanelEx>(MENU_VIEW_PWD_ID); }
+
+LogPanelEx* MainFrame::GetLogView() const { return FindView<LogPanelEx>(MENU_VIEW_LOG_ID); }
+
+OutputPanelEx* MainFrame::GetOutputView() const { return FindView<OutputPanelEx>(MENU_VIEW_OUTPUT_ID); }
+
+ProblemPanelEx* MainFrame::GetProblemView() const { return FindView<ProblemPanelEx>(MENU_VIEW_PROBLEM_ID); }
 
 void MainFrame::OnViewCheck(wxCommandEvent& event) {
-  struct Target {
-    int id;
-    wxAuiNotebook* notebook;
-    const wxString* caption;
-  };
-  const Target targets[] = {
-      {MENU_VIEW_PIN_ID, _nb_left_bottom, &MENU_VIEW_PIN}, {MENU_VIEW_OUTPUT_ID, _nb_left_bottom, &MENU_VIEW_OUTPUT},
-      {MENU_VIEW_PERI_ID, _nb_center, &MENU_VIEW_PERI},    {MENU_VIEW_PWD_ID, _nb_center, &MENU_VIEW_PWD},
-      {MENU_VIEW_LOG_ID, _nb_center, &MENU_VIEW_LOG},      {MENU_VIEW_ROUTE_ID, _nb_left_top, &MENU_VIEW_ROUTE},
-  };
-  for (const Target& t : targets) {
-    if (t.id == event.GetId()) ShowPage(t.notebook, *t.caption, event.IsChecked());
+  for (const PageSlot& s : _pages) {
+    if (s.view_id != event.GetId()) continue;
+    if (event.IsChecked()) {
+      ShowSlot(s);
+    } else {
+      HideSlot(s);
+    }
   }
   event.Skip();
+}
+
+namespace {
+
+wxSearchCtrl* FirstSearchBox(wxWindow* w) {
+  if (auto* box = dynamic_cast<wxSearchCtrl*>(w)) return box;
+  for (wxWindow* child : w->GetChildren()) {
+    if (wxSearchCtrl* box = FirstSearchBox(child)) return box;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void MainFrame::OnEditFind(wxCommandEvent&) {
+  wxSearchCtrl* box = nullptr;
+  // The page holding the focus, found through the registry: a page is a direct child of its notebook.
+  for (wxWindow* w = wxWindow::FindFocus(); w && !box; w = w->GetParent()) {
+    if (FindSlot(w)) box = FirstSearchBox(w);
+  }
+  if (!box) {
+    BringViewToFront(MENU_VIEW_PIN_ID);
+    if (PinPanelEx* pins = GetPinView()) box = FirstSearchBox(pins);
+  }
+  if (box) {
+    box->SetFocus();
+    box->SelectAll();
+  }
 }
 
 void MainFrame::OnPageClose(wxAuiNotebookEvent& event) {
@@ -131,13 +177,8 @@ void MainFrame::OnPageClose(wxAuiNotebookEvent& event) {
   const int sel = event.GetSelection();
   if (!nb || sel < 0 || static_cast<size_t>(sel) >= nb->GetPageCount()) return;
   wxWindow* page = nb->GetPage(static_cast<size_t>(sel));
-  const wxString caption = nb->GetPageText(static_cast<size_t>(sel));
-  // Only the View menu is searched: the Function menu's title equals the function view's caption.
-  for (wxMenuItem* item : _menu_view->GetMenuItems()) {
-    if (item->IsCheckable() && item->GetItemLabelText() == caption) {
-      item->Check(false);
-      break;
-    }
+  if (const PageSlot* s = FindSlot(page)) {
+    if (wxMenuItem* item = _menu_view->FindItem(s->view_id)) item->Check(false);
   }
   // The page must never be destroyed: veto the close and hide it once the notebook is done with the event.
   event.Veto();

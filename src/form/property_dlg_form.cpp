@@ -21,25 +21,29 @@ PropertyDlg::PropertyDlg(wxWindow* parent, wxWindowID id, const wxString& title,
   m_choice_pull = choice();
   add(m_static_pull);
   add(m_choice_pull);
-  grid->AddSpacer(0);
+  m_static_reset_pull = label();
+  add(m_static_reset_pull);
 
   m_static_drive = label();
   m_choice_drive = choice();
   add(m_static_drive);
   add(m_choice_drive);
-  grid->AddSpacer(0);
+  m_static_reset_drive = label();
+  add(m_static_reset_drive);
 
   m_static_slew = label();
   m_choice_slew = choice();
   add(m_static_slew);
   add(m_choice_slew);
-  grid->AddSpacer(0);
+  m_static_reset_slew = label();
+  add(m_static_reset_slew);
 
   m_static_schmitt = label();
   m_choice_schmitt = choice();
   add(m_static_schmitt);
   add(m_choice_schmitt);
-  grid->AddSpacer(0);
+  m_static_reset_schmitt = label();
+  add(m_static_reset_schmitt);
 
   grid->AddSpacer(0);
   m_button_clear = new wxButton(this, wxID_ANY, wxS("Clear"));

@@ -24,6 +24,11 @@ class PropertyDlg : public wxDialog {
   wxChoice* m_choice_slew;
   wxStaticText* m_static_schmitt;
   wxChoice* m_choice_schmitt;
+  // The GPIO's reset value beside each of the four per-GPIO properties.
+  wxStaticText* m_static_reset_pull;
+  wxStaticText* m_static_reset_drive;
+  wxStaticText* m_static_reset_slew;
+  wxStaticText* m_static_reset_schmitt;
   // Neither button carries wxID_OK or wxID_CANCEL: closing by the title bar must never act as Apply.
   wxButton* m_button_clear;
   wxButton* m_button_apply;

@@ -47,6 +47,12 @@ void LogPanelEx::ClearRecord() {
   if (m_list_records->GetItemCount() > 0) m_list_records->DeleteAllItems();
 }
 
+void LogPanelEx::MarkSavedRecord(long row) {
+  wxFont plain = m_list_records->GetFont();
+  wxFont bold = plain.Bold();
+  for (long r = 0; r < m_list_records->GetItemCount(); ++r) m_list_records->SetItemFont(r, r == row ? bold : plain);
+}
+
 long LogPanelEx::FirstSelected() const {
   return m_list_records->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
 }

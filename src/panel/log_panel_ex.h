@@ -21,6 +21,9 @@ class LogPanelEx : public LogPanel {
   void DelFirstRecord();
   // Removes every row.
   void ClearRecord();
+  // Shows row `row` (the record that was newest at the last save) in bold, every other row plainly; -1:
+  // no row.
+  void MarkSavedRecord(long row);
   // With the first selected row at index k, removes the top k + 1 rows; nothing without a selection.
   void DelSelectionRecord();
 

@@ -170,6 +170,17 @@ void PowerPanelEx::ChangePower(const std::string& domain, int col, const std::st
   }
 }
 
+void PowerPanelEx::JumpDomain(const std::string& domain) {
+  m_grid_power->ClearSelection();
+  const wxString name = ui::U8(domain);
+  for (int r = 0; r < m_grid_power->GetNumberRows(); ++r) {
+    if (m_grid_power->GetCellValue(r, POWER_GRID_COL_NAME) != name) continue;
+    m_grid_power->SelectRow(r, false);
+    m_grid_power->MakeCellVisible(r, POWER_GRID_COL_NAME);
+    return;
+  }
+}
+
 std::string PowerPanelEx::ExportPowerDts() const { return ppr::io_domain_dts(GridRows()); }
 
 void PowerPanelEx::OnCellChanged(wxGridEvent& e) {

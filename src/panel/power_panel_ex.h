@@ -36,6 +36,8 @@ class PowerPanelEx : public PowerPanel {
   ppr::JsonMap GetDataSource() const;
   // Sets one cell of the domain's row without raising a change event; unknown domain: nothing.
   void ChangePower(const std::string& domain, int col, const std::string& value);
+  // Selects the domain's row and scrolls it into view; unknown domain: the selection is cleared.
+  void JumpDomain(const std::string& domain);
   // IO-domain device-tree include text of the rows on screen.
   std::string ExportPowerDts() const;
 

@@ -14,6 +14,7 @@ const ui::Tr STR_DRIVE{"Drive Strength:", "驱动强度:"};
 const ui::Tr STR_SLEW{"Slew:", "压摆率:"};
 const ui::Tr STR_SCHMITT{"Schmitt:", "施密特:"};
 const ui::Tr STR_APPLY_BTN{"Apply", "应用"};
+const ui::Tr STR_RESET{"reset: {}", "复位值: {}"};
 
 void Fill(wxChoice* c, const std::vector<std::string>& items) {
   for (const auto& s : items) c->Append(ui::U8(s));
@@ -58,6 +59,25 @@ PropertyDlgEx::PropertyDlgEx(wxWindow* parent, const std::string& language, cons
   m_button_clear->Bind(wxEVT_BUTTON, &PropertyDlgEx::OnClearClick, this);
   m_button_apply->Bind(wxEVT_BUTTON, &PropertyDlgEx::OnApplyClick, this);
   Bind(wxEVT_CLOSE_WINDOW, &PropertyDlgEx::OnClose, this);
+}
+
+void PropertyDlgEx::ShowResetValues(const std::optional<std::string>& pull, const std::optional<std::string>& drive,
+                                    const std::optional<std::string>& slew, const std::optional<std::string>& schmitt) {
+  const auto show = [this](wxStaticText* label, const std::optional<std::string>& value) {
+    label->SetLabel(value ? ui::U8(fmt::format(fmt::runtime(ui::S8(ui::Pick(STR_RESET, _language))), *value))
+                          : wxString());
+  };
+  show(m_static_reset_pull, pull);
+  show(m_static_reset_drive, drive);
+  show(m_static_reset_slew, slew);
+  show(m_static_reset_schmitt, schmitt);
+  ui::FitToContents(*this);
+}
+
+wxString PropertyDlgEx::ResetText(int which) const {
+  const wxStaticText* labels[] = {m_static_reset_pull, m_static_reset_drive, m_static_reset_slew,
+                                  m_static_reset_schmitt};
+  return which >= 0 && which < 4 ? labels[which]->GetLabel() : wxString();
 }
 
 void PropertyDlgEx::SetLanguage(const std::string& language) {

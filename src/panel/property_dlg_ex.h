@@ -2,6 +2,7 @@
 // vocabulary and, on Apply, hands back the six texts. It changes nothing itself.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ class PropertyDlgEx : public PropertyDlg {
   // ignored; an unknown text leaves its choice empty) and the choices are enabled by the direction rule.
   void UpdateUI(const std::string& route, const std::string& dir, const std::string& pull, const std::string& drive,
                 const std::string& slew, const std::string& schmitt, const std::string& level);
+
+  // The reset values of the route's GPIO (labels of the chip description's per-GPIO tables) beside the
+  // pull, drive, slew and schmitt choices, e.g. "reset: pull-down"; an absent value shows nothing.
+  void ShowResetValues(const std::optional<std::string>& pull, const std::optional<std::string>& drive,
+                       const std::optional<std::string>& slew, const std::optional<std::string>& schmitt);
+  wxString ResetText(int which) const;  // 0 pull, 1 drive, 2 slew, 3 schmitt: the text shown
 
   // Results: the texts given to UpdateUI until Apply replaces them with the selected entries.
   const std::string& PropertyIO() const { return _dir; }

@@ -9,6 +9,7 @@
 
 #include "app/user_event.h"
 #include "form/ui_util.h"
+#include "ppr/chip_description.h"
 #include "panel/property_dlg_ex.h"
 #include "ppr/command_apply.h"
 #include "ppr/file_util.h"
@@ -152,6 +153,15 @@ RoutePanelEx::RoutePanelEx(wxWindow* parent, const std::string& language, const 
     b->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(_ds != nullptr); });
   }
   m_grid_route->Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &RoutePanelEx::OnGridCellRClick, this);
+  // Delete on the grid does what the Delete button does; the grid itself would only clear a cell.
+  m_grid_route->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_DELETE && e.GetModifiers() == wxMOD_NONE && !m_grid_route->IsCellEditControlEnabled()) {
+      wxCommandEvent press(wxEVT_BUTTON, m_button_del->GetId());
+      OnDelClick(press);
+      return;
+    }
+    e.Skip();
+  });
   m_grid_route->Bind(wxEVT_GRID_CELL_LEFT_DCLICK, &RoutePanelEx::OnGridCellLDClick, this);
   Bind(wxEVT_MENU, &RoutePanelEx::OnPopItemClick, this, POPMENU_JUMP_PIN_ID, POPMENU_JUMP_SIGNAL_ID);
   Bind(
@@ -486,6 +496,13 @@ void RoutePanelEx::OnGridCellLDClick(wxGridEvent& e) {
   }
   _property_dlg->UpdateUI(route, props[0].shown, props[1].shown, props[2].shown, props[3].shown, props[4].shown,
                           props[5].shown);
+  // Beside each per-GPIO property, what the pin does when the route leaves it unset.
+  const std::string gpio = _ds->get_fun_gpio(route).value_or("");
+  const auto reset = [&gpio](const std::optional<ppr::Json>& table) {
+    return ppr::gpio_reset_label(table ? &*table : nullptr, gpio);
+  };
+  _property_dlg->ShowResetValues(reset(_assist.pull), reset(_assist.drive_strength), reset(_assist.slew),
+                                 reset(_assist.schmitt));
   _property_dlg->Move(m_grid_route->ClientToScreen(e.GetPosition()));
   if (_property_dlg->ShowModal() != wxID_OK) return;
   const std::array<std::string, 6> results{_property_dlg->PropertyIO(),      _property_dlg->PropertyPull(),

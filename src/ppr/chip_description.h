@@ -2,6 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "ppr/json_types.h"
 
@@ -13,5 +16,11 @@ namespace fs = std::filesystem;
 // property tables; a description without one of them would open with empty views or labels. Throws
 // ChipDataError naming `file` and the first of these members that is missing or not a JSON object.
 void check_chip_description(const Json& chip, const fs::path& file);
+
+// The reset value of a GPIO in one of the description's per-GPIO property tables ("pull",
+// "drive_strength", "slew", "schmitt"): the GPIO's code, looked up under "key_value". The GPIO is named
+// as the signal catalogue names it ("GPIO0A1"); the table keys it in lower case. Absent when the table,
+// the GPIO or its code's label is missing.
+std::optional<std::string> gpio_reset_label(const Json* table, std::string_view gpio);
 
 }  // namespace ppr

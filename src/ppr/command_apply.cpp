@@ -90,11 +90,13 @@ void add_route(PinPanelDS* pins, RoutePanelDS* routes, const Command& c) {
 
 CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const Command& c) {
   CommandResult result;
-  const bool record = c.source != SRC_UNDO;
+  // Undo and redo steps keep the record they came from; they make none.
+  const bool record = c.source != SRC_UNDO && c.source != SRC_REDO;
   switch (c.cmd) {
     case CMD_JUMP_INTO_PIN:
     case CMD_JUMP_INTO_IP:
     case CMD_JUMP_INTO_ROUTE:
+    case CMD_JUMP_INTO_DOMAIN:
       result.handled = true;
       return result;
     case CMD_ADD_ROUTE: {
@@ -174,6 +176,72 @@ Command inverse_command(const UndoRecord& r) {
       break;
   }
   return c;
+}
+
+Command redo_command(const UndoRecord& r) {
+  Command c;
+  c.source = SRC_REDO;
+  switch (r.op) {
+    case OP_ADD:
+      c.cmd = CMD_ADD_ROUTE;
+      c.param = r.undo;
+      break;
+    case OP_DEL:
+      // The six route parameters; the properties after them only serve the undo.
+      c.cmd = CMD_DEL_ROUTE;
+      c.param.assign(r.undo.begin(), r.undo.begin() + std::min(r.undo.size(), kRouteParamCount));
+      break;
+    case OP_CHANGE_PROP:
+      // The record holds old at 3 and new at 4; the command carries new at 3 and old at 4.
+      c.cmd = CMD_CHANGE_ROUTE_PROP;
+      c.param = CmdParams{param_str(r.undo, 0), param_str(r.undo, 1), param_int(r.undo, 2), param_str(r.undo, 4),
+                          param_str(r.undo, 3)};
+      break;
+    case OP_CHANGE_POWER:
+      c.cmd = CMD_CHANGE_POWER;
+      c.param = CmdParams{param_str(r.undo, 0), param_int(r.undo, 1), param_str(r.undo, 3), param_str(r.undo, 2)};
+      break;
+    case OP_CHANGE:
+      c.cmd = CMD_CHANGE_ROUTE;  // never recorded; ignored if it ever were
+      break;
+  }
+  return c;
+}
+
+void ChangeHistory::record(UndoRecord record) {
+  undo_.push_front(Entry{std::move(record), next_id_++});
+  redo_.clear();
+}
+
+std::optional<Command> ChangeHistory::undo() {
+  if (undo_.empty()) return std::nullopt;
+  Entry e = std::move(undo_.front());
+  undo_.pop_front();
+  Command c = inverse_command(e.record);
+  redo_.push_back(std::move(e));
+  return c;
+}
+
+std::optional<Command> ChangeHistory::redo() {
+  if (redo_.empty()) return std::nullopt;
+  Entry e = std::move(redo_.back());
+  redo_.pop_back();
+  Command c = redo_command(e.record);
+  undo_.push_front(std::move(e));
+  return c;
+}
+
+std::optional<std::size_t> ChangeHistory::saved_position() const {
+  if (saved_ == 0) return std::nullopt;
+  for (std::size_t i = 0; i < undo_.size(); ++i)
+    if (undo_[i].id == saved_) return i;
+  return std::nullopt;
+}
+
+void ChangeHistory::clear() {
+  undo_.clear();
+  redo_.clear();
+  saved_ = 0;
 }
 
 LogRow log_row(const UndoRecord& r) {

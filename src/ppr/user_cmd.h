@@ -17,9 +17,19 @@ enum UserCmd {
   CMD_JUMP_INTO_REG = 6,  // reserved: never posted, ignored
   CMD_JUMP_INTO_ROUTE = 7,
   CMD_CHANGE_POWER = 8,
+  CMD_JUMP_INTO_DOMAIN = 9,
 };
 
-enum RouteOPSource { SRC_NONE = -1, SRC_PIN = 0, SRC_IP = 1, SRC_ROUTE = 2, SRC_POWER = 3, SRC_UNDO = 4 };
+enum RouteOPSource {
+  SRC_NONE = -1,
+  SRC_PIN = 0,
+  SRC_IP = 1,
+  SRC_ROUTE = 2,
+  SRC_POWER = 3,
+  SRC_UNDO = 4,
+  SRC_PROBLEM = 5,  // the Problems view: its jumps also bring the target view to the front
+  SRC_REDO = 6
+};
 
 enum ChangeType { CH_ROUTE = 0, CH_PULL = 1, CH_STRENGTH = 2, CH_SLEW = 3, CH_SCHMITT = 4, CH_DIR = 5, CH_LEVEL = 6 };
 

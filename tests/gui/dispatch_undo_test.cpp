@@ -1,4 +1,5 @@
 // Commands applied by the main window to every view, the change log, and undo through the Edit items.
+#include "main_frame_probe.h"
 #include "lifecycle_test_fixture.h"
 #include "property_dlg_expect.h"
 
@@ -14,7 +15,7 @@ class DispatchTest : public LifecycleFixture {
     ASSERT_TRUE(frame_->IsProjectOpen());
   }
 
-  std::size_t Records() const { return frame_->_project_log_list.size(); }
+  std::size_t Records() const { return MainFrameProbe(frame_)._history.undo_list().size(); }
   long Rows() const { return Log()->RecordCount(); }
 };
 
@@ -30,7 +31,7 @@ TEST_F(DispatchTest, AddThenUndoLeavesNoTraceInAnyView) {
   ASSERT_EQ(Rows(), 1);
   EXPECT_EQ(LogRow(0), (std::vector<std::string>{"Add", "F12", "UART0_TX", ""}));
   ASSERT_EQ(Records(), 1u);
-  EXPECT_EQ(frame_->_project_log_list.front().op, OP_ADD);
+  EXPECT_EQ(MainFrameProbe(frame_)._history.undo_list().front().record.op, OP_ADD);
 
   UpdateUI();
   Menu(MainFrame::MENU_EDIT_UNDO_ID);
@@ -124,7 +125,8 @@ TEST_F(FiveEditsTest, LogRowsMatchRecordsAndPowerNamesItsColumn) {
   EXPECT_EQ(LogRow(3)[2], "SPI0_CLK");
   EXPECT_EQ(LogRow(4)[2], "UART0_TX");
   const RecordOPType ops[] = {OP_CHANGE_POWER, OP_CHANGE_POWER, OP_CHANGE_PROP, OP_ADD, OP_ADD};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(frame_->_project_log_list[static_cast<std::size_t>(i)].op, ops[i]) << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(MainFrameProbe(frame_)._history.undo_list()[static_cast<std::size_t>(i)].record.op, ops[i]) << i;
 }
 
 TEST_F(FiveEditsTest, UndoLastWithTheThirdRowSelectedUndoesTheThreeNewest) {
@@ -212,10 +214,10 @@ TEST_F(DispatchTest, CommandsWithoutAProjectAndReservedCommandsAreIgnored) {
   Post(CMD_JUMP_INTO_REG, SRC_NONE, UserParams{std::string("GRF")});
   EXPECT_EQ(Rows(), 0);
   const UserParams params = ParamsOf("UART0_TX");
-  frame_->ResetProjectState();
+  MainFrameProbe(frame_).ResetProjectState();
   Post(CMD_ADD_ROUTE, SRC_PIN, params);
   EXPECT_EQ(Rows(), 0);
-  EXPECT_TRUE(frame_->_project_log_list.empty());
+  EXPECT_TRUE(MainFrameProbe(frame_)._history.undo_list().empty());
 }
 
 }  // namespace

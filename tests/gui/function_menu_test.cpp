@@ -1,6 +1,7 @@
 // The Function menu's export commands on a demo project fed to the views the way opening a project does.
 #include <wx/filedlg.h>
 
+#include "main_frame_probe.h"
 #include "main_frame_test_fixture.h"
 #include "panel/compare_dlg_ex.h"
 #include "panel/peripheral_panel_ex.h"
@@ -66,16 +67,16 @@ class FunctionMenu : public MainFrameFixture {
   MainFrame* StartWithDemoProject() {
     std::filesystem::copy(std::filesystem::path(MUXSMITH_SOURCE_DIR) / "data", Dir() / "data");
     MainFrame* f = Start();
-    f->_ppr_object = std::make_unique<ppr::PPR>(ppr::PPR::create_from_file(Dir() / "data" / "CV7100-EVB.ppr"));
-    f->_current_chip = "CV7100";
-    f->_current_chip_dict = *f->_all_chip_dict.find("CV7100");
-    const ppr::Json& chip = *f->_current_chip_dict;
+    MainFrameProbe(f)._ppr_object = std::make_unique<ppr::PPR>(ppr::PPR::create_from_file(Dir() / "data" / "CV7100-EVB.ppr"));
+    MainFrameProbe(f)._current_chip = "CV7100";
+    MainFrameProbe(f)._current_chip_dict = *MainFrameProbe(f)._all_chip_dict.find("CV7100");
+    const ppr::Json& chip = *MainFrameProbe(f)._current_chip_dict;
     auto signals = std::make_shared<const ppr::SignalDS>(chip);
-    f->GetPinView()->SetDataSource(std::make_unique<ppr::PinPanelDS>(chip, f->_ppr_object->IORoute(), signals));
-    auto routes = std::make_shared<ppr::RoutePanelDS>(&f->_ppr_object->IORoute(), signals,
+    f->GetPinView()->SetDataSource(std::make_unique<ppr::PinPanelDS>(chip, MainFrameProbe(f)._ppr_object->IORoute(), signals));
+    auto routes = std::make_shared<ppr::RoutePanelDS>(&MainFrameProbe(f)._ppr_object->IORoute(), signals,
                                                       std::make_shared<const ppr::PowerDS>(chip["power_domain"]));
     f->GetRouteView()->SetDataSource(routes);
-    f->GetPowerView()->SetDataSource(chip["power_domain"], chip["ip"], f->_ppr_object->IOPower());
+    f->GetPowerView()->SetDataSource(chip["power_domain"], chip["ip"], MainFrameProbe(f)._ppr_object->IOPower());
     FlushEvents();
     return f;
   }

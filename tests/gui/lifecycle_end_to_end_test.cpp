@@ -2,6 +2,7 @@
 // save, close and reopen from the recent list; the views and the file show exactly what was saved.
 #include <functional>
 
+#include "main_frame_probe.h"
 #include "lifecycle_test_fixture.h"
 #include "property_dlg_expect.h"
 #include "ppr/file_util.h"
@@ -108,7 +109,7 @@ TEST_F(EndToEndTest, NewEditUndoSaveCloseReopen) {
   ASSERT_EQ(RecentLabels().front(), "e2e");
   Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE);
   ASSERT_TRUE(frame_->IsProjectOpen());
-  EXPECT_EQ(frame_->_ppr_object->SavePath(), file);
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), file);
   EXPECT_EQ(ui::S8(frame_->GetTitle()), ui::S8(frame_->BaseTitle()) + "(Current Project:e2e)");
   EXPECT_EQ(TableRoutes().size(), 30u);
   EXPECT_EQ(RouteGrid()->GetNumberRows(), 30);

@@ -10,6 +10,7 @@
 #include <wx/choice.h>
 #include <wx/srchctrl.h>
 
+#include "main_frame_probe.h"
 #include "lifecycle_test_fixture.h"
 #include "ppr/file_util.h"
 #include "ppr/json_types.h"
@@ -69,8 +70,8 @@ class LifecycleTest : public LifecycleFixture {
     EXPECT_EQ(PinGrid()->GetNumberRows(), 0);
     EXPECT_EQ(RouteGrid()->GetNumberRows(), 0);
     EXPECT_EQ(Power()->GetGrid()->GetNumberRows(), 0);
-    EXPECT_TRUE(frame_->_current_chip.empty());
-    EXPECT_EQ(frame_->_current_chip_dict, nullptr);
+    EXPECT_TRUE(MainFrameProbe(frame_)._current_chip.empty());
+    EXPECT_EQ(MainFrameProbe(frame_)._current_chip_dict, nullptr);
   }
 
   // An edit through the window: the pull of UART2_RX_M0.
@@ -93,7 +94,7 @@ TEST_F(LifecycleTest, NewFromAChipOrABoardTemplate) {
     SCOPED_TRACE(c.name);
     NewProject("CV7100", c.board, c.name);
     ASSERT_TRUE(frame_->IsProjectOpen());
-    const ppr::PPR& p = *frame_->_ppr_object;
+    const ppr::PPR& p = *MainFrameProbe(frame_)._ppr_object;
     EXPECT_EQ(p.Name(), c.name);
     EXPECT_EQ(p.Chip(), "CV7100");
     EXPECT_TRUE(p.SavePath().empty());
@@ -104,13 +105,13 @@ TEST_F(LifecycleTest, NewFromAChipOrABoardTemplate) {
     EXPECT_GT(Power()->GetGrid()->GetNumberRows(), 0);
     EXPECT_EQ(ui::S8(frame_->GetTitle()), ui::S8(frame_->BaseTitle()) + "(Current Project:" + c.name + ")");
     EXPECT_EQ(RecentLabels().front(), c.name);
-    EXPECT_EQ(frame_->_recent_mgr.get(c.name), "");
+    EXPECT_EQ(MainFrameProbe(frame_)._recent_mgr.get(c.name), "");
     // One route table serves the function view and the peripheral view; one catalogue serves it and
     // the pin table.
     ASSERT_NE(Routes()->DataSource(), nullptr);
     EXPECT_EQ(Peri()->RouteDataSource(), Routes()->DataSource().get());
     EXPECT_EQ(Pins()->DataSource()->signals(), Routes()->DataSource()->signals());
-    EXPECT_EQ(frame_->_project_log_list.size(), 0u);
+    EXPECT_EQ(MainFrameProbe(frame_)._history.undo_list().size(), 0u);
     // No edits: closed without the question.
     Menu(MainFrame::MENU_PRJ_CLOSE_ID);
     ExpectNoProject();
@@ -120,8 +121,8 @@ TEST_F(LifecycleTest, NewFromAChipOrABoardTemplate) {
 TEST_F(LifecycleTest, NewThroughTheDialogAndANameWithAnAmpersand) {
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_NEW_ID), ExpectNewProject("CV7200", "", "R&D board"));
   ASSERT_TRUE(frame_->IsProjectOpen());
-  EXPECT_EQ(frame_->_ppr_object->Chip(), "CV7200");
-  EXPECT_EQ(frame_->_ppr_object->Name(), "R&D board");
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->Chip(), "CV7200");
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->Name(), "R&D board");
   // The label escapes the ampersand, so the menu shows the name as typed.
   EXPECT_EQ(RecentLabels().front(), "R&&D board");
   EXPECT_EQ(ui::S8(frame_->RecentMenu()->FindItemByPosition(0)->GetItemLabelText()), "R&D board");
@@ -138,8 +139,8 @@ TEST_F(LifecycleTest, NewThroughTheDialogAndANameWithAnAmpersand) {
   EXPECT_EQ(RecentLabels(), (std::vector<std::string>{"R&&D saved", "R&&D board"}));
   Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE);
   ASSERT_TRUE(frame_->IsProjectOpen());
-  EXPECT_EQ(frame_->_ppr_object->Name(), "R&D saved");
-  EXPECT_EQ(frame_->_ppr_object->SavePath(), saved);
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->Name(), "R&D saved");
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), saved);
 }
 
 // Another chip has a template of the same name, and its file is read first: the new project still starts
@@ -156,7 +157,7 @@ TEST_F(LifecycleTest, NewFromATemplateTakesTheChosenChipsTemplate) {
 
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_NEW_ID), ExpectNewProject("CV7100", "Shared", "mine"));
   ASSERT_TRUE(frame_->IsProjectOpen());
-  EXPECT_EQ(frame_->_ppr_object->Chip(), "CV7100");
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->Chip(), "CV7100");
   EXPECT_EQ(TableRoutes(), Keys(mine["io_route"]));
   const fs::path saved = Work() / "mine.ppr";
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(ui::U8(U8Path(saved)), wxS("mine")),
@@ -173,7 +174,7 @@ TEST_F(LifecycleTest, ChipKnownOnlyFromABoardTemplateIsRefused) {
   WriteText(Work() / "orphan.ppr", ppr::dump_json(j));
   DestroyFrame();
   Start();
-  ASSERT_TRUE(frame_->_all_board_dict.contains("CV9999"));
+  ASSERT_TRUE(MainFrameProbe(frame_)._all_board_dict.contains("CV9999"));
   wxTEST_DIALOG(NewProject("CV9999", "CV9999-EVB", "x"), ExpectBox(wxS("Invalid project file"), wxICON_ERROR));
   ExpectNoProject();
   wxTEST_DIALOG(Open(Work() / "orphan.ppr"), ExpectBox(wxS("Invalid project file"), wxICON_ERROR));
@@ -243,7 +244,7 @@ TEST_F(LifecycleTest, InvalidProjectFilesOpenNothing) {
                   ExpectBox(wxS("Invalid project file"), wxICON_ERROR));
     ExpectNoProject();
     // A file that could not be opened never reaches the recent list.
-    EXPECT_EQ(frame_->_recent_mgr.size(), 0u);
+    EXPECT_EQ(MainFrameProbe(frame_)._recent_mgr.size(), 0u);
   }
 }
 
@@ -252,12 +253,12 @@ TEST_F(LifecycleTest, OpenTheDemoTemplateFileBound) {
   fs::copy_file(Dir() / "data" / "CV7100-EVB.ppr", p);
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_OPEN_ID), ExpectFileDialog(ui::U8(U8Path(p))));
   ASSERT_TRUE(frame_->IsProjectOpen());
-  EXPECT_EQ(frame_->_ppr_object->SavePath(), p);
-  EXPECT_FALSE(frame_->_ppr_object->HasModified());
-  EXPECT_EQ(frame_->_current_chip, "CV7100");
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), p);
+  EXPECT_FALSE(MainFrameProbe(frame_)._ppr_object->HasModified());
+  EXPECT_EQ(MainFrameProbe(frame_)._current_chip, "CV7100");
   EXPECT_EQ(TableRoutes().size(), 28u);
   EXPECT_TRUE(TreeChecked("EMMC_CMD"));
-  EXPECT_EQ(frame_->_recent_mgr.get("CV7100-EVB"), U8Path(p));
+  EXPECT_EQ(MainFrameProbe(frame_)._recent_mgr.get("CV7100-EVB"), U8Path(p));
   // Saving an unchanged project does nothing, and asks nothing.
   Menu(MainFrame::MENU_PRJ_SAVE_ID);
   // Cancel in the open dialog changes nothing.
@@ -280,13 +281,13 @@ TEST_F(LifecycleTest, RecentListOrderFirstEntryRuleAndMissingFiles) {
   frame_->RecentMenu()->FindItemByPosition(0)->SetHelp(wxS("kept"));
   Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE);
   ASSERT_TRUE(frame_->IsProjectOpen());
-  EXPECT_EQ(frame_->_ppr_object->Name(), "C");
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->Name(), "C");
   EXPECT_EQ(ui::S8(frame_->RecentMenu()->FindItemByPosition(0)->GetHelp()), "kept");
   Menu(MainFrame::MENU_PRJ_CLOSE_ID);
 
   // The third entry moves to the front.
   Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE + 2);
-  EXPECT_EQ(frame_->_ppr_object->Name(), "A");
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->Name(), "A");
   EXPECT_EQ(RecentLabels(), (std::vector<std::string>{"A", "C", "B"}));
   Menu(MainFrame::MENU_PRJ_CLOSE_ID);
 
@@ -301,7 +302,7 @@ TEST_F(LifecycleTest, RecentListOrderFirstEntryRuleAndMissingFiles) {
   const fs::path a2 = WriteProject("A2.ppr", "A");
   Open(a2);
   Menu(MainFrame::MENU_PRJ_CLOSE_ID);
-  EXPECT_EQ(frame_->_recent_mgr.get("A"), U8Path(a2));
+  EXPECT_EQ(MainFrameProbe(frame_)._recent_mgr.get("A"), U8Path(a2));
   for (std::size_t i = 3; i < 6; ++i) {
     Open(files[i]);
     Menu(MainFrame::MENU_PRJ_CLOSE_ID);
@@ -314,7 +315,7 @@ TEST_F(LifecycleTest, SaveOfAnUnboundProjectAsksWithTheNameAndBindsIt) {
   Post(CMD_ADD_ROUTE, SRC_PIN, ParamsOf("UART0_TX"));
   // Cancel: nothing changes.
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(wxEmptyString, wxS("fresh"), wxID_CANCEL));
-  EXPECT_TRUE(frame_->_ppr_object->SavePath().empty());
+  EXPECT_TRUE(MainFrameProbe(frame_)._ppr_object->SavePath().empty());
   EXPECT_EQ(Log()->RecordCount(), 1);
 
   // A name typed without an extension gets ".ppr".
@@ -323,11 +324,13 @@ TEST_F(LifecycleTest, SaveOfAnUnboundProjectAsksWithTheNameAndBindsIt) {
                 ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
   const fs::path saved = Work() / "fresh.ppr";
   ASSERT_TRUE(fs::exists(saved));
-  EXPECT_EQ(frame_->_ppr_object->SavePath(), saved);
-  EXPECT_FALSE(frame_->_ppr_object->HasModified());
-  EXPECT_EQ(frame_->_recent_mgr.get("fresh"), U8Path(saved));
-  EXPECT_EQ(Log()->RecordCount(), 0);
-  EXPECT_TRUE(frame_->_project_log_list.empty());
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), saved);
+  EXPECT_FALSE(MainFrameProbe(frame_)._ppr_object->HasModified());
+  EXPECT_EQ(MainFrameProbe(frame_)._recent_mgr.get("fresh"), U8Path(saved));
+  // The change log stays, now at its save point.
+  EXPECT_EQ(Log()->RecordCount(), 1);
+  EXPECT_EQ(MainFrameProbe(frame_)._history.undo_list().size(), 1u);
+  EXPECT_TRUE(MainFrameProbe(frame_)._history.at_save_point());
   const ppr::Json j = ReadJson(saved);
   EXPECT_EQ(j["name"], "fresh");
   EXPECT_EQ(Keys(j["io_route"]), std::vector<std::string>{"UART0_TX"});
@@ -343,12 +346,12 @@ TEST_F(LifecycleTest, SaveAsOfAnUnboundProjectWritesEveryCopyAndStaysUnbound) {
                   ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
     ASSERT_TRUE(fs::exists(Work() / name)) << name;
     EXPECT_EQ(ReadJson(Work() / name)["name"], "loose");
-    EXPECT_TRUE(frame_->_ppr_object->SavePath().empty());
+    EXPECT_TRUE(MainFrameProbe(frame_)._ppr_object->SavePath().empty());
   }
   // The next Save asks again, with the name as default.
   EditPull("none");
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(wxEmptyString, wxS("loose"), wxID_CANCEL));
-  EXPECT_EQ(frame_->_recent_mgr.get("loose"), "");
+  EXPECT_EQ(MainFrameProbe(frame_)._recent_mgr.get("loose"), "");
 }
 
 // Save As leaves an unbound project unbound; the next Save to another file writes that file, although
@@ -369,8 +372,8 @@ TEST_F(LifecycleTest, SaveAfterSaveAsWritesTheFileItChose) {
   EXPECT_EQ(j["name"], "twice");
   EXPECT_EQ(j["chip"], "CV7100");
   EXPECT_EQ(Keys(j["io_route"]), std::vector<std::string>{"UART0_TX"});
-  EXPECT_EQ(frame_->_ppr_object->SavePath(), two);
-  EXPECT_EQ(frame_->_recent_mgr.get("twice"), U8Path(two));
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), two);
+  EXPECT_EQ(MainFrameProbe(frame_)._recent_mgr.get("twice"), U8Path(two));
 
   // What the recent list now names opens after a restart of the project.
   Menu(MainFrame::MENU_PRJ_CLOSE_ID);
@@ -409,8 +412,9 @@ TEST_F(LifecycleTest, SaveAsOfABoundProjectWritesPendingEditsToBothFiles) {
                 ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
   EXPECT_EQ(SavedPull(own), "pull-down");
   EXPECT_EQ(ReadText(copy), ReadText(own));
-  EXPECT_EQ(frame_->_ppr_object->SavePath(), own);
-  EXPECT_EQ(Log()->RecordCount(), 0);
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), own);
+  EXPECT_EQ(Log()->RecordCount(), 1);
+  EXPECT_TRUE(MainFrameProbe(frame_)._history.at_save_point());
 }
 
 TEST_F(LifecycleTest, SaveKeepsHiddenRoutesAndMovesAChangedRouteToTheEnd) {
@@ -442,7 +446,7 @@ TEST_F(LifecycleTest, AnEditAndItsReversalLeaveTheFileUntouched) {
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
   EXPECT_EQ(fs::last_write_time(own), stamp);
   EXPECT_EQ(ReadText(own), text);
-  EXPECT_EQ(Log()->RecordCount(), 0);
+  EXPECT_EQ(Log()->RecordCount(), 2);
 }
 
 TEST_F(LifecycleTest, CloseAsksWhenTheLogHoldsEdits) {
@@ -497,8 +501,8 @@ TEST_F(LifecycleTest, FailedWritesKeepTheLogAndSayWhy) {
   fs::remove_all(Work() / "gone");
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectErrorContaining("cannot write"));
   EXPECT_EQ(Log()->RecordCount(), 1);
-  EXPECT_EQ(frame_->_project_log_list.size(), 1u);
-  EXPECT_EQ(frame_->_ppr_object->SavePath(), own);
+  EXPECT_EQ(MainFrameProbe(frame_)._history.undo_list().size(), 1u);
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), own);
 
   // Close with Yes and a failing save keeps the project open, so the work can be saved elsewhere.
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_CLOSE_ID),
@@ -528,7 +532,7 @@ TEST_F(LifecycleTest, FailedWritesKeepTheLogAndSayWhy) {
                 ExpectErrorContaining("blocked.ppr"));
   EXPECT_EQ(Log()->RecordCount(), 1);
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
-  EXPECT_EQ(frame_->_ppr_object->SavePath(), own);
+  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), own);
   EXPECT_EQ(SavedPull(own), "none");
 }
 
@@ -539,8 +543,8 @@ TEST_F(LifecycleTest, FailedSaveOfAnUnboundProjectLeavesItUnboundAndTheOldFileIn
   fs::create_directories(blocked / "inside");
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(ui::U8(U8Path(blocked)), wxS("loose")),
                 ExpectErrorContaining("taken.ppr"));
-  EXPECT_TRUE(frame_->_ppr_object->SavePath().empty());
-  EXPECT_EQ(frame_->_recent_mgr.get("loose"), "");
+  EXPECT_TRUE(MainFrameProbe(frame_)._ppr_object->SavePath().empty());
+  EXPECT_EQ(MainFrameProbe(frame_)._recent_mgr.get("loose"), "");
   EXPECT_EQ(Log()->RecordCount(), 1);
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 }

@@ -10,6 +10,7 @@
 #include <wx/listctrl.h>
 #include <wx/treectrl.h>
 
+#include "main_frame_probe.h"
 #include "main_frame_test_fixture.h"
 #include "panel/log_panel_ex.h"
 #include "panel/new_project_dlg_ex.h"
@@ -131,10 +132,10 @@ class LifecycleFixture : public MainFrameFixture {
 
   // A new project as the new-project dialog would hand it over.
   void NewProject(const std::string& chip, const std::string& board, const std::string& name) {
-    frame_->_current_chip = chip;
-    frame_->_current_board = board;
-    frame_->_current_project_name = name;
-    frame_->ProjectNewProc();
+    MainFrameProbe(frame_)._current_chip = chip;
+    MainFrameProbe(frame_)._current_board = board;
+    MainFrameProbe(frame_)._current_project_name = name;
+    MainFrameProbe(frame_).ProjectNewProc();
     FlushEvents();
   }
 

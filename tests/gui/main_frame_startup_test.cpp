@@ -1,4 +1,5 @@
 // Start-up and close of the main window on a program directory of the test's own.
+#include "main_frame_probe.h"
 #include "main_frame_test_fixture.h"
 #include "ppr/file_util.h"
 #include "ppr/log.h"
@@ -36,14 +37,26 @@ TEST_F(MainFrameStartup, MissingSettingsStillLoadTheDataLibrary) {
   WriteConfig("not json");
   MainFrame* f = Start();
   EXPECT_EQ(f->GetTitle(), wxS("Muxsmith Tool for Corvane v1.0"));
-  EXPECT_TRUE(f->_all_chip_dict.contains("CV7100"));
-  EXPECT_TRUE(f->_all_chip_dict.contains("CV7200"));
-  ASSERT_TRUE(f->_all_board_dict.contains("CV7100"));
-  EXPECT_EQ(*f->_all_board_dict.find("CV7100"), (std::vector<std::string>{"CV7100-EVB"}));
-  EXPECT_EQ(f->GetPPRFromName("CV7200", "CV7200-EVB"),
+  EXPECT_TRUE(MainFrameProbe(f)._all_chip_dict.contains("CV7100"));
+  EXPECT_TRUE(MainFrameProbe(f)._all_chip_dict.contains("CV7200"));
+  ASSERT_TRUE(MainFrameProbe(f)._all_board_dict.contains("CV7100"));
+  EXPECT_EQ(*MainFrameProbe(f)._all_board_dict.find("CV7100"), (std::vector<std::string>{"CV7100-EVB"}));
+  EXPECT_EQ(MainFrameProbe(f).GetPPRFromName("CV7200", "CV7200-EVB"),
             std::optional<std::filesystem::path>(Dir() / "data" / "CV7200-EVB.ppr"));
-  EXPECT_EQ(f->GetPPRFromName("CV7200", "cv7200-evb"), std::nullopt);
-  EXPECT_EQ(f->GetPPRFromName("CV7100", "CV7200-EVB"), std::nullopt);
+  EXPECT_EQ(MainFrameProbe(f).GetPPRFromName("CV7200", "cv7200-evb"), std::nullopt);
+  EXPECT_EQ(MainFrameProbe(f).GetPPRFromName("CV7100", "CV7200-EVB"), std::nullopt);
+}
+
+// The settings text without its last member, the window layout that every close writes; empty when
+// that member is not last.
+std::string WithoutLayout(const std::string& text) {
+  const std::string member = ",\n    \"WINDOW_LAYOUT\": {";
+  const std::size_t at = text.rfind(member);
+  const std::string tail = "\n    }\n}";
+  if (at == std::string::npos || text.size() < tail.size() ||
+      text.compare(text.size() - tail.size(), tail.size(), tail) != 0)
+    return "";
+  return text.substr(0, at) + "\n}";
 }
 
 TEST_F(MainFrameStartup, CloseWritesRecentFilesAndKeepsEveryOtherKeyInPlace) {
@@ -75,7 +88,7 @@ TEST_F(MainFrameStartup, CloseWritesRecentFilesAndKeepsEveryOtherKeyInPlace) {
       Start();
     }
     CloseFrame();
-    EXPECT_EQ(ReadText(Dir() / "config.json"), c.after);
+    EXPECT_EQ(WithoutLayout(ReadText(Dir() / "config.json")), c.after);
   }
 }
 
@@ -86,7 +99,7 @@ TEST_F(MainFrameStartup, AnUnreadableSettingsFileIsKeptAsBakAtTheClose) {
   Start();
   CloseFrame();
   EXPECT_EQ(ReadText(Dir() / "config.json.bak"), typo);
-  EXPECT_EQ(ReadText(Dir() / "config.json"), "{\n    \"RECENT_FILES\": {}\n}");
+  EXPECT_EQ(WithoutLayout(ReadText(Dir() / "config.json")), "{\n    \"RECENT_FILES\": {}\n}");
 
   // The next run reads the written file, so nothing is kept again.
   std::filesystem::remove(Dir() / "config.json.bak");
@@ -109,14 +122,14 @@ TEST_F(MainFrameStartup, AnUnwritableSettingsFileDoesNotStopTheClose) {
 TEST_F(MainFrameStartup, QuitClosesTheProjectThenTheWindow) {
   WriteConfig("{\"APP_VERSION\": \"v1.0\", \"LANGUAGE\": \"eng\", \"RECENT_FILES\": {\"demo\": \"/p/demo.ppr\"}}");
   MainFrame* f = Start();
-  f->_ppr_object = std::make_unique<ppr::PPR>("CV7100", "demo");
+  MainFrameProbe(f)._ppr_object = std::make_unique<ppr::PPR>("CV7100", "demo");
   wxWindowList::size_type before = wxTopLevelWindows.size();
   wxCommandEvent quit(wxEVT_MENU, MainFrame::MENU_PRJ_EXIT_ID);
   f->ProcessWindowEvent(quit);
   frame_ = nullptr;
   FlushEvents();
   EXPECT_EQ(wxTopLevelWindows.size(), before - 1);
-  EXPECT_EQ(ReadText(Dir() / "config.json"),
+  EXPECT_EQ(WithoutLayout(ReadText(Dir() / "config.json")),
             "{\n    \"APP_VERSION\": \"v1.0\",\n    \"LANGUAGE\": \"eng\",\n    \"RECENT_FILES\": {\n"
             "        \"demo\": \"/p/demo.ppr\"\n    }\n}");
 }
@@ -125,8 +138,8 @@ TEST_F(MainFrameStartup, LogRecordsGoToTheDailyFileWhenLogIsOn) {
   WriteConfig("{\"APP_VERSION\": \"v1.0\", \"LANGUAGE\": \"eng\", \"LOG\": \"yes\"}");
   MainFrame* f = Start();
   const std::filesystem::path file = Dir() / "Log" / ("log_" + ppr::local_date() + ".txt");
-  EXPECT_EQ(f->_log_file, file);
-  EXPECT_EQ(f->_log_dir, Dir() / "Log");
+  EXPECT_EQ(MainFrameProbe(f)._log_file, file);
+  EXPECT_EQ(MainFrameProbe(f)._log_dir, Dir() / "Log");
   CloseFrame();
   const std::string text = ReadText(file);
   EXPECT_NE(text.find("main_frame_ui.cpp:InitializeUI    Frame Initialize OK\n"), std::string::npos) << text;

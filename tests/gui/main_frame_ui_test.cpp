@@ -1,6 +1,7 @@
 // Menus and tool row of the main window in both languages.
 #include <memory>
 
+#include "main_frame_probe.h"
 #include "main_frame_test_fixture.h"
 
 namespace {
@@ -23,7 +24,10 @@ const MenuCase kMenuCases[] = {
     {17, "Quit\tCtrl+Q", "退出\tCtrl+Q", wxACCEL_CTRL, 'Q'},
     {21, "Undo\tCtrl+Z", "撤销\tCtrl+Z", wxACCEL_CTRL, 'Z'},
     {22, "Undo Last", "撤销后面操作", 0, 0},
-    {23, "Undo All\tShift+Ctrl+Z", "撤销所有\tShift+Ctrl+Z", wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'},
+    {24, "Redo\tCtrl+Y", "重做\tCtrl+Y", wxACCEL_CTRL, 'Y'},
+    // Shift+Ctrl+Z belongs to Redo, as in most editors.
+    {23, "Undo All", "撤销所有", 0, 0},
+    {25, "Find\tCtrl+F", "查找\tCtrl+F", wxACCEL_CTRL, 'F'},
     {31, "Export Pin", "导出Pin", 0, 0},
     {32, "Export Power", "导出Power", 0, 0},
     {33, "Check IOMux", "检查IOmux", 0, 0},
@@ -31,6 +35,7 @@ const MenuCase kMenuCases[] = {
     {41, "Pin", "引脚", 0, 0},
     {42, "Peripheral", "外设", 0, 0},
     {43, "Power Domain", "电源域", 0, 0},
+    {44, "Problems", "问题", 0, 0},
     {46, "Function", "功能", 0, 0},
     {47, "Log", "日志", 0, 0},
     {50, "Output", "输出", 0, 0},
@@ -66,6 +71,11 @@ TEST_P(MainFrameMenus, LabelsIdentifiersAndAccelerators) {
       EXPECT_EQ(accel->GetKeyCode(), c.accel_key);
     }
   }
+  // Redo answers a second chord.
+  const auto& extra = bar->FindItem(MainFrame::MENU_EDIT_REDO_ID)->GetExtraAccels();
+  ASSERT_EQ(extra.size(), 1u);
+  EXPECT_EQ(extra[0].GetFlags(), wxACCEL_CTRL | wxACCEL_SHIFT);
+  EXPECT_EQ(extra[0].GetKeyCode(), 'Z');
 }
 
 TEST_P(MainFrameMenus, MenusHoldTheirItemsInOrder) {
@@ -79,9 +89,9 @@ TEST_P(MainFrameMenus, MenusHoldTheirItemsInOrder) {
 
   const int sep = wxID_SEPARATOR;
   EXPECT_EQ(ItemIds(bar->GetMenu(0)), (std::vector<int>{11, 12, 13, 14, 15, sep, 16, sep, 17}));
-  EXPECT_EQ(ItemIds(bar->GetMenu(1)), (std::vector<int>{21, 22, 23}));
+  EXPECT_EQ(ItemIds(bar->GetMenu(1)), (std::vector<int>{21, 24, 22, 23, sep, 25}));
   EXPECT_EQ(ItemIds(bar->GetMenu(2)), (std::vector<int>{31, 32, 33, 34}));
-  EXPECT_EQ(ItemIds(bar->GetMenu(3)), (std::vector<int>{41, 46, sep, 42, 43, sep, 47, 50}));
+  EXPECT_EQ(ItemIds(bar->GetMenu(3)), (std::vector<int>{41, 46, 44, sep, 42, 43, sep, 47, 50}));
   EXPECT_EQ(bar->FindItem(16)->GetSubMenu(), f->RecentMenu());
 
   // Only the View items are check items; Log and Output start unchecked.
@@ -98,7 +108,7 @@ TEST_P(MainFrameMenus, ToolRowMirrorsTheProjectAndEditItems) {
   MainFrame* f = Start(GetParam());
   wxAuiToolBar* tools = f->ToolRow();
   const int sep = -1;
-  const std::vector<int> expected{11, 12, 13, 15, sep, 21, 22, 23, sep};
+  const std::vector<int> expected{11, 12, 13, 15, sep, 21, 24, 22, 23, sep};
   ASSERT_EQ(tools->GetToolCount(), static_cast<int>(expected.size()));
   EXPECT_EQ(tools->GetToolPacking(), 5);
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -146,13 +156,13 @@ TEST_F(MainFrameEnabling, ItemsAndToolsFollowTheProjectAndItsLog) {
   };
   for (const State& s : states) {
     SCOPED_TRACE(s.name);
-    f->_ppr_object.reset();
+    MainFrameProbe(f)._ppr_object.reset();
     if (s.project) {
-      f->_ppr_object = std::make_unique<ppr::PPR>("CV7100", "demo");
-      f->_ppr_object->HasModified(s.modified);
+      MainFrameProbe(f)._ppr_object = std::make_unique<ppr::PPR>("CV7100", "demo");
+      MainFrameProbe(f)._ppr_object->HasModified(s.modified);
     }
-    f->_project_log_list.clear();
-    if (s.records) f->_project_log_list.push_front(ppr::UndoRecord{OP_ADD, {}});
+    MainFrameProbe(f)._history.clear();
+    if (s.records) MainFrameProbe(f)._history.record(ppr::UndoRecord{OP_ADD, {}});
     UpdateUI();
 
     const bool open = s.project;
@@ -161,9 +171,10 @@ TEST_F(MainFrameEnabling, ItemsAndToolsFollowTheProjectAndItsLog) {
         {11, !open},    {12, !open},    {13, open && (s.modified || s.records)},
         {14, open},     {15, open},     {16, true},
         {17, true},     {21, undoable}, {22, undoable},
-        {23, undoable}, {31, open},     {32, open},
-        {33, open},     {34, open},     {41, true},
-        {42, true},     {43, true},     {46, true},
+        {23, undoable}, {24, false},    {25, true},
+        {31, open},     {32, open},     {33, open},
+        {34, open},     {41, true},     {42, true},
+        {43, true},     {46, true},     {44, true},
         {47, true},     {50, true},     {MainFrame::MENU_PRJ_RECENT_ID_BASE, !open},
     };
     for (const auto& [id, enabled] : expected) {
@@ -192,8 +203,8 @@ TEST_F(MainFrameEnabling, RecentSubmenuListsTheRecentProjectsInOrder) {
   }
 
   // Rebuilt from the list, e.g. after a project was shown.
-  f->_recent_mgr.open("x", "/p/x.ppr");
-  f->BuildRecentMenu();
+  MainFrameProbe(f)._recent_mgr.open("x", "/p/x.ppr");
+  MainFrameProbe(f).BuildRecentMenu();
   ASSERT_EQ(recent->GetMenuItemCount(), 5u);
   EXPECT_EQ(recent->FindItemByPosition(0)->GetItemLabelText(), wxS("x"));
   EXPECT_EQ(recent->FindItemByPosition(1)->GetItemLabelText(), wxS("Tom & Jerry"));

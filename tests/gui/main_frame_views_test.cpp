@@ -2,6 +2,7 @@
 #include <wx/uiaction.h>
 
 #include "main_frame_test_fixture.h"
+#include "panel/problem_panel_ex.h"
 #include "panel/log_panel_ex.h"
 #include "panel/output_panel_ex.h"
 #include "panel/pin_panel_ex.h"
@@ -54,7 +55,7 @@ TEST_F(MainFrameViews, ThreeDockedNotebooksWithTheirPages) {
     std::vector<std::string> tabs;
   };
   const PaneCase cases[] = {
-      {"NBLeftBottom", "pin", wxAUI_DOCK_BOTTOM, wxSize(-1, 400), {"Pin"}},
+      {"NBLeftBottom", "pin", wxAUI_DOCK_BOTTOM, wxSize(-1, 400), {"Pin", "Problems"}},
       {"NBCenter", "other", wxAUI_DOCK_RIGHT, wxSize(700, -1), {"Peripheral", "Power Domain"}},
       {"NBLeftTop", "route", wxAUI_DOCK_CENTER, wxSize(900, -1), {"Function"}},
   };
@@ -78,7 +79,8 @@ TEST_F(MainFrameViews, ThreeDockedNotebooksWithTheirPages) {
 
   // Pages in their fixed order, hidden ones included; every view in its notebook.
   EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("Pin")), 0);
-  EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("Output")), 1);
+  EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("Problems")), 1);
+  EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("Output")), 2);
   EXPECT_EQ(f->GetPageIndex(f->NotebookCenter(), wxS("Peripheral")), 0);
   EXPECT_EQ(f->GetPageIndex(f->NotebookCenter(), wxS("Power Domain")), 1);
   EXPECT_EQ(f->GetPageIndex(f->NotebookCenter(), wxS("Log")), 2);
@@ -91,20 +93,22 @@ TEST_F(MainFrameViews, ThreeDockedNotebooksWithTheirPages) {
   ASSERT_NE(f->GetPowerView(), nullptr);
   ASSERT_NE(f->GetLogView(), nullptr);
   ASSERT_NE(f->GetOutputView(), nullptr);
+  ASSERT_NE(f->GetProblemView(), nullptr);
   EXPECT_EQ(f->GetPinView()->GetParent(), f->NotebookLeftBottom());
   EXPECT_EQ(f->GetRouteView()->GetParent(), f->NotebookLeftTop());
   EXPECT_EQ(f->GetPowerView()->GetParent(), f->NotebookCenter());
   EXPECT_EQ(f->GetLogView()->GetParent(), f->NotebookCenter());
   EXPECT_EQ(f->GetOutputView()->GetParent(), f->NotebookLeftBottom());
+  EXPECT_EQ(f->GetProblemView()->GetParent(), f->NotebookLeftBottom());
 }
 
 TEST_F(MainFrameViews, ChineseCaptionsEqualTheViewItems) {
   MainFrame* f = Start("cn");
-  EXPECT_EQ(Tabs(f->NotebookLeftBottom()), (std::vector<std::string>{"引脚"}));
+  EXPECT_EQ(Tabs(f->NotebookLeftBottom()), (std::vector<std::string>{"引脚", "问题"}));
   EXPECT_EQ(Tabs(f->NotebookCenter()), (std::vector<std::string>{"外设", "电源域"}));
   EXPECT_EQ(Tabs(f->NotebookLeftTop()), (std::vector<std::string>{"功能"}));
   EXPECT_EQ(f->GetPageIndex(f->NotebookCenter(), wxS("日志")), 2);
-  EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("输出")), 1);
+  EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("输出")), 2);
 }
 
 struct ViewCase {
@@ -116,8 +120,9 @@ struct ViewCase {
 };
 
 const ViewCase kViews[] = {
-    {41, "Pin", 0, 0, true},          {50, "Output", 0, 1, false}, {42, "Peripheral", 1, 0, true},
-    {43, "Power Domain", 1, 1, true}, {47, "Log", 1, 2, false},    {46, "Function", 2, 0, true},
+    {41, "Pin", 0, 0, true},        {44, "Problems", 0, 1, true},     {50, "Output", 0, 2, false},
+    {42, "Peripheral", 1, 0, true}, {43, "Power Domain", 1, 1, true}, {47, "Log", 1, 2, false},
+    {46, "Function", 2, 0, true},
 };
 
 wxAuiNotebook* NotebookOf(MainFrame* f, int which) {

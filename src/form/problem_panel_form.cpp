@@ -1,0 +1,13 @@
+#include "form/problem_panel_form.h"
+
+#include <wx/sizer.h>
+
+ProblemPanel::ProblemPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+    : wxPanel(parent, id, pos, size, style) {
+  auto* box = new wxBoxSizer(wxVERTICAL);
+  m_list_problems = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  box->Add(m_list_problems, 1, wxALL | wxEXPAND, 5);
+  SetSizer(box);
+  Layout();
+}

@@ -1,0 +1,182 @@
+#include "panel/problem_panel_ex.h"
+
+#include <wx/dcmemory.h>
+#include <wx/imaglist.h>
+#include <wx/menu.h>
+#include <wx/wupdlock.h>
+
+#include "app/user_event.h"
+#include "form/ui_util.h"
+#include "ppr/text_util.h"
+
+namespace {
+
+const ui::Tr STR_CAPTION{"Problems", "问题"};
+const ui::Tr STR_COLLABEL_LIST[] = {
+    {"Severity", "级别"},
+    {"Rule", "规则"},
+    {"Message", "信息"},
+    {"Subjects", "对象"},
+};
+const int COL_WIDTHS[] = {90, 150, 520, 300};
+const ui::Tr STR_SEVERITY[] = {{"error", "错误"}, {"warning", "警告"}, {"info", "提示"}};
+const ui::Tr STR_JUMP{"Go to", "转到"};
+const ui::Tr STR_NO_FIX{"No quick fix", "没有快速修复"};
+
+constexpr int kIconSize = 16;
+constexpr int kFixIdBase = 1000;
+
+// The severity marks: a red disc, an amber triangle, a blue disc; drawn here so that they look the same
+// whatever icon theme the desktop has.
+wxBitmap SeverityIcon(ppr::Severity severity) {
+  wxBitmap bmp(kIconSize, kIconSize, 24);
+  wxMemoryDC dc(bmp);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  switch (severity) {
+    case ppr::Severity::Error:
+      dc.SetBrush(wxBrush(wxColour(0xd0, 0x20, 0x20)));
+      dc.DrawCircle(8, 8, 7);
+      dc.SetPen(wxPen(*wxWHITE, 2));
+      dc.DrawLine(5, 5, 11, 11);
+      dc.DrawLine(11, 5, 5, 11);
+      break;
+    case ppr::Severity::Warning: {
+      dc.SetBrush(wxBrush(wxColour(0xf0, 0xa0, 0x00)));
+      const wxPoint tri[] = {{8, 1}, {15, 14}, {1, 14}};
+      dc.DrawPolygon(3, tri);
+      dc.SetPen(wxPen(*wxBLACK, 2));
+      dc.DrawLine(8, 5, 8, 10);
+      dc.DrawPoint(8, 12);
+      break;
+    }
+    case ppr::Severity::Info:
+      dc.SetBrush(wxBrush(wxColour(0x20, 0x60, 0xd0)));
+      dc.DrawCircle(8, 8, 7);
+      dc.SetPen(wxPen(*wxWHITE, 2));
+      dc.DrawLine(8, 7, 8, 12);
+      dc.DrawPoint(8, 4);
+      break;
+  }
+  dc.SelectObject(wxNullBitmap);
+  return bmp;
+}
+
+std::string SubjectsText(const ppr::Problem& p) {
+  std::vector<std::string> parts;
+  if (p.pin) parts.push_back("pin=" + *p.pin);
+  if (!p.routes.empty()) parts.push_back("routes=" + ppr::join(p.routes, "|"));
+  if (p.ip) parts.push_back("ip=" + *p.ip);
+  if (p.domain) parts.push_back("domain=" + *p.domain);
+  if (p.property) parts.push_back("property=" + *p.property);
+  return ppr::join(parts, " ");
+}
+
+}  // namespace
+
+ProblemPanelEx::ProblemPanelEx(wxWindow* parent, const std::string& language, const std::filesystem::path& icon_dir)
+    : ProblemPanel(parent), _language(language), _icon_dir(icon_dir) {
+  _icons = new wxImageList(kIconSize, kIconSize, false, 3);
+  for (ppr::Severity s : {ppr::Severity::Error, ppr::Severity::Warning, ppr::Severity::Info})
+    _icons->Add(SeverityIcon(s));
+  m_list_problems->SetImageList(_icons, wxIMAGE_LIST_SMALL);
+  for (int i = 0; i < 4; ++i) {
+    m_list_problems->AppendColumn(ui::Pick(STR_COLLABEL_LIST[i], _language), wxLIST_FORMAT_LEFT, COL_WIDTHS[i]);
+  }
+  m_list_problems->Bind(wxEVT_LIST_ITEM_ACTIVATED, &ProblemPanelEx::OnActivated, this);
+  m_list_problems->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &ProblemPanelEx::OnContextMenu, this);
+}
+
+// The list does not own an image list given with SetImageList.
+ProblemPanelEx::~ProblemPanelEx() {
+  m_list_problems->SetImageList(nullptr, wxIMAGE_LIST_SMALL);
+  delete _icons;
+}
+
+void ProblemPanelEx::SetProblems(std::vector<ppr::Problem> problems, FixPlanner planner) {
+  _problems = std::move(problems);
+  _planner = std::move(planner);
+  _open = true;
+  wxWindowUpdateLocker freeze(m_list_problems);
+  m_list_problems->DeleteAllItems();
+  const bool cn = ui::IsChinese(_language);
+  for (std::size_t i = 0; i < _problems.size(); ++i) {
+    const ppr::Problem& p = _problems[i];
+    const int sev = static_cast<int>(p.severity);
+    const long row = m_list_problems->InsertItem(static_cast<long>(i), ui::Pick(STR_SEVERITY[sev], _language), sev);
+    m_list_problems->SetItem(row, 1, ui::U8(p.rule));
+    m_list_problems->SetItem(row, 2, ui::U8(p.message[cn ? 1 : 0]));
+    m_list_problems->SetItem(row, 3, ui::U8(SubjectsText(p)));
+  }
+}
+
+void ProblemPanelEx::SetProblems() {
+  _problems.clear();
+  _planner = nullptr;
+  _open = false;
+  m_list_problems->DeleteAllItems();
+}
+
+wxString ProblemPanelEx::Caption() const {
+  const wxString base = ui::Pick(STR_CAPTION, _language);
+  if (!_open) return base;
+  const ppr::ProblemCounts c = Counts();
+  if (ui::IsChinese(_language)) {
+    return base + ui::U8(fmt::format(" ({} 个错误, {} 个警告)", c.errors, c.warnings));
+  }
+  return base + ui::U8(fmt::format(" ({} {}, {} {})", c.errors, c.errors == 1 ? "error" : "errors", c.warnings,
+                                   c.warnings == 1 ? "warning" : "warnings"));
+}
+
+void ProblemPanelEx::JumpToSubject(long row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= _problems.size()) return;
+  const ppr::Problem& p = _problems[static_cast<std::size_t>(row)];
+  if (p.pin) PostUserCmd(this, CMD_JUMP_INTO_PIN, SRC_PROBLEM, {*p.pin});
+  if (!p.routes.empty()) {
+    PostUserCmd(this, CMD_JUMP_INTO_ROUTE, SRC_PROBLEM, {p.routes.front()});
+    if (p.ip) PostUserCmd(this, CMD_JUMP_INTO_IP, SRC_PROBLEM, {*p.ip, p.routes.front()});
+  }
+  if (p.domain) PostUserCmd(this, CMD_JUMP_INTO_DOMAIN, SRC_PROBLEM, {*p.domain});
+}
+
+std::vector<ppr::QuickFix> ProblemPanelEx::FixesOf(long row) const {
+  if (!_planner || row < 0 || static_cast<std::size_t>(row) >= _problems.size()) return {};
+  return _planner(_problems[static_cast<std::size_t>(row)]);
+}
+
+void ProblemPanelEx::ApplyFix(long row, std::size_t fix) {
+  const std::vector<ppr::QuickFix> fixes = FixesOf(row);
+  if (fix < fixes.size()) PostFix(fixes[fix]);
+}
+
+void ProblemPanelEx::PostFix(const ppr::QuickFix& fix) {
+  for (const ppr::Command& c : fix.commands) PostUserCmd(this, c.cmd, c.source, c.param);
+}
+
+void ProblemPanelEx::OnActivated(wxListEvent& e) { JumpToSubject(e.GetIndex()); }
+
+void ProblemPanelEx::OnContextMenu(wxListEvent& e) {
+  const long row = e.GetIndex();
+  if (row < 0 || static_cast<std::size_t>(row) >= _problems.size()) return;
+  const std::vector<ppr::QuickFix> fixes = FixesOf(row);
+  const bool cn = ui::IsChinese(_language);
+  wxMenu menu;
+  menu.Append(kFixIdBase - 1, ui::Pick(STR_JUMP, _language));
+  menu.AppendSeparator();
+  for (std::size_t i = 0; i < fixes.size(); ++i) {
+    // Labels may hold "&" (signal names do not, but a chip description could).
+    wxString label = ui::U8(fixes[i].label[cn ? 1 : 0]);
+    label.Replace(wxS("&"), wxS("&&"));
+    menu.Append(kFixIdBase + static_cast<int>(i), label);
+  }
+  if (fixes.empty()) menu.Append(kFixIdBase - 2, ui::Pick(STR_NO_FIX, _language))->Enable(false);
+  // A list event's point is in the list's own coordinates.
+  _popup_point = ScreenToClient(m_list_problems->ClientToScreen(e.GetPoint()));
+  const int chosen = GetPopupMenuSelectionFromUser(menu, _popup_point);
+  if (chosen == kFixIdBase - 1) {
+    JumpToSubject(row);
+  } else if (chosen >= kFixIdBase && static_cast<std::size_t>(chosen - kFixIdBase) < fixes.size()) {
+    PostFix(fixes[static_cast<std::size_t>(chosen - kFixIdBase)]);
+  }
+}
