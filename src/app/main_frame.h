@@ -34,6 +34,7 @@ class PeripheralPanelEx;
 class PinPanelEx;
 class PowerPanelEx;
 class ProblemPanelEx;
+class PackagePanelEx;
 class RoutePanelEx;
 
 // Directory of the running executable: every fixed path of the program is taken relative to it.
@@ -62,6 +63,7 @@ class MainFrame : public wxFrame {
   static constexpr int MENU_VIEW_PERI_ID = 42;
   static constexpr int MENU_VIEW_PWD_ID = 43;
   static constexpr int MENU_VIEW_PROBLEM_ID = 44;
+  static constexpr int MENU_VIEW_PACKAGE_ID = 45;
   static constexpr int MENU_VIEW_ROUTE_ID = 46;
   static constexpr int MENU_VIEW_LOG_ID = 47;
   static constexpr int MENU_VIEW_OUTPUT_ID = 50;
@@ -146,6 +148,7 @@ class MainFrame : public wxFrame {
   LogPanelEx* GetLogView() const;
   OutputPanelEx* GetOutputView() const;
   ProblemPanelEx* GetProblemView() const;
+  PackagePanelEx* GetPackageView() const;
 
   wxAuiNotebook* NotebookLeftBottom() const { return _nb_left_bottom; }
   wxAuiNotebook* NotebookCenter() const { return _nb_center; }

@@ -8,6 +8,7 @@
 #include "app/main_frame.h"
 #include "form/ui_util.h"
 #include "panel/log_panel_ex.h"
+#include "panel/package_panel_ex.h"
 #include "panel/peripheral_panel_ex.h"
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
@@ -22,7 +23,8 @@ void MainFrame::OnUserCmd(UserEvent& event) {
   PeripheralPanelEx* peri_view = GetPeripheralView();
   PowerPanelEx* power_view = GetPowerView();
   LogPanelEx* log_view = GetLogView();
-  if (!pin_view || !route_view || !peri_view || !power_view || !log_view) return;
+  PackagePanelEx* package_view = GetPackageView();
+  if (!pin_view || !route_view || !peri_view || !power_view || !log_view || !package_view) return;
 
   const ppr::Command command{event.cmd, event.source, event.param};
   const std::shared_ptr<ppr::RoutePanelDS> routes = route_view->DataSource();
@@ -41,6 +43,7 @@ void MainFrame::OnUserCmd(UserEvent& event) {
     case CMD_JUMP_INTO_PIN:
       if (reveal) BringViewToFront(MENU_VIEW_PIN_ID);
       pin_view->JumpPin(text(0));
+      package_view->JumpPin(text(0));
       return;
     case CMD_JUMP_INTO_IP:
       if (reveal) BringViewToFront(MENU_VIEW_PERI_ID);
@@ -49,6 +52,7 @@ void MainFrame::OnUserCmd(UserEvent& event) {
     case CMD_JUMP_INTO_ROUTE:
       if (reveal) BringViewToFront(MENU_VIEW_ROUTE_ID);
       route_view->JumpRoute(text(0));
+      package_view->JumpRoute(text(0));
       return;
     case CMD_JUMP_INTO_DOMAIN:
       if (reveal) BringViewToFront(MENU_VIEW_PWD_ID);
@@ -58,11 +62,13 @@ void MainFrame::OnUserCmd(UserEvent& event) {
       route_view->AddRoute(text(1));
       peri_view->AddRoute(text(2), text(1));
       pin_view->AddRoute(text(0), text(1));
+      package_view->AddRoute(text(0), text(1));
       break;
     case CMD_DEL_ROUTE:
       route_view->DelRoute(text(1));
       peri_view->DelRoute(text(2), text(1));
       pin_view->DelRoute(text(0), text(1));
+      package_view->DelRoute(text(0), text(1));
       break;
     case CMD_CHANGE_ROUTE_PROP:
       if (from_undo) route_view->ChangeRoute(number(2), text(1));

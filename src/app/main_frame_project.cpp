@@ -13,6 +13,7 @@
 #include "panel/log_panel_ex.h"
 #include "panel/new_project_dlg_ex.h"
 #include "panel/output_panel_ex.h"
+#include "panel/package_panel_ex.h"
 #include "panel/peripheral_panel_ex.h"
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
@@ -163,7 +164,22 @@ void MainFrame::ProjectOpenUI(bool skip_recent) {
     _recent_mgr.open(_ppr_object->Name(), _ppr_object->SavePath().u8string());
     BuildRecentMenu();
   }
-  GetPinView()->SetDataSource(std::move(pins));
+  PinPanelEx* pin_view = GetPinView();
+  pin_view->SetDataSource(std::move(pins));
+  // The package reads the pin view's table (routes, filters, search text) and the power grid's voltages.
+  PackagePanelEx::Source package;
+  package.chip = _current_chip_dict.get();
+  package.pins = pin_view->DataSource();
+  package.power = power;
+  package.voltage = [this](const std::string& domain) {
+    const ppr::JsonMap grid = GetPowerView()->GetDataSource();
+    const ppr::Json* row = grid.find(domain);
+    return row && row->is_array() && row->size() == 3 && (*row)[2].is_string() ? (*row)[2].get<std::string>()
+                                                                               : std::string();
+  };
+  package.project = _ppr_object->Name();
+  package.chip_name = _current_chip;
+  GetPackageView()->SetDataSource(std::move(package));
   RoutePanelEx* route_view = GetRouteView();
   route_view->SetAssistData(chip.at("pull"), chip.at("drive_strength"), chip.at("slew"), chip.at("schmitt"));
   route_view->SetDataSource(routes);
@@ -176,6 +192,7 @@ void MainFrame::ProjectOpenUI(bool skip_recent) {
 
 void MainFrame::ProjectCloseUI() {
   SetTitle(BaseTitle());
+  GetPackageView()->SetDataSource();  // before the pin view drops the table it reads
   GetPinView()->SetDataSource();
   RoutePanelEx* route_view = GetRouteView();
   route_view->SetDataSource();

@@ -10,6 +10,7 @@
 #include "panel/peripheral_panel_ex.h"
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
+#include "panel/package_panel_ex.h"
 #include "panel/problem_panel_ex.h"
 #include "panel/route_panel_ex.h"
 
@@ -87,6 +88,7 @@ const std::vector<MainFrame::Action>& MainFrame::ActionTable() {
       {MENU_VIEW_PIN_ID,         kView,     kCheck,               {"Pin", "引脚"},                        nullptr,        {},    nullptr,              false, nullptr,                   nullptr},
       {MENU_VIEW_ROUTE_ID,       kView,     kCheck,               {"Function", "功能"},                   nullptr,        {},    nullptr,              false, nullptr,                   nullptr},
       {MENU_VIEW_PROBLEM_ID,     kView,     kCheck,               {"Problems", "问题"},                   nullptr,        {},    nullptr,              false, nullptr,                   nullptr},
+      {MENU_VIEW_PACKAGE_ID,     kView,     kCheck,               {"Package", "封装"},                    nullptr,        {},    nullptr,              false, nullptr,                   nullptr},
       {MENU_VIEW_PERI_ID,        kView,     kCheck,               {"Peripheral", "外设"},                 nullptr,        {},    nullptr,              true,  nullptr,                   nullptr},
       {MENU_VIEW_PWD_ID,         kView,     kCheck,               {"Power Domain", "电源域"},             nullptr,        {},    nullptr,              false, nullptr,                   nullptr},
       {MENU_VIEW_LOG_ID,         kView,     kCheck,               {"Log", "日志"},                        nullptr,        {},    nullptr,              true,  nullptr,                   nullptr},
@@ -103,6 +105,8 @@ const std::vector<MainFrame::Page>& MainFrame::PageTable() {
        [](M& f, wxWindow* p) -> wxWindow* { return new PinPanelEx(p, f._language, f._icon_dir); }},
       {MENU_VIEW_PROBLEM_ID, "problems", Dock::Bottom, true,
        [](M& f, wxWindow* p) -> wxWindow* { return new ProblemPanelEx(p, f._language, f._icon_dir); }},
+      {MENU_VIEW_PACKAGE_ID, "package", Dock::Bottom, true,
+       [](M& f, wxWindow* p) -> wxWindow* { return new PackagePanelEx(p, f._language); }},
       {MENU_VIEW_OUTPUT_ID, "output", Dock::Bottom, false,
        [](M& f, wxWindow* p) -> wxWindow* { return new OutputPanelEx(p, f._language); }},
       {MENU_VIEW_PERI_ID, "peripheral", Dock::Right, true,
@@ -216,6 +220,11 @@ void MainFrame::InitializeUI() {
   Bind(wxEVT_AUI_PANE_CLOSE, &MainFrame::OnPaneClose, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
   Bind(EVT_USER, &MainFrame::OnUserCmd, this, ID_USER_CMD());
+  // The package view rings the balls that the pin view's filters and search text show.
+  Bind(EVT_PIN_FILTER_CHANGED, [this](wxCommandEvent& e) {
+    if (PackagePanelEx* package = GetPackageView()) package->MirrorFilter();
+    e.Skip();
+  });
 
   SetWindowIcon();
   Move(0, 0);

@@ -12,6 +12,7 @@
 #include "panel/peripheral_panel_ex.h"
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
+#include "panel/package_panel_ex.h"
 #include "panel/problem_panel_ex.h"
 #include "panel/route_panel_ex.h"
 
@@ -131,6 +132,8 @@ LogPanelEx* MainFrame::GetLogView() const { return FindView<LogPanelEx>(MENU_VIE
 OutputPanelEx* MainFrame::GetOutputView() const { return FindView<OutputPanelEx>(MENU_VIEW_OUTPUT_ID); }
 
 ProblemPanelEx* MainFrame::GetProblemView() const { return FindView<ProblemPanelEx>(MENU_VIEW_PROBLEM_ID); }
+
+PackagePanelEx* MainFrame::GetPackageView() const { return FindView<PackagePanelEx>(MENU_VIEW_PACKAGE_ID); }
 
 void MainFrame::OnViewCheck(wxCommandEvent& event) {
   for (const PageSlot& s : _pages) {

@@ -364,7 +364,7 @@ TEST_F(LifecycleTest, SaveAfterSaveAsWritesTheFileItChose) {
                 ExpectSavedFile(one));
   Post(CMD_ADD_ROUTE, SRC_PIN, ParamsOf("UART2_TX_M0"));
   Post(CMD_DEL_ROUTE, SRC_ROUTE, ParamsOf("UART2_TX_M0"));
-  ASSERT_EQ(Log()->RecordCount(), 2);
+  ASSERT_EQ(Log()->RecordCount(), 3);  // the record saved by Save As stays in the history
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(ui::U8(U8Path(two)), wxS("twice")),
                 ExpectSavedFile(two));
   ASSERT_TRUE(fs::exists(two));

@@ -36,6 +36,8 @@ const MenuCase kMenuCases[] = {
     {42, "Peripheral", "外设", 0, 0},
     {43, "Power Domain", "电源域", 0, 0},
     {44, "Problems", "问题", 0, 0},
+    {45, "Package", "封装", 0, 0},
+    {51, "Reset Layout", "重置布局", 0, 0},
     {46, "Function", "功能", 0, 0},
     {47, "Log", "日志", 0, 0},
     {50, "Output", "输出", 0, 0},
@@ -91,13 +93,13 @@ TEST_P(MainFrameMenus, MenusHoldTheirItemsInOrder) {
   EXPECT_EQ(ItemIds(bar->GetMenu(0)), (std::vector<int>{11, 12, 13, 14, 15, sep, 16, sep, 17}));
   EXPECT_EQ(ItemIds(bar->GetMenu(1)), (std::vector<int>{21, 24, 22, 23, sep, 25}));
   EXPECT_EQ(ItemIds(bar->GetMenu(2)), (std::vector<int>{31, 32, 33, 34}));
-  EXPECT_EQ(ItemIds(bar->GetMenu(3)), (std::vector<int>{41, 46, 44, sep, 42, 43, sep, 47, 50}));
+  EXPECT_EQ(ItemIds(bar->GetMenu(3)), (std::vector<int>{41, 46, 44, 45, sep, 42, 43, sep, 47, 50, sep, 51}));
   EXPECT_EQ(bar->FindItem(16)->GetSubMenu(), f->RecentMenu());
 
   // Only the View items are check items; Log and Output start unchecked.
   for (const MenuCase& c : kMenuCases) {
     wxMenuItem* item = bar->FindItem(c.id);
-    EXPECT_EQ(item->IsCheckable(), c.id >= 41 && c.id <= 50) << c.id;
+    EXPECT_EQ(item->IsCheckable(), c.id >= 41 && c.id <= 50) << c.id;  // Reset Layout (51) is a plain item
     if (item->IsCheckable()) {
       EXPECT_EQ(item->IsChecked(), c.id != 47 && c.id != 50) << c.id;
     }
@@ -168,14 +170,32 @@ TEST_F(MainFrameEnabling, ItemsAndToolsFollowTheProjectAndItsLog) {
     const bool open = s.project;
     const bool undoable = open && s.records;
     const std::pair<int, bool> expected[] = {
-        {11, !open},    {12, !open},    {13, open && (s.modified || s.records)},
-        {14, open},     {15, open},     {16, true},
-        {17, true},     {21, undoable}, {22, undoable},
-        {23, undoable}, {24, false},    {25, true},
-        {31, open},     {32, open},     {33, open},
-        {34, open},     {41, true},     {42, true},
-        {43, true},     {46, true},     {44, true},
-        {47, true},     {50, true},     {MainFrame::MENU_PRJ_RECENT_ID_BASE, !open},
+        {11, !open},
+        {12, !open},
+        {13, open && (s.modified || s.records)},
+        {14, open},
+        {15, open},
+        {16, true},
+        {17, true},
+        {21, undoable},
+        {22, undoable},
+        {23, undoable},
+        {24, false},
+        {25, true},
+        {31, open},
+        {32, open},
+        {33, open},
+        {34, open},
+        {41, true},
+        {42, true},
+        {43, true},
+        {46, true},
+        {44, true},
+        {45, true},
+        {51, true},
+        {47, true},
+        {50, true},
+        {MainFrame::MENU_PRJ_RECENT_ID_BASE, !open},
     };
     for (const auto& [id, enabled] : expected) {
       EXPECT_EQ(f->GetMenuBar()->IsEnabled(id), enabled) << "menu item " << id;

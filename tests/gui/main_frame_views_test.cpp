@@ -55,7 +55,7 @@ TEST_F(MainFrameViews, ThreeDockedNotebooksWithTheirPages) {
     std::vector<std::string> tabs;
   };
   const PaneCase cases[] = {
-      {"NBLeftBottom", "pin", wxAUI_DOCK_BOTTOM, wxSize(-1, 400), {"Pin", "Problems"}},
+      {"NBLeftBottom", "pin", wxAUI_DOCK_BOTTOM, wxSize(-1, 400), {"Pin", "Problems", "Package"}},
       {"NBCenter", "other", wxAUI_DOCK_RIGHT, wxSize(700, -1), {"Peripheral", "Power Domain"}},
       {"NBLeftTop", "route", wxAUI_DOCK_CENTER, wxSize(900, -1), {"Function"}},
   };
@@ -80,7 +80,8 @@ TEST_F(MainFrameViews, ThreeDockedNotebooksWithTheirPages) {
   // Pages in their fixed order, hidden ones included; every view in its notebook.
   EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("Pin")), 0);
   EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("Problems")), 1);
-  EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("Output")), 2);
+  EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("Package")), 2);
+  EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("Output")), 3);
   EXPECT_EQ(f->GetPageIndex(f->NotebookCenter(), wxS("Peripheral")), 0);
   EXPECT_EQ(f->GetPageIndex(f->NotebookCenter(), wxS("Power Domain")), 1);
   EXPECT_EQ(f->GetPageIndex(f->NotebookCenter(), wxS("Log")), 2);
@@ -104,11 +105,11 @@ TEST_F(MainFrameViews, ThreeDockedNotebooksWithTheirPages) {
 
 TEST_F(MainFrameViews, ChineseCaptionsEqualTheViewItems) {
   MainFrame* f = Start("cn");
-  EXPECT_EQ(Tabs(f->NotebookLeftBottom()), (std::vector<std::string>{"引脚", "问题"}));
+  EXPECT_EQ(Tabs(f->NotebookLeftBottom()), (std::vector<std::string>{"引脚", "问题", "封装"}));
   EXPECT_EQ(Tabs(f->NotebookCenter()), (std::vector<std::string>{"外设", "电源域"}));
   EXPECT_EQ(Tabs(f->NotebookLeftTop()), (std::vector<std::string>{"功能"}));
   EXPECT_EQ(f->GetPageIndex(f->NotebookCenter(), wxS("日志")), 2);
-  EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("输出")), 2);
+  EXPECT_EQ(f->GetPageIndex(f->NotebookLeftBottom(), wxS("输出")), 3);
 }
 
 struct ViewCase {
@@ -120,9 +121,9 @@ struct ViewCase {
 };
 
 const ViewCase kViews[] = {
-    {41, "Pin", 0, 0, true},        {44, "Problems", 0, 1, true},     {50, "Output", 0, 2, false},
-    {42, "Peripheral", 1, 0, true}, {43, "Power Domain", 1, 1, true}, {47, "Log", 1, 2, false},
-    {46, "Function", 2, 0, true},
+    {41, "Pin", 0, 0, true},     {44, "Problems", 0, 1, true},   {45, "Package", 0, 2, true},
+    {50, "Output", 0, 3, false}, {42, "Peripheral", 1, 0, true}, {43, "Power Domain", 1, 1, true},
+    {47, "Log", 1, 2, false},    {46, "Function", 2, 0, true},
 };
 
 wxAuiNotebook* NotebookOf(MainFrame* f, int which) {
