@@ -5,10 +5,12 @@
 
 #include "form/ui_util.h"
 #include "ppr/log.h"
+#include "ppr/platform.h"
 #include "ppr/settings.h"
 
 std::filesystem::path get_program_dir() {
-  const std::filesystem::path exe(wxStandardPaths::Get().GetExecutablePath().utf8_string());
+  const std::filesystem::path exe =
+      ppr::platform::path_from_utf8(wxStandardPaths::Get().GetExecutablePath().utf8_string());
   return exe.parent_path();
 }
 
@@ -18,15 +20,19 @@ MainFrame::MainFrame(wxWindow* parent, const std::filesystem::path& program_dir)
       _program_dir(program_dir) {
   // The settings and the data library are read before the log is set up; what they log is kept until then.
   ppr::start_log_buffer();
-  _icon_dir = _program_dir / "icon";
-  _tmp_dir = _program_dir / "Temp";
-  _data_dir = _program_dir / "data";
+  const ppr::platform::RunFolders folders = ppr::platform::run_folders(_program_dir);
+  ppr::platform::prepare_run_folders(folders);
+  _icon_dir = folders.icon_dir;
+  _tmp_dir = folders.tmp_dir;
+  _data_dirs = folders.data_dirs;
+  _config_file = folders.config_file;
   std::error_code ec;
   if (!std::filesystem::is_directory(_tmp_dir, ec) && !std::filesystem::create_directories(_tmp_dir, ec)) {
     _tmp_dir.clear();
   }
   LoadConfigFile();
-  const ppr::LogTarget log = ppr::init_log(_program_dir, _configs.contains("LOG") && ppr::is_truthy(_configs["LOG"]));
+  const ppr::LogTarget log =
+      ppr::init_log(folders.log_parent, _configs.contains("LOG") && ppr::is_truthy(_configs["LOG"]));
   _log_dir = log.log_dir;
   _log_file = log.log_file;
   SetLanguage();
@@ -37,7 +43,6 @@ MainFrame::MainFrame(wxWindow* parent, const std::filesystem::path& program_dir)
 MainFrame::~MainFrame() { _aui_mgr.UnInit(); }
 
 void MainFrame::LoadConfigFile() {
-  _config_file = _program_dir / "config.json";
   ppr::Settings settings = ppr::load_settings(_config_file);
   _configs = std::move(settings.map);
   _config_unreadable = settings.unreadable;
@@ -46,14 +51,14 @@ void MainFrame::LoadConfigFile() {
   _recent_mgr.extend(settings.recent);
   // The data directory is scanned even when the settings are missing or incomplete, so a fresh
   // installation still offers its chips.
-  ppr::DataLibrary library = ppr::scan_data_library(_data_dir);
+  ppr::DataLibrary library = ppr::scan_data_library(_data_dirs);
   _all_chip_dict = std::move(library.chips);
   _all_chip_files = std::move(library.chip_files);
   _all_board_dict = std::move(library.boards);
 }
 
 std::optional<std::filesystem::path> MainFrame::GetPPRFromName(const std::string& chip, const std::string& name) const {
-  return ppr::find_template(_data_dir, chip, name);
+  return ppr::find_template(_data_dirs, chip, name);
 }
 
 bool MainFrame::SaveConfigFile() {

@@ -303,8 +303,9 @@ class MainFrame : public wxFrame {
 
   // ---- state owned by the window ----
   std::filesystem::path _program_dir;
-  std::filesystem::path _icon_dir, _data_dir;
-  std::filesystem::path _tmp_dir;  // empty when Temp could not be created
+  std::filesystem::path _icon_dir;
+  std::vector<std::filesystem::path> _data_dirs;  // read in order: an installed program's user folder first
+  std::filesystem::path _tmp_dir;                 // empty when Temp could not be created
   std::filesystem::path _config_file;
   ppr::Json _configs = ppr::Json::object();  // the settings map, key order as read
   bool _config_unreadable = false;           // config.json was there but unusable: kept as .bak at exit

@@ -50,7 +50,7 @@ enum class Format { Text, Json, Sarif };
 
 struct Options {
   Command command = Command::Help;
-  std::optional<fs::path> data_dir;  // --data; the "data" folder beside the executable when absent
+  std::optional<fs::path> data_dir;  // --data; the folders the program reads when absent
   std::vector<fs::path> projects;    // one project, two for the checks
   std::optional<fs::path> output;    // -o; standard output when absent
   // pins only

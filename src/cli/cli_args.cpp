@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "cli/cli.h"
+#include "ppr/platform.h"
 #include "ppr/text_util.h"
 
 namespace cli {
@@ -113,7 +114,8 @@ std::string usage_text() {
          "                --by-domain colours routed balls by their IO power domain\n"
          "\n"
          "Options:\n"
-         "  --data DIR    folder of the chip descriptions (default: the data folder beside this program)\n"
+         "  --data DIR    folder of the chip descriptions (default: the data folder beside this program; when\n"
+         "                installed, the user's own data folder, then the shipped one)\n"
          "  -o OUT        write the text to OUT (replaced atomically) instead of standard output\n"
          "\n"
          "Exit status: 0 success; 1 the check found a difference or a collision, validate found an error (or\n"
@@ -140,7 +142,7 @@ Options parse_args(const std::vector<std::string>& args) {
         if (o.data_dir) throw UsageError("option --data given twice");
         const std::string v = in.value(arg, "--data");
         if (v.empty()) throw UsageError("option --data needs a folder");
-        o.data_dir = v;
+        o.data_dir = ppr::platform::path_from_utf8(v);
       } else if (arg == "-o" || arg.rfind("-o", 0) == 0 || is_option(arg, "--output")) {
         if (!info || !info->output)
           throw UsageError(info ? fmt::format("{} takes no -o", info->name) : "-o comes after the subcommand");
@@ -149,7 +151,7 @@ Options parse_args(const std::vector<std::string>& args) {
         std::string v = arg == "-o" || arg.rfind("--output", 0) == 0 ? in.value(arg, arg == "-o" ? "-o" : "--output")
                                                                      : arg.substr(2);
         if (v.empty()) throw UsageError("option -o needs a file name");
-        o.output = v;
+        o.output = ppr::platform::path_from_utf8(v);
       } else if (info && info->command == Command::Pins && arg == "--routed") {
         o.routed = true;
       } else if (info && info->command == Command::Pins && arg == "--collision") {
@@ -192,7 +194,7 @@ Options parse_args(const std::vector<std::string>& args) {
       throw UsageError(fmt::format("{} takes {} project file{}; \"{}\" is one too many", info->name, info->projects,
                                    info->projects == 1 ? "" : "s", arg));
     if (arg.empty()) throw UsageError("a project file name is empty");
-    o.projects.emplace_back(arg);
+    o.projects.push_back(ppr::platform::path_from_utf8(arg));
   }
 
   if (help) {

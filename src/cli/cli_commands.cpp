@@ -18,6 +18,7 @@
 #include "ppr/package_layout.h"
 #include "ppr/package_svg.h"
 #include "ppr/pin_panel_ds.h"
+#include "ppr/platform.h"
 #include "ppr/power_export.h"
 #include "ppr/ppr.h"
 #include "ppr/route_panel_ds.h"
@@ -49,7 +50,18 @@ struct OpenProject {
   const ppr::Json& power_domain() const { return member("power_domain"); }
 };
 
-fs::path data_dir_of(const Options& o) { return o.data_dir ? *o.data_dir : ppr::executable_dir() / "data"; }
+// --data, else the folders the program itself reads (beside the executable, or the user's and the shipped
+// one of an installed program).
+std::vector<fs::path> data_dirs_of(const Options& o) {
+  if (o.data_dir) return {*o.data_dir};
+  return ppr::platform::run_folders(ppr::executable_dir()).data_dirs;
+}
+
+std::string shown_dirs(const std::vector<fs::path>& dirs) {
+  std::string text;
+  for (const auto& d : dirs) text += (text.empty() ? "" : " or ") + ppr::shown_path(d);
+  return text;
+}
 
 ppr::PPR read_project(const fs::path& path) {
   try {
@@ -65,12 +77,12 @@ ppr::PPR read_project(const fs::path& path) {
 // command: opened projects live until exit and go with the process. The pointer keeps them reachable.
 std::vector<std::unique_ptr<OpenProject>>* const g_opened = new std::vector<std::unique_ptr<OpenProject>>;
 
-const OpenProject& open_project(const fs::path& path, const fs::path& data_dir, unsigned tables) {
+const OpenProject& open_project(const fs::path& path, const std::vector<fs::path>& data_dirs, unsigned tables) {
   ppr::PPR project = read_project(path);
-  std::optional<ppr::ChipFile> chip = ppr::find_chip_description(data_dir, project.Chip());
+  std::optional<ppr::ChipFile> chip = ppr::find_chip_description(data_dirs, project.Chip());
   if (!chip)
-    throw InputError(fmt::format("{}: unknown chip \"{}\": no chip description for it in {}", path.string(),
-                                 project.Chip(), data_dir.string()));
+    throw InputError(fmt::format("{}: unknown chip \"{}\": no chip description for it in {}", ppr::shown_path(path),
+                                 project.Chip(), shown_dirs(data_dirs)));
   auto& p = *g_opened->emplace_back(
       new OpenProject{std::move(project), std::move(*chip), nullptr, nullptr, nullptr, nullptr});
 
@@ -80,12 +92,12 @@ const OpenProject& open_project(const fs::path& path, const fs::path& data_dir, 
       p.pins = std::make_unique<ppr::PinPanelDS>(p.chip.description, p.project.IORoute(), p.signals);
     if (tables & POWER) p.power = std::make_shared<const ppr::PowerDS>(p.power_domain());
   } catch (const std::exception& e) {
-    throw InputError(fmt::format("{}: malformed chip description: {}", p.chip.path.string(), e.what()));
+    throw InputError(fmt::format("{}: malformed chip description: {}", ppr::shown_path(p.chip.path), e.what()));
   }
   try {
     p.routes = std::make_unique<ppr::RoutePanelDS>(&p.project.IORoute(), p.signals, p.power);
   } catch (const std::exception& e) {
-    throw InputError(fmt::format("invalid project file: {}: {}", path.string(), e.what()));
+    throw InputError(fmt::format("invalid project file: {}: {}", ppr::shown_path(path), e.what()));
   }
   return p;
 }
@@ -97,7 +109,7 @@ void write_stdout(std::string_view text) {
 }
 
 Result export_pin(const Options& o) {
-  const OpenProject& p = open_project(o.projects[0], data_dir_of(o), SIGNALS);
+  const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), SIGNALS);
   // The desktop program exports nothing while the function view has no rows.
   if (p.routes->data().empty()) return {{}, EXIT_FOUND, false};
   std::string text = p.routes->get_dts_string(p.project.Chip());
@@ -106,13 +118,13 @@ Result export_pin(const Options& o) {
 }
 
 Result export_power(const Options& o) {
-  const OpenProject& p = open_project(o.projects[0], data_dir_of(o), NO_TABLES);
+  const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), NO_TABLES);
   const ppr::PowerDomains domains(p.power_domain());
   return {ppr::io_domain_dts(ppr::power_rows(domains, &p.project.IOPower())), EXIT_OK, true};
 }
 
 Result collisions(const Options& o) {
-  const OpenProject& p = open_project(o.projects[0], data_dir_of(o), SIGNALS);
+  const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), SIGNALS);
   std::string text;
   const auto map = p.routes->get_collision();
   for (const auto& [pin, routes] : map) text += pin + ": " + ppr::join(routes, "|") + "\n";
@@ -134,7 +146,7 @@ void append_csv_field(std::string& out, std::string_view field) {
 }
 
 Result pins(const Options& o) {
-  const OpenProject& p = open_project(o.projects[0], data_dir_of(o), PINS);
+  const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), PINS);
   ppr::PinPanelDS& table = *p.pins;
   if (o.routed) table.add_filter("routed");
   if (o.collision) table.add_filter("collision");
@@ -157,7 +169,7 @@ Result pins(const Options& o) {
 
 // The design-rule check on the tables the program builds when it opens the project.
 Result validate(const Options& o) {
-  const OpenProject& p = open_project(o.projects[0], data_dir_of(o), SIGNALS | POWER);
+  const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), SIGNALS | POWER);
   const ppr::PowerDomains domains(p.power_domain());
   const ppr::IpModes modes(p.member("ip"));
   const std::vector<ppr::Problem> problems = ppr::check_rules({*p.routes, domains, modes, p.project.IOPower()});
@@ -170,7 +182,7 @@ Result validate(const Options& o) {
 
 // The package picture that the package view exports for the same project.
 Result package(const Options& o) {
-  const OpenProject& p = open_project(o.projects[0], data_dir_of(o), PINS | POWER);
+  const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), PINS | POWER);
   const ppr::PackageModel model(p.chip.description, *p.pins, p.signals.get(), p.power.get());
   ppr::PackageSvgOptions options;
   options.project = p.project.Name();
@@ -184,15 +196,15 @@ Result package(const Options& o) {
 // The current project is opened as the program opens it (a check runs on an open project); the other one
 // is only read, as the comparison dialog reads it.
 Result check(const Options& o, ppr::CompareType type) {
-  const OpenProject& current = open_project(o.projects[0], data_dir_of(o), NO_TABLES);
+  const OpenProject& current = open_project(o.projects[0], data_dirs_of(o), NO_TABLES);
   const ppr::PPR other = read_project(o.projects[1]);
   const ppr::JsonMap& left = ppr::compared_map(current.project, type);
   const ppr::JsonMap& right = ppr::compared_map(other, type);
   const ppr::CompareGroups groups = ppr::compare_maps(type, left, right);
   const bool differs = !groups.right_blank.empty() || !groups.left_blank.empty() || !groups.diff.empty();
   Result r;
-  r.text = ppr::compare_result_text(type, groups, left, right, ppr::file_name_part(o.projects[0].string()),
-                                    ppr::file_name_part(o.projects[1].string()));
+  r.text = ppr::compare_result_text(type, groups, left, right, ppr::file_name_part(ppr::shown_path(o.projects[0])),
+                                    ppr::file_name_part(ppr::shown_path(o.projects[1])));
   r.code = differs ? EXIT_FOUND : EXIT_OK;
   r.comparison = true;
   return r;

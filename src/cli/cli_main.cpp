@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "cli/cli.h"
+#include "ppr/platform.h"
 #include "ppr/settings.h"
 
 namespace cli {
@@ -48,4 +49,8 @@ int main_entry(const std::vector<std::string>& args) {
 
 }  // namespace cli
 
-int main(int argc, char** argv) { return cli::main_entry(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  // The exported texts go out byte for byte, the same on every platform.
+  ppr::platform::set_binary_stdout();
+  return cli::main_entry(ppr::platform::utf8_arguments(argc, argv));
+}

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "ppr/file_util.h"
+#include "ppr/platform.h"
 #include "ppr/ppr.h"
 #include "ppr/text_util.h"
 
@@ -103,7 +104,9 @@ std::string centre_in_stars(std::string_view name, std::size_t width) {
   return std::string(before, '*') + std::string(name) + std::string(width - len - before, '*');
 }
 
-std::string file_name_part(std::string_view path_text) { return fs::path(std::string(path_text)).filename().string(); }
+std::string file_name_part(std::string_view path_text) {
+  return shown_path(platform::path_from_utf8(path_text).filename());
+}
 
 std::string compare_result_text(CompareType type, const CompareGroups& groups, const JsonMap& current,
                                 const JsonMap& other, std::string_view left_file_name,

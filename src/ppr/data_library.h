@@ -28,6 +28,9 @@ struct DataLibrary {
 // cannot be read or parsed, or lack "chip" (and "name" for templates), are skipped; read and parse
 // errors are logged with the file's path. A missing directory gives an empty library. Never throws.
 DataLibrary scan_data_library(const fs::path& data_dir);
+// The same over several folders, read one after the other: the first folder's files come first, so its
+// description of a chip wins over a later folder's, and its templates are listed first.
+DataLibrary scan_data_library(const std::vector<fs::path>& data_dirs);
 
 // One chip's description as the chip map of scan_data_library has it, read without the rest of the
 // library: the first "*.json" of `data_dir` (sorted name order) that parses and whose "chip" is `chip`.
@@ -37,10 +40,13 @@ struct ChipFile {
   Json description;
 };
 std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const std::string& chip);
+std::optional<ChipFile> find_chip_description(const std::vector<fs::path>& data_dirs, const std::string& chip);
 
 // Path of the first "*.ppr" of `data_dir` (sorted name order) whose "chip" and "name" equal `chip` and
 // `name` exactly (two chips may have templates of the same name); absent when none does. Unparsable
 // files are skipped and logged.
 std::optional<fs::path> find_template(const fs::path& data_dir, const std::string& chip, const std::string& name);
+std::optional<fs::path> find_template(const std::vector<fs::path>& data_dirs, const std::string& chip,
+                                      const std::string& name);
 
 }  // namespace ppr

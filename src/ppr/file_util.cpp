@@ -9,19 +9,18 @@
 #include <random>
 #include <sstream>
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "ppr/platform.h"
 
 namespace ppr {
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError(fmt::format("cannot open {}: {}", path.string(), std::strerror(errno)));
+  if (!in) throw FileError(fmt::format("cannot open {}: {}", shown_path(path), std::strerror(errno)));
   std::ostringstream ss;
   ss << in.rdbuf();
-  if (in.bad()) throw FileError(fmt::format("cannot read {}", path.string()));
+  if (in.bad()) throw FileError(fmt::format("cannot read {}", shown_path(path)));
   return ss.str();
 }
 
@@ -35,39 +34,24 @@ fs::path follow_links(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
     const fs::path target = fs::read_symlink(p, ec);
-    if (ec) throw FileError(fmt::format("cannot write {}: {}", path.string(), ec.message()));
+    if (ec) throw FileError(fmt::format("cannot write {}: {}", shown_path(path), ec.message()));
     p = target.is_absolute() ? target : p.parent_path() / target;
   }
-  throw FileError(fmt::format("cannot write {}: too many levels of symbolic links", path.string()));
-}
-
-bool write_all(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  throw FileError(fmt::format("cannot write {}: too many levels of symbolic links", shown_path(path)));
 }
 
 }  // namespace
 
 void write_file_atomic(const fs::path& path, std::string_view content, LineEnd line_end) {
   std::string data;
-#ifdef _WIN32
-  const bool crlf = line_end == LineEnd::Platform;
-#else
-  const bool crlf = false;
-  (void)line_end;
-#endif
-  if (crlf) {
+  const std::string_view eol = line_end == LineEnd::Platform ? platform::text_line_end() : std::string_view("\n");
+  if (eol != "\n") {
     data.reserve(content.size() + content.size() / 16);
     for (char c : content) {
-      if (c == '\n') data.push_back('\r');
-      data.push_back(c);
+      if (c == '\n')
+        data.append(eol);
+      else
+        data.push_back(c);
     }
   } else {
     data.assign(content);
@@ -76,54 +60,26 @@ void write_file_atomic(const fs::path& path, std::string_view content, LineEnd l
   // Every message names the path the caller was given; the temporary file is never mentioned.
   const fs::path target = follow_links(path);
   const std::string shown =
-      target == path ? path.string() : fmt::format("{} (link to {})", path.string(), target.string());
-  struct stat old {};
-  const bool replacing = ::stat(target.c_str(), &old) == 0;
-  if (replacing) {
-    if (S_ISDIR(old.st_mode)) throw FileError(fmt::format("cannot write {}: it is a folder", shown));
+      target == path ? shown_path(path) : fmt::format("{} (link to {})", shown_path(path), shown_path(target));
+  const platform::FileState old = platform::file_state(target);
+  if (old.exists) {
+    if (old.is_directory) throw FileError(fmt::format("cannot write {}: it is a folder", shown));
     // The rename below would replace a file that the user may not write; refuse it as writing in place would.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS))
-      throw FileError(fmt::format("cannot write {}: the file is read-only", shown));
+    if (old.read_only) throw FileError(fmt::format("cannot write {}: the file is read-only", shown));
   }
 
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::random_device rd;
-  const fs::path tmp = dir / fmt::format(".{}.{:x}.tmp", target.filename().string(), rd());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == EACCES || err == EROFS)
+  const fs::path tmp = dir / platform::path_from_utf8(fmt::format(".{}.{:x}.tmp", shown_path(target.filename()), rd()));
+  if (const std::error_code ec = platform::write_new_file(tmp, data, old)) {
+    std::error_code ec2;
+    fs::remove(tmp, ec2);
+    if (ec == std::errc::permission_denied || ec == std::errc::read_only_file_system)
       throw FileError(
-          fmt::format("cannot write {}: the folder {} is not writable ({})", shown, dir.string(), std::strerror(err)));
-    throw FileError(fmt::format("cannot write {}: {}", shown, std::strerror(err)));
+          fmt::format("cannot write {}: the folder {} is not writable ({})", shown, shown_path(dir), ec.message()));
+    throw FileError(fmt::format("cannot write {}: {}", shown, ec.message()));
   }
-  bool ok = true;
-  int err = 0;
-  // A private file stays private: the replacement takes the old file's permission bits.
-  if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && !write_all(fd, data)) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    std::error_code ec;
-    fs::remove(tmp, ec);
-    throw FileError(fmt::format("cannot write {}: {}", shown, std::strerror(err)));
-  }
-  std::error_code ec;
-  fs::rename(tmp, target, ec);
-  if (ec) {
+  if (const std::error_code ec = platform::replace_file(tmp, target)) {
     std::error_code ec2;
     fs::remove(tmp, ec2);
     throw FileError(fmt::format("cannot replace {}: {}", shown, ec.message()));
@@ -138,7 +94,7 @@ std::vector<fs::path> list_files(const fs::path& dir, std::string_view extension
   for (; it != end; it.increment(ec)) {
     if (ec) break;
     const auto& p = it->path();
-    const std::string name = p.filename().string();
+    const std::string name = shown_path(p.filename());
     if (name.size() < extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension))
       continue;
     std::error_code ec2;
@@ -146,14 +102,12 @@ std::vector<fs::path> list_files(const fs::path& dir, std::string_view extension
     out.push_back(p);
   }
   std::sort(out.begin(), out.end(),
-            [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+            [](const fs::path& a, const fs::path& b) { return shown_path(a.filename()) < shown_path(b.filename()); });
   return out;
 }
 
 std::string local_date() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  const std::tm tm = platform::local_time(std::time(nullptr));
   char buf[16];
   std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
   return buf;
@@ -164,10 +118,12 @@ std::string dump_json(const Json& j) { return j.dump(4, ' ', true); }
 Json read_json_file(const fs::path& path) { return Json::parse(read_file(path)); }
 
 fs::path executable_dir() {
+  const fs::path exe = platform::executable_path();
   std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty()) return fs::current_path(ec);
+  if (exe.empty()) return fs::current_path(ec);
   return exe.parent_path();
 }
+
+std::string shown_path(const fs::path& path) { return platform::path_to_utf8(path); }
 
 }  // namespace ppr

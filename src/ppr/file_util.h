@@ -49,7 +49,10 @@ std::string dump_json(const Json& j);
 // Parses a whole file as JSON (member order kept). Throws FileError or nlohmann::json::parse_error.
 Json read_json_file(const fs::path& path);
 
-// Directory of the running executable (from /proc/self/exe), or the current directory when unknown.
+// Directory of the running executable, or the current directory when unknown.
 fs::path executable_dir();
+
+// A path as UTF-8 text, for messages and logs (a narrow path string is not UTF-8 on every platform).
+std::string shown_path(const fs::path& path);
 
 }  // namespace ppr

@@ -71,11 +71,11 @@ LogTarget init_log(const fs::path& program_dir, bool to_file) {
   if (fs::is_directory(log_dir, ec)) target.log_dir = log_dir;
   const fs::path file = target.log_dir / ("log_" + local_date() + ".txt");
   try {
-    install(std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), false));
+    install(std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.native(), false));
     target.log_file = file;
   } catch (const spdlog::spdlog_ex& e) {
     install(std::make_shared<spdlog::sinks::stderr_sink_mt>());
-    SPDLOG_DEBUG("cannot open the log file {}: {}; logging to the console", file.string(), e.what());
+    SPDLOG_DEBUG("cannot open the log file {}: {}; logging to the console", shown_path(file), e.what());
   }
   return target;
 }

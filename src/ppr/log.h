@@ -21,6 +21,8 @@ void start_log_buffer();
 // <log_dir>/log_YYYY-MM-DD.txt (local date of this call), log_dir = program_dir/Log created when missing,
 // or program_dir when that fails. A log file that cannot be opened falls back to standard error with a
 // record saying why (log_file is then empty). Every record is flushed at once.
+// `program_dir` is the folder that holds Log: the program's own, or the user's state folder of an installed
+// program.
 LogTarget init_log(const fs::path& program_dir, bool to_file);
 
 }  // namespace ppr

@@ -1,0 +1,89 @@
+// Everything that differs between Windows and the POSIX systems: text line ends, paths as UTF-8 text,
+// the running executable, local time, the raw file calls behind atomic writes, the command line, and the
+// folders a run reads and writes (a portable copy beside the executable, or an installed program with the
+// user's own folders). No other file tests the platform.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace ppr::platform {
+
+namespace fs = std::filesystem;
+
+// The line end of text files that people open in the platform's editors: "\r\n" on Windows, "\n" elsewhere.
+std::string_view text_line_end();
+
+// Paths to and from UTF-8 text. On Windows a narrow path string would be read in the ANSI code page, so
+// every path that comes from text (settings, project members, the command line) goes through these.
+fs::path path_from_utf8(std::string_view utf8);
+std::string path_to_utf8(const fs::path& path);
+
+// The running executable's full path; empty when it cannot be found.
+fs::path executable_path();
+
+// The local time of `t` (thread-safe).
+std::tm local_time(std::time_t t);
+
+// The program's arguments without the program name, as UTF-8 (on Windows read from the wide command line,
+// so file names in any script survive).
+std::vector<std::string> utf8_arguments(int argc, char** argv);
+
+// Makes standard output carry bytes as they are written (no "\n" -> "\r\n" translation on Windows).
+void set_binary_stdout();
+
+// ---- raw file calls of the atomic write ----------------------------------------------------------------
+struct FileState {
+  bool exists = false;
+  bool is_directory = false;
+  bool read_only = false;    // the user may not write the file itself
+  unsigned permissions = 0;  // POSIX permission bits, kept by a replacement; unused on Windows
+};
+FileState file_state(const fs::path& path);
+
+// Creates `path`, which must not exist, writes `data` to it, flushes it to the disk and closes it. With
+// `keep` describing an existing file, the new file takes its permission bits. The error is the system's
+// (permission_denied or read_only_file_system when the folder does not let a file be created).
+std::error_code write_new_file(const fs::path& path, std::string_view data, const FileState& keep);
+
+// Renames `from` over `to`, replacing it in one step.
+std::error_code replace_file(const fs::path& from, const fs::path& to);
+
+// ---- the folders of a run ------------------------------------------------------------------------------
+// A portable copy (the zip, a build tree: a program folder the user may write) keeps settings, Log/ and
+// Temp/ beside the executable and reads data/ there. An installed program (no data/ beside the executable
+// but a <prefix>/share/muxsmith, or a program folder the user cannot write) keeps the settings, the log and
+// temporary files in the user's folders and reads chip descriptions and templates from the user's data
+// folder first, then from the shipped one.
+struct RunFolders {
+  bool portable = true;
+  fs::path config_file;     // config.json that is read at start-up and written at exit
+  fs::path shipped_config;  // the settings a first run of an installed program starts from; empty if none
+  fs::path log_parent;      // Log/ is made here; console logging names this folder too
+  fs::path tmp_dir;         // Temp
+  fs::path icon_dir;
+  std::vector<fs::path> data_dirs;  // searched in this order: the first file for a chip wins
+};
+
+// Reads an environment variable; absent when unset or empty.
+using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+EnvLookup process_environment();
+
+// The folders for a program in `program_dir`. `env` gives XDG_CONFIG_HOME, XDG_STATE_HOME, XDG_CACHE_HOME,
+// XDG_DATA_HOME and HOME (on Windows LOCALAPPDATA). Creates nothing.
+RunFolders run_folders(const fs::path& program_dir, const EnvLookup& env = process_environment());
+
+// Makes the folder of the settings file of an installed program and, on its first run, copies the shipped
+// settings there. Nothing for a portable copy. Failures are left to the reads and writes that follow.
+void prepare_run_folders(const RunFolders& folders);
+
+// Whether a file can be created in `dir` (tried, not guessed from permission bits).
+bool folder_writable(const fs::path& dir);
+
+}  // namespace ppr::platform
