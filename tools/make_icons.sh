@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Draws Muxsmith's icons into icon/: the 32x32 PNGs of the tool row and of the views' buttons, and
-# main.ico (16, 32 and 48 pixels) for the window.  Needs ImageMagick's convert.
+# main.ico (16, 32 and 48 pixels) for the window, and main_256.png for the desktop menu.  Needs ImageMagick's convert.
 #
 # Every glyph is described in a 32-unit square (48 for the application icon), drawn four times larger
 # and box-filtered down, which gives clean anti-aliased edges.  Dates and other metadata are left
@@ -175,7 +175,11 @@ app_icon() { # SIZE PINS-PER-SIDE
     mvg+=" fill '$INK' roundrectangle 8,8 40,40 3,3"
     mvg+=" fill '#26A69A' roundrectangle 15,15 33,33 2,2"
     mvg+=" fill '$AMBER' circle 12.5,12.5 12.5,10.5"
-    convert -size 192x192 xc:none -draw "scale 4,4 $mvg" -filter box -resize "${size}x${size}" \
+    # Drawn at four times 48 units, or four times the size for a bigger icon.
+    local canvas=$((size * 4 > 192 ? size * 4 : 192))
+    local scale
+    scale=$(awk -v c="$canvas" 'BEGIN { printf "%.4f", c / 48 }')
+    convert -size "${canvas}x${canvas}" xc:none -draw "scale $scale,$scale $mvg" -filter box -resize "${size}x${size}" \
         "${STRIP[@]}" "PNG32:$tmp/app$size.png"
 }
 
@@ -185,5 +189,8 @@ app_icon 48 5
 app_icon 32 4
 app_icon 16 3
 convert "$tmp/app16.png" "$tmp/app32.png" "$tmp/app48.png" "${STRIP[@]}" "$out/main.ico"
+# The 256-pixel icon of the desktop menu entry (installed by the Debian package).
+app_icon 256 5
+cp "$tmp/app256.png" "$out/main_256.png"
 
 echo "icons written to $out"

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with MinGW-w64 on Debian and packs them:
+#   tools/windows/build.sh          muxsmith.exe, muxsmith-cli.exe and core_tests.exe in build-win/, and
+#                                   build-win/muxsmith-<version>-win64.zip (a portable copy: the programs,
+#                                   config.json, data/, icon/, README.txt)
+#   tools/windows/build.sh --core   only the toolkit-free part (muxsmith-cli.exe, core_tests.exe) in
+#                                   build-win-core/, without the toolkit libraries
+# Installs the Debian packages it needs; the libraries are built once from Debian's source packages and
+# kept in ~/.cache/muxsmith-win (tools/windows/libs.sh). Everything is linked statically: the programs
+# import only DLLs that every Windows has.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+ROOT=$PWD
+
+mode=full
+case "${1:-}" in
+  "") ;;
+  --core) mode=core ;;
+  *) echo "usage: tools/windows/build.sh [--core]" >&2; exit 2 ;;
+esac
+
+HOST=x86_64-w64-mingw32
+JOBS=${JOBS:-$(nproc)}
+start=$(date +%s)
+
+# ---- packages ------------------------------------------------------------------------------------
+bash tools/install_deps.sh
+PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 dpkg-dev zip wine64)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=()
+  [ "$(id -u)" -eq 0 ] || SUDO=(sudo)
+  echo "build.sh: installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# ---- libraries -----------------------------------------------------------------------------------
+base=$(bash tools/windows/libs.sh base | tail -n1)
+prefixes=$base
+cmake_args=(-DMUXSMITH_GUI=OFF)
+build_dir=${BUILD_DIR:-build-win-core}
+targets=(core_tests muxsmith-cli)
+if [ $mode = full ]; then
+  gui=$(bash tools/windows/libs.sh gui | tail -n1)
+  prefixes="$base;$gui"
+  build_dir=${BUILD_DIR:-build-win}
+  targets+=(muxsmith)
+  # windres gets the toolkit's include folders and defines for its resources.
+  rc_flags=$("$gui/bin/wx-config" --static=yes --rescomp | cut -d' ' -f2-)
+  cmake_args=(-DMUXSMITH_GUI=ON -DwxWidgets_CONFIG_EXECUTABLE="$gui/bin/wx-config" -DwxWidgets_USE_STATIC=ON
+    -DMUXSMITH_WX_RC_FLAGS="$rc_flags")
+fi
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+
+# ---- the programs --------------------------------------------------------------------------------
+cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/tools/windows/mingw64.cmake" -DCMAKE_PREFIX_PATH="$prefixes" \
+  -DCMAKE_BUILD_TYPE=Release -DMUXSMITH_WERROR=ON -DMUXSMITH_HEADER_ONLY_LOG=ON -DMUXSMITH_GUI_TESTS=OFF \
+  "${launcher[@]}" "${cmake_args[@]}" >/dev/null
+cmake --build "$build_dir" -j "$JOBS" --target "${targets[@]}"
+
+if [ $mode = full ]; then
+  # shellcheck source=tools/windows/wine.sh
+  WINEPREFIX=$ROOT/$build_dir/wine source tools/windows/wine.sh
+  version=$(sed -n 's/^project(muxsmith VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  name=muxsmith-$version-win64
+  stage=$build_dir/zip/$name
+  rm -rf "$build_dir/zip" "$build_dir/$name.zip"
+  mkdir -p "$stage"
+  for exe in muxsmith muxsmith-cli; do
+    "$HOST-strip" -o "$stage/$exe.exe" "$build_dir/bin/$exe.exe"
+  done
+  cp config.json "$stage/"
+  cp -r data icon "$stage/"
+  {
+    echo "Muxsmith $version for 64-bit Windows"
+    echo
+    echo "Unpack this folder anywhere you may write and start muxsmith.exe. Nothing needs installing: the"
+    echo "settings (config.json), the log (Log\\) and Temp\\ stay in this folder; chip descriptions and board"
+    echo "templates are read from data\\."
+    echo
+    echo "muxsmith-cli.exe exports and checks projects without the window (run it from a command prompt):"
+    echo
+    wine_run "$stage/muxsmith-cli.exe" --help
+  } | sed 's/$/\r/' >"$stage/README.txt"
+  (cd "$build_dir/zip" && zip -qr9 "../$name.zip" "$name")
+  echo "build.sh: $build_dir/$name.zip ($(du -k "$build_dir/$name.zip" | cut -f1) KiB)"
+fi
+echo "build.sh: done in $(($(date +%s) - start)) s"

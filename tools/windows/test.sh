@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Tests the Windows programs under Wine, as a Windows user would run them:
+#   1. core_tests.exe, whole, in one Wine process;
+#   2. muxsmith-cli.exe on the demo projects: the device-tree texts are the Linux CLI's bytes, the
+#      comparison result files differ from them only by CR LF line ends;
+#   3. (not with --core) muxsmith.exe from the unpacked zip on Xvfb with a window manager, once in English and
+#      once in Chinese: its window is found by title, photographed (build-win/smoke-eng.png, smoke-cn.png)
+#      and closed, and config.json must then have been rewritten with CR LF line ends.
+#   tools/windows/test.sh [--core]     (builds first when the programs are missing)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+ROOT=$PWD
+mode=full
+case "${1:-}" in
+  "") ;;
+  --core) mode=core ;;
+  *) echo "usage: tools/windows/test.sh [--core]" >&2; exit 2 ;;
+esac
+if [ $mode = full ]; then build_dir=${BUILD_DIR:-build-win}; else build_dir=${BUILD_DIR:-build-win-core}; fi
+start=$(date +%s)
+
+if [ $mode = full ]; then
+  [ -f "$build_dir/bin/muxsmith.exe" ] || BUILD_DIR=$build_dir bash tools/windows/build.sh
+else
+  BUILD_DIR=$build_dir bash tools/windows/build.sh --core
+fi
+# The Linux CLI, for the byte comparison.
+linux_build=${LINUX_BUILD_DIR:-build}
+if [ ! -x "$linux_build/bin/muxsmith-cli" ]; then
+  BUILD_DIR=$linux_build TARGETS=muxsmith-cli GUI_TESTS=0 bash tools/dev.sh build
+fi
+
+WINEPREFIX=$ROOT/$build_dir/wine
+# shellcheck source=tools/windows/wine.sh
+source tools/windows/wine.sh
+wine_start
+
+failures=0
+pass() { echo "test.sh: ok   $*"; }
+fail() {
+  echo "test.sh: FAIL $*" >&2
+  failures=$((failures + 1))
+}
+
+# Every line break of the file is CR LF (and there is at least one).
+crlf_only() {
+  local lf crlf
+  lf=$(tr -cd '\n' <"$1" | wc -c)
+  crlf=$(grep -c $'\r$' "$1" || true)
+  [ "$lf" -gt 0 ] && [ "$lf" -eq "$crlf" ]
+}
+
+# ---- 1. unit tests -------------------------------------------------------------------------------
+t0=$(date +%s)
+if (cd "$build_dir/bin" && wine_run ./core_tests.exe --gtest_brief=1 >"$ROOT/$build_dir/core_tests.log" 2>&1); then
+  pass "core_tests.exe under Wine ($(grep -o '[0-9]* tests* from [0-9]* test suites* ran' "$build_dir/core_tests.log"), $(($(date +%s) - t0)) s)"
+else
+  tail -n 40 "$build_dir/core_tests.log" >&2
+  fail "core_tests.exe under Wine (log: $build_dir/core_tests.log)"
+fi
+
+# ---- 2. CLI bytes --------------------------------------------------------------------------------
+t0=$(date +%s)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+wcli=$ROOT/$build_dir/bin/muxsmith-cli.exe
+lcli=$ROOT/$linux_build/bin/muxsmith-cli
+projects=("$ROOT"/data/*.ppr)
+[ ${#projects[@]} -ge 2 ] || fail "fewer than two demo projects in data/"
+n=0
+for i in "${!projects[@]}"; do
+  p=${projects[$i]}
+  other=${projects[$(((i + 1) % ${#projects[@]}))]}
+  for cmd in export-pin export-power collisions pins validate; do
+    set +e
+    "$lcli" --data "$ROOT/data" $cmd "$p" >"$work/linux.out" 2>/dev/null
+    lrc=$?
+    wine_run "$wcli" --data "$ROOT/data" $cmd "$p" >"$work/win.out" 2>/dev/null
+    wrc=$?
+    set -e
+    if [ $lrc -ne $wrc ] || ! cmp -s "$work/linux.out" "$work/win.out"; then
+      fail "$cmd $(basename "$p"): Windows output (exit $wrc) differs from Linux (exit $lrc)"
+    fi
+    n=$((n + 1))
+  done
+  # Files written with -o: device-tree texts byte for byte, result files with CR LF.
+  for cmd in export-pin check-iomux check-power; do
+    args=("$p")
+    [ $cmd = export-pin ] || args+=("$other")
+    rm -f "$work/l.txt" "$work/w.txt"
+    "$lcli" --data "$ROOT/data" $cmd "${args[@]}" -o "$work/l.txt" >/dev/null 2>&1 || true
+    wine_run "$wcli" --data "$ROOT/data" $cmd "${args[@]}" -o "$work/w.txt" >/dev/null 2>&1 || true
+    if [ ! -s "$work/l.txt" ]; then
+      fail "$cmd $(basename "$p") -o: the Linux CLI wrote nothing"
+    elif [ $cmd = export-pin ]; then
+      cmp -s "$work/l.txt" "$work/w.txt" || fail "$cmd -o $(basename "$p"): the files differ"
+      grep -q $'\r' "$work/w.txt" && fail "$cmd -o $(basename "$p"): CR in a device-tree file"
+    else
+      sed 's/$/\r/' "$work/l.txt" | cmp -s - "$work/w.txt" ||
+        fail "$cmd -o $(basename "$p"): the Windows result file is not the Linux one with CR LF"
+    fi
+    n=$((n + 1))
+  done
+done
+# A project and an output file in a folder whose name is not ASCII.
+mkdir -p "$work/板 Ä"
+cp "${projects[0]}" "$work/板 Ä/项目.ppr"
+wine_run "$wcli" --data "$ROOT/data" export-power "$work/板 Ä/项目.ppr" -o "$work/板 Ä/输出.dtsi" >/dev/null 2>&1 || true
+"$lcli" --data "$ROOT/data" export-power "${projects[0]}" >"$work/l.txt" 2>/dev/null || true
+if cmp -s "$work/l.txt" "$work/板 Ä/输出.dtsi"; then
+  n=$((n + 1))
+else
+  fail "export-power with non-ASCII paths"
+fi
+pass "muxsmith-cli.exe: $n comparisons with the Linux CLI ($(($(date +%s) - t0)) s)"
+
+# ---- 3. the window -------------------------------------------------------------------------------
+if [ $mode = full ]; then
+  t0=$(date +%s)
+  zip=$(ls "$build_dir"/muxsmith-*-win64.zip)
+  # CJK text needs a font the prefix can see.
+  fonts=$WINEPREFIX/drive_c/windows/Fonts
+  mkdir -p "$fonts"
+  for f in /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc; do
+    [ -f "$f" ] && ln -sf "$f" "$fonts/$(basename "$f")"
+  done
+  for lang in eng cn; do
+    rm -rf "$work/app"
+    mkdir -p "$work/app"
+    (cd "$work/app" && unzip -q "$ROOT/$zip")
+    app=$(ls -d "$work"/app/muxsmith-*-win64)
+    sed -i "s/\"LANGUAGE\": \"[a-z]*\"/\"LANGUAGE\": \"$lang\"/" "$app/config.json"
+    grep -q "\"LANGUAGE\": \"$lang\"" "$app/config.json" || fail "config.json has no LANGUAGE member to set"
+    shot=$ROOT/$build_dir/smoke-$lang.png
+    rm -f "$shot"
+    cat >"$work/session.sh" <<EOS
+#!/bin/sh
+openbox >/dev/null 2>&1 &
+"$WINE" "$app/muxsmith.exe" >"$work/app.out" 2>&1 &
+app_pid=\$!
+win=\$(timeout 120 xdotool search --sync --name "Muxsmith" | head -n1) || exit 3
+sleep 3
+import -window root "$shot"
+xdotool windowactivate --sync "\$win" key --clearmodifiers alt+F4
+for _ in \$(seq 1 60); do kill -0 \$app_pid 2>/dev/null || exit 0; sleep 0.5; done
+exit 4
+EOS
+    chmod +x "$work/session.sh"
+    rc=0
+    xvfb-run -a -s "-screen 0 1600x900x24" "$work/session.sh" || rc=$?
+    "$WINESERVER" -w
+    if [ $rc -ne 0 ]; then
+      fail "muxsmith.exe ($lang): the window did not start or close (status $rc)"
+    elif ! grep -q '"RECENT_FILES"' "$app/config.json"; then
+      fail "muxsmith.exe ($lang): config.json was not rewritten at exit"
+    elif ! crlf_only "$app/config.json"; then
+      fail "muxsmith.exe ($lang): config.json does not have CR LF line ends"
+    else
+      pass "muxsmith.exe ($lang): window found, closed, config.json rewritten with CR LF; screenshot $shot"
+    fi
+  done
+  echo "test.sh: window smoke runs took $(($(date +%s) - t0)) s"
+fi
+
+total=$(($(date +%s) - start))
+if [ $failures -ne 0 ]; then
+  echo "test.sh: $failures failed ($total s)"
+  exit 1
+fi
+echo "test.sh: all Wine tests passed ($total s)"
