@@ -253,7 +253,16 @@ TEST(CliOutput, OutputFileHoldsTheSameBytes) {
 TEST(CliOutput, OutputFileKeepsWhatItReplaces) {
   const std::optional<RunAs> user = ordinary_user();
   if (!user) GTEST_SKIP() << "no user \"nobody\" to run the permission cases as";
-  const std::string data = (kFixtures / "data").string(), project = (kFixtures / "tcli.ppr").string();
+  // The user runs copies of the program and its inputs in a folder within its reach: the build tree may
+  // sit in a folder private to the user running the tests.
+  TempDir reach;
+  fs::copy(kCli, reach / "muxsmith-cli");
+  fs::copy(kFixtures / "data", reach / "data", fs::copy_options::recursive);
+  fs::copy(kFixtures / "tcli.ppr", reach / "tcli.ppr");
+  fs::permissions(reach.path(), fs::perms(0755));
+  for (const auto& e : fs::recursive_directory_iterator(reach.path()))
+    fs::permissions(e.path(), fs::perms(e.is_directory() || e.path() == reach / "muxsmith-cli" ? 0755 : 0644));
+  const std::string data = (reach / "data").string(), project = (reach / "tcli.ppr").string();
   const std::string text = run_cli({"--data", data, "export-power", project}).out;
   ASSERT_NE(text, "");
 
@@ -320,6 +329,7 @@ TEST(CliOutput, OutputFileKeepsWhatItReplaces) {
     ASSERT_EQ(::chown(dir.path().c_str(), user->uid, user->gid), 0);
     RunOptions as_user;
     as_user.as_user = user;
+    as_user.program = reach / "muxsmith-cli";
     const Outcome o = run_cli({"--data", data, "export-power", project, "-o", out.string()}, as_user);
     if (c.error_mentions.empty()) {
       EXPECT_EQ(o.exit_code, 0) << o.err;

@@ -44,6 +44,7 @@ struct RunOptions {
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE of the child, with SIGXFSZ ignored
   std::optional<fs::path> stdout_path;    // standard output goes to this file instead of being captured
   std::optional<RunAs> as_user;           // the child drops to this user (the test must run as root)
+  std::optional<fs::path> program;        // a copy of muxsmith-cli to run instead of the build's
 };
 
 // Root writes whatever the permission bits say, so permission behaviour is only seen as an ordinary
@@ -85,7 +86,7 @@ inline Outcome run_cli(const std::vector<std::string>& args, const RunOptions& o
   // pipe's buffer, so it is read after the child has ended.
   int err_pipe[2];
   if (::pipe(err_pipe) != 0) return {};
-  std::vector<std::string> argv_s{kCli.string()};
+  std::vector<std::string> argv_s{(options.program ? *options.program : kCli).string()};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
