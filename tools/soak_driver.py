@@ -272,6 +272,11 @@ class Driver:
             path = os.path.join(self.args.work, "exports", "window_%s.dtsi" % name)
             self.function_menu(item)
             win = self.top_dialog()
+            if win and self.name(win) != DIALOG_DTS:
+                # While the checks report errors the export first asks whether to go on: Yes, the default.
+                self.xdo("key", "Return")
+                self.settle(0.8)
+                win = self.top_dialog()
             if win and self.name(win) == DIALOG_DTS:
                 self.type_path(win, path)
             self.settle(0.8)
