@@ -64,8 +64,11 @@ cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/tools/windows/mingw64.c
 cmake --build "$build_dir" -j "$JOBS" --target "${targets[@]}"
 
 if [ $mode = full ]; then
+  # The README's usage text comes from running the CLI, under Wine. (The prefix is exported, not set for the
+  # sourcing alone: the functions defined there read it later.)
+  export WINEPREFIX=$ROOT/$build_dir/wine
   # shellcheck source=tools/windows/wine.sh
-  WINEPREFIX=$ROOT/$build_dir/wine source tools/windows/wine.sh
+  source tools/windows/wine.sh
   version=$(sed -n 's/^project(muxsmith VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
   name=muxsmith-$version-win64
   stage=$build_dir/zip/$name
