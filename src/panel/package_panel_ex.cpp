@@ -222,7 +222,9 @@ void PackagePanelEx::ZoomAt(const wxPoint& at, double factor) {
 // ---- painting -------------------------------------------------------------------------------------
 
 void PackagePanelEx::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(m_canvas);
+  // Composed in this process's memory and sent to the X server as one picture: drawn straight into the
+  // window, every ball would be a request that the server composes on its own.
+  wxBufferedPaintDC dc(m_canvas);
   _last_paint_box = m_canvas->GetUpdateRegion().GetBox();
   dc.SetBackground(wxBrush(kBackground));
   dc.Clear();
@@ -231,45 +233,62 @@ void PackagePanelEx::OnPaint(wxPaintEvent&) {
   if (gc) Draw(*gc, _last_paint_box);
 }
 
+const wxGraphicsBitmap& PackagePanelEx::BallSprite(wxGraphicsContext& gc, ppr::Rgb colour, bool ring) const {
+  const double r = BallRadiusPx();
+  if (r != _sprite_radius) {
+    _sprites.clear();
+    _sprite_radius = r;
+  }
+  for (const Sprite& s : _sprites)
+    if (s.colour == colour && s.ring == ring) return s.bitmap;
+  // Transparent around the ball, so that a sprite's corners never cover a neighbour's ring.
+  const int side = SpriteSide();
+  wxImage image(side, side);
+  image.InitAlpha();
+  std::fill_n(image.GetAlpha(), static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+  {
+    std::unique_ptr<wxGraphicsContext> ig(wxGraphicsContext::Create(image));
+    const double c = side / 2.0;
+    ig->SetPen(wxPen(kOutline, 1));
+    ig->SetBrush(wxBrush(ui::ToColour(colour)));
+    ig->DrawEllipse(c - r, c - r, 2 * r, 2 * r);
+    if (ring) {
+      ig->SetPen(wxPen(kFilterRing, static_cast<int>(kFilterRingWidth)));
+      ig->SetBrush(*wxTRANSPARENT_BRUSH);
+      const double rr = r + kFilterRingGap;
+      ig->DrawEllipse(c - rr, c - rr, 2 * rr, 2 * rr);
+    }
+  }  // the context writes the image back when it goes
+  _sprites.push_back({colour, ring, gc.CreateBitmapFromImage(image)});
+  return _sprites.back().bitmap;
+}
+
+int PackagePanelEx::SpriteSide() const {
+  return 2 * static_cast<int>(std::ceil(BallRadiusPx() + kFilterRingGap + kFilterRingWidth / 2 + 1));
+}
+
 void PackagePanelEx::Draw(wxGraphicsContext& gc, const wxRect& box) const {
   const ppr::PackageLayout& l = _model->layout();
   const ppr::PinPanelDS& pins = *_source.pins;
   const double r = BallRadiusPx();
   const bool filtering = pins.filtering();
-  // Without antialiasing the fills and rings of a full package cost about half as much.
-  gc.SetAntialiasMode(wxANTIALIAS_NONE);
 
-  // One path per fill colour: a few fills and strokes instead of one per ball.
-  std::vector<std::pair<ppr::Rgb, wxGraphicsPath>> fills;
-  wxGraphicsPath rings = gc.CreatePath();
-  bool any_ring = false;
+  // Each look of a ball (fill colour, with or without the filter ring) is drawn once per zoom and then
+  // copied to every ball that has it: copying pixels costs a fraction of filling and stroking 1500
+  // circles, so the balls can be antialiased as well.
+  const int side = SpriteSide();
   std::optional<wxPoint2DDouble> selected;
   for (std::size_t i = 0; i < _model->size(); ++i) {
     const ppr::PlacedPin& p = _model->pin(i);
-    const wxPoint2DDouble c = ToPx(ppr::cell_centre(l, p.row, p.col));
     if (!box.Intersects(BallRect(i))) continue;
+    const wxPoint2DDouble c = ToPx(ppr::cell_centre(l, p.row, p.col));
     const ppr::BallState state = _model->state(i, pins);
     const ppr::Rgb colour = ppr::ball_colour(*_model, i, state, _by_domain);
-    auto it = std::find_if(fills.begin(), fills.end(), [&](const auto& f) { return f.first == colour; });
-    if (it == fills.end()) {
-      fills.emplace_back(colour, gc.CreatePath());
-      it = fills.end() - 1;
-    }
-    it->second.AddCircle(c.m_x, c.m_y, r);
-    if (filtering && state != ppr::BallState::NonSignal && pins.shows(p.pin)) {
-      rings.AddCircle(c.m_x, c.m_y, r + kFilterRingGap);
-      any_ring = true;
-    }
-    if (p.pin == _selected) selected = c;
-  }
-  gc.SetPen(wxPen(kOutline, 1));
-  for (const auto& [colour, path] : fills) {
-    gc.SetBrush(wxBrush(ui::ToColour(colour)));
-    gc.DrawPath(path);
-  }
-  if (any_ring) {
-    gc.SetPen(wxPen(kFilterRing, static_cast<int>(kFilterRingWidth)));
-    gc.StrokePath(rings);
+    const bool ring = filtering && state != ppr::BallState::NonSignal && pins.shows(p.pin);
+    // Whole pixels: a fractional position would make cairo resample the sprite.
+    const double x = std::round(c.m_x - side / 2.0), y = std::round(c.m_y - side / 2.0);
+    gc.DrawBitmap(BallSprite(gc, colour, ring), x, y, side, side);
+    if (p.pin == _selected) selected = wxPoint2DDouble(x + side / 2.0, y + side / 2.0);
   }
   if (selected) {
     gc.SetPen(wxPen(kSelectionRing, static_cast<int>(kSelectionRingWidth)));

@@ -85,6 +85,10 @@ class PackagePanelEx : public PackagePanel {
   void OnExport(wxCommandEvent& e);
 
   void Draw(wxGraphicsContext& gc, const wxRect& box) const;
+  // The picture of a ball of the colour, ringed or not, at the current zoom, made on first use.
+  const wxGraphicsBitmap& BallSprite(wxGraphicsContext& gc, ppr::Rgb colour, bool ring) const;
+  // The width and height of a ball's picture, ring included, in pixels.
+  int SpriteSide() const;
   void BuildLegend();
   void UpdateTitle();
   void RefreshBall(std::size_t i);
@@ -112,6 +116,15 @@ class PackagePanelEx : public PackagePanel {
   bool _dragging = false;
   wxPoint _press_at;
   wxPoint2DDouble _press_offset;
+
+  // Ball pictures for the radius they were drawn at; a zoom makes them again.
+  struct Sprite {
+    ppr::Rgb colour;
+    bool ring;
+    wxGraphicsBitmap bitmap;
+  };
+  mutable std::vector<Sprite> _sprites;
+  mutable double _sprite_radius = -1;
 
   std::optional<std::size_t> _tip_ball;
   wxRect _last_paint_box;
