@@ -5,6 +5,7 @@
 // the value can stop the start.
 #include <algorithm>
 #include <optional>
+#include <regex>
 
 #include <wx/display.h>
 
@@ -123,7 +124,11 @@ void MainFrame::RestoreLayout() {
   // The docking: pane sizes and places. Panes the string names that no longer exist are skipped by the
   // manager; the fixed properties of the tool row and the notebooks are put back whatever it said.
   if (const ppr::Json* panes = Member(*layout, "panes"); panes && panes->is_string()) {
-    if (!_aui_mgr.LoadPerspective(wxString::FromUTF8(panes->get<std::string>()), false)) {
+    // The tool row's dock (top, the toolbar layer) takes its height from the tools; a stored height for it
+    // can only be stale or wrong, so it is left out.
+    static const std::regex kToolDockSize(R"(dock_size\(1,10,[0-9]+\)=[0-9]+\|?)");
+    const std::string docking = std::regex_replace(panes->get<std::string>(), kToolDockSize, "");
+    if (!_aui_mgr.LoadPerspective(wxString::FromUTF8(docking), false)) {
       SPDLOG_DEBUG("{}: docking unreadable, default kept", kLayoutKey);
       _aui_mgr.LoadPerspective(_default_panes, false);
     }
@@ -165,7 +170,8 @@ void MainFrame::RestoreLayout() {
 void MainFrame::EnforcePaneRules() {
   wxAuiPaneInfo& tools = _aui_mgr.GetPane(_tool_bar);
   if (tools.IsOk()) {
-    tools.Show().Top().Gripper(false).Floatable(false).Movable(false).Dockable(false).CloseButton(false);
+    tools.Show().Top().Gripper(false).Floatable(false).Movable(false).Dockable(false).CloseButton(false).BestSize(
+        _tool_bar->GetBestSize());
     tools.Dock();
   }
   for (wxWindow* nb : {static_cast<wxWindow*>(_nb_left_bottom), static_cast<wxWindow*>(_nb_center),

@@ -198,9 +198,13 @@ void MainFrame::InitializeUI() {
                                      .MinimizeButton(true));
   // The tool row stays where it is: nothing on screen could bring it back once it was floated away or
   // closed, so it has no gripper to drag, cannot float or move, and has no close button.
+  // The row's height is its tools' height, never its current size: on Windows the frame stretches its only
+  // child over the whole client area while the menus and the status bar are made, and the manager would
+  // keep that as the row's height, leaving no room for the views.
   _aui_mgr.AddPane(_tool_bar, wxAuiPaneInfo()
                                   .Name(wxS("toolbar"))
                                   .ToolbarPane()
+                                  .BestSize(_tool_bar->GetBestSize())
                                   .Top()
                                   .Row(0)
                                   .Gripper(false)

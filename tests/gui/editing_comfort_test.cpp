@@ -1,5 +1,7 @@
 // Redo, undo across saves, the remembered layout, the status bar, Delete and Ctrl+F, and the reset values
 // in the property dialog: in the real window, on the shipped demo data.
+#include <regex>
+
 #include <wx/srchctrl.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
@@ -228,6 +230,28 @@ TEST_F(EditingComfortTest, ABrokenLayoutIsIgnoredPartByPart) {
     EXPECT_TRUE(frame_->GetPinView()->IsShownOnScreen());
     DestroyFrame();
   }
+}
+
+// A first start on Windows once stored the tool row as tall as the whole window (the frame had stretched
+// it before the docking took it over), which left the views no room. Whatever the stored docking says, the
+// row gets its tools' height back.
+TEST_F(EditingComfortTest, AToolRowStoredAsTallAsTheWindowGetsItsToolsHeightBack) {
+  Start();
+  const int row_height = frame_->ToolRow()->GetSize().y;
+  ASSERT_GT(row_height, 0);
+  std::string panes = ui::S8(frame_->AuiManager().SavePerspective());
+  DestroyFrame();
+  const std::string before = panes;
+  panes = std::regex_replace(panes, std::regex(R"((name=toolbar;[^|]*besth=)-?\d+)"), "$01700");
+  panes = std::regex_replace(panes, std::regex(R"((dock_size\(1,10,0\)=)\d+)"), "$01700");
+  ASSERT_NE(panes, before) << "the stored docking names no tool row: " << before;
+  ppr::Json config = {{"APP_VERSION", "v1.0"}, {"LANGUAGE", "eng"}};
+  config["WINDOW_LAYOUT"] = {{"panes", panes}};
+  WriteConfig(config.dump());
+  Start();
+  EXPECT_EQ(frame_->ToolRow()->GetSize().y, row_height);
+  EXPECT_GT(frame_->GetPinView()->GetSize().y, 200);
+  EXPECT_GT(frame_->NotebookLeftTop()->GetSize().y, 100);
 }
 
 TEST_F(EditingComfortTest, StatusBarFollowsEveryCommand) {
