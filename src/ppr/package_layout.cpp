@@ -307,14 +307,16 @@ std::optional<std::size_t> PackageModel::domain_index(const std::string& domain)
   return static_cast<std::size_t>(it - domains_.begin());
 }
 
+// Non-signal kinds are dark or grey and the domains bright or light, so that with the domain colouring
+// on a supply ball never reads as a routed ball of some domain.
 Rgb nonsignal_colour(int type) {
   static constexpr std::array<Rgb, 6> kTypes{{
       {96, 96, 96},     // type 0
-      {214, 120, 40},   // type 1
-      {40, 40, 40},     // type 2
-      {70, 110, 200},   // type 3
-      {150, 150, 150},  // type 4
-      {150, 90, 170},   // type 5
+      {120, 72, 32},    // type 1
+      {32, 32, 32},     // type 2
+      {44, 62, 110},    // type 3
+      {160, 160, 160},  // type 4
+      {96, 48, 96},     // type 5
   }};
   const std::size_t n = kTypes.size();
   return kTypes[static_cast<std::size_t>(((type % static_cast<int>(n)) + static_cast<int>(n)) % static_cast<int>(n))];
@@ -325,11 +327,11 @@ Rgb domain_colour(std::size_t index) {
       {31, 119, 180},
       {255, 127, 14},
       {148, 103, 189},
-      {140, 86, 75},
+      {255, 215, 0},
       {227, 119, 194},
       {23, 190, 207},
       {188, 189, 34},
-      {127, 127, 127},
+      {0, 150, 136},
       {174, 199, 232},
       {255, 187, 120},
       {197, 176, 213},

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -285,6 +286,22 @@ TEST_F(PackageModelTest, ColoursByStateOrByDomain) {
     EXPECT_NE(domain_colour(d), domain_colour(d + 1));
   }
   EXPECT_EQ(css_colour({0, 255, 16}), "#00ff10");
+}
+
+// With the domain colouring on, a supply ball once took the same orange as the second domain and the same
+// blue as the first: every domain colour must stay clearly apart from every non-signal kind and from the
+// free, routed and collision colours.
+TEST(PackageColours, DomainsNeverLookLikeAnotherKindOfBall) {
+  const auto distance = [](Rgb a, Rgb b) {
+    const double dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+    return std::sqrt(dr * dr + dg * dg + db * db);
+  };
+  std::vector<Rgb> others = {kFreeBallRgb, kRouteRgb, kCollisionRgb};
+  for (int t = 0; t < 6; ++t) others.push_back(nonsignal_colour(t));
+  for (std::size_t d = 0; d < 12; ++d)
+    for (const Rgb& o : others)
+      EXPECT_GE(distance(domain_colour(d), o), 60.0)
+          << "domain " << d << " " << css_colour(domain_colour(d)) << " against " << css_colour(o);
 }
 
 TEST_F(PackageModelTest, TooltipNamesPinGpioFunctionsRoutesAndDomain) {
