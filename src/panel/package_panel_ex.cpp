@@ -229,8 +229,11 @@ void PackagePanelEx::OnPaint(wxPaintEvent&) {
   dc.SetBackground(wxBrush(kBackground));
   dc.Clear();
   if (!_model) return;
-  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-  if (gc) Draw(*gc, _last_paint_box);
+  {
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
+    if (gc) DrawBalls(*gc, _last_paint_box);
+  }  // the context hands its drawing to the DC when it goes
+  DrawLabels(dc, _last_paint_box);
 }
 
 const wxGraphicsBitmap& PackagePanelEx::BallSprite(wxGraphicsContext& gc, ppr::Rgb colour, bool ring) const {
@@ -267,7 +270,7 @@ int PackagePanelEx::SpriteSide() const {
   return 2 * static_cast<int>(std::ceil(BallRadiusPx() + kFilterRingGap + kFilterRingWidth / 2 + 1));
 }
 
-void PackagePanelEx::Draw(wxGraphicsContext& gc, const wxRect& box) const {
+void PackagePanelEx::DrawBalls(wxGraphicsContext& gc, const wxRect& box) const {
   const ppr::PackageLayout& l = _model->layout();
   const ppr::PinPanelDS& pins = *_source.pins;
   const double r = BallRadiusPx();
@@ -296,44 +299,59 @@ void PackagePanelEx::Draw(wxGraphicsContext& gc, const wxRect& box) const {
     ring.AddCircle(selected->m_x, selected->m_y, r + kSelectionRingGap);
     gc.StrokePath(ring);
   }
+}
 
+// Labels go through the DC's own text drawing: the graphics context's text came out blank on Windows.
+void PackagePanelEx::DrawLabels(wxDC& dc, const wxRect& box) const {
+  const ppr::PackageLayout& l = _model->layout();
+  const double r = BallRadiusPx();
   // Labels and names only where they can be read.
   const double pitch_px = ppr::cell_pitch(l) * _scale;
   wxFont font = GetFont();
+  dc.SetTextForeground(kLabel);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const auto extent = [&dc](const wxString& text, double* w, double* h) {
+    const wxSize size = dc.GetTextExtent(text);
+    *w = size.x;
+    *h = size.y;
+  };
+  const auto draw = [&dc](const wxString& text, double x, double y) {
+    dc.DrawText(text, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  };
   if (l.shape == ppr::PackageShape::BallGrid && pitch_px >= 12) {
     font.SetPixelSize(wxSize(0, static_cast<int>(std::min(pitch_px * 0.5, 16.0))));
-    gc.SetFont(font, kLabel);
+    dc.SetFont(font);
     for (int row = 0; row < l.rows; ++row) {
       const wxPoint2DDouble c = ToPx(ppr::cell_centre(l, row, 0));
       const wxString text = ui::U8(l.row_labels[static_cast<std::size_t>(row)]);
       double w, h;
-      gc.GetTextExtent(text, &w, &h);
+      extent(text, &w, &h);
       const double x = _offset.m_x + ppr::kLabelMargin / 2.0 * _scale - w / 2;
       if (box.Intersects(wxRect(static_cast<int>(x), static_cast<int>(c.m_y - h), static_cast<int>(w) + 1,
                                 static_cast<int>(2 * h))))
-        gc.DrawText(text, x, c.m_y - h / 2);
+        draw(text, x, c.m_y - h / 2);
     }
     for (int col = 0; col < l.cols; ++col) {
       const wxPoint2DDouble c = ToPx(ppr::cell_centre(l, 0, col));
       const wxString text = ui::U8(l.col_labels[static_cast<std::size_t>(col)]);
       double w, h;
-      gc.GetTextExtent(text, &w, &h);
+      extent(text, &w, &h);
       const double y = _offset.m_y + ppr::kLabelMargin / 2.0 * _scale - h / 2;
       if (box.Intersects(wxRect(static_cast<int>(c.m_x - w), static_cast<int>(y), static_cast<int>(2 * w) + 1,
                                 static_cast<int>(h) + 1)))
-        gc.DrawText(text, c.m_x - w / 2, y);
+        draw(text, c.m_x - w / 2, y);
     }
   } else if (l.shape != ppr::PackageShape::BallGrid && pitch_px >= 28) {
     font.SetPixelSize(wxSize(0, static_cast<int>(std::min(pitch_px * 0.22, 14.0))));
-    gc.SetFont(font, kLabel);
+    dc.SetFont(font);
     for (std::size_t i = 0; i < _model->size(); ++i) {
       if (!box.Intersects(BallRect(i))) continue;
       const ppr::PlacedPin& p = _model->pin(i);
       const wxPoint2DDouble c = ToPx(ppr::cell_centre(l, p.row, p.col));
       const wxString text = ui::U8(p.pin);
       double w, h;
-      gc.GetTextExtent(text, &w, &h);
-      gc.DrawText(text, c.m_x - w / 2, c.m_y + r + 1);
+      extent(text, &w, &h);
+      draw(text, c.m_x - w / 2, c.m_y + r + 1);
     }
   }
 }

@@ -84,7 +84,8 @@ class PackagePanelEx : public PackagePanel {
   void OnFit(wxCommandEvent& e);
   void OnExport(wxCommandEvent& e);
 
-  void Draw(wxGraphicsContext& gc, const wxRect& box) const;
+  void DrawBalls(wxGraphicsContext& gc, const wxRect& box) const;
+  void DrawLabels(wxDC& dc, const wxRect& box) const;
   // The picture of a ball of the colour, ringed or not, at the current zoom, made on first use.
   const wxGraphicsBitmap& BallSprite(wxGraphicsContext& gc, ppr::Rgb colour, bool ring) const;
   // The width and height of a ball's picture, ring included, in pixels.
