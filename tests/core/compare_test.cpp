@@ -177,8 +177,8 @@ TEST(Compare, ProjectAgainstItsCopyAndTheWrittenFile) {
                           file_name_part(project.SavePath().string()), file_name_part(copy.SavePath().string()));
   write_compare_result(dir / "out.diff", text);
   const std::string line = "name=VCCIO1    supply=vcc_3v3    voltage=3.3V";
-  EXPECT_EQ(read_file(dir / "out.diff"), stars(27) + "board.ppr" + stars(28) + "    " + stars(28) + "copy.ppr" +
-                                             stars(28) + "\n" + line + spaces(64 - line.size()) + "====    " + line +
-                                             "\n");
+  EXPECT_EQ(read_file(dir / "out.diff"),
+            scratch::platform_lines(stars(27) + "board.ppr" + stars(28) + "    " + stars(28) + "copy.ppr" + stars(28) +
+                                    "\n" + line + spaces(64 - line.size()) + "====    " + line + "\n"));
   EXPECT_EQ(file_name_part(""), "");
 }

@@ -36,7 +36,8 @@ TEST_F(LogTest, FileLogAppendsRecordsInTheDailyFile) {
   write_record("first");
   write_record("\xe4\xb8\xad");
   EXPECT_EQ(read_file(expected),
-            "earlier run\nlog_test.cpp:write_record    first\nlog_test.cpp:write_record    \xe4\xb8\xad\n");
+            "earlier run\n" + scratch::platform_lines(
+                                  "log_test.cpp:write_record    first\nlog_test.cpp:write_record    \xe4\xb8\xad\n"));
 }
 
 TEST_F(LogTest, LogFolderIsMadeOrReplacedByTheProgramFolder) {
@@ -51,7 +52,7 @@ TEST_F(LogTest, LogFolderIsMadeOrReplacedByTheProgramFolder) {
   EXPECT_EQ(b.log_dir, blocked.path());
   EXPECT_EQ(b.log_file, blocked / ("log_" + local_date() + ".txt"));
   write_record("fallback");
-  EXPECT_EQ(read_file(b.log_file), "log_test.cpp:write_record    fallback\n");
+  EXPECT_EQ(read_file(b.log_file), scratch::platform_lines("log_test.cpp:write_record    fallback\n"));
 }
 
 TEST_F(LogTest, ConsoleLogRemovesTheFileDestination) {
@@ -63,7 +64,7 @@ TEST_F(LogTest, ConsoleLogRemovesTheFileDestination) {
   EXPECT_TRUE(c.log_file.empty());
   EXPECT_TRUE(spdlog::default_logger()->should_log(spdlog::level::debug));
   write_record("to console");
-  EXPECT_EQ(read_file(f.log_file), "log_test.cpp:write_record    to file\n");
+  EXPECT_EQ(read_file(f.log_file), scratch::platform_lines("log_test.cpp:write_record    to file\n"));
 }
 
 TEST_F(LogTest, RecordsKeptBeforeTheDestinationIsKnownReachItFirstAndOnce) {
@@ -73,13 +74,13 @@ TEST_F(LogTest, RecordsKeptBeforeTheDestinationIsKnownReachItFirstAndOnce) {
   write_record("early two");
   const LogTarget t = init_log(dir.path(), true);
   write_record("late");
-  EXPECT_EQ(read_file(t.log_file),
-            "log_test.cpp:write_record    early one\nlog_test.cpp:write_record    early two\n"
-            "log_test.cpp:write_record    late\n");
+  EXPECT_EQ(read_file(t.log_file), scratch::platform_lines("log_test.cpp:write_record    early one\n"
+                                                           "log_test.cpp:write_record    early two\n"
+                                                           "log_test.cpp:write_record    late\n"));
 
   // A later destination does not get them again.
   scratch::ScratchDir other;
   const LogTarget again = init_log(other.path(), true);
   write_record("next");
-  EXPECT_EQ(read_file(again.log_file), "log_test.cpp:write_record    next\n");
+  EXPECT_EQ(read_file(again.log_file), scratch::platform_lines("log_test.cpp:write_record    next\n"));
 }

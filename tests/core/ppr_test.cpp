@@ -78,7 +78,7 @@ TEST(PPR, RoundTripIsByteForByte) {
   p.save(dir / "out.ppr");
   EXPECT_FALSE(p.HasModified());
   EXPECT_EQ(p.SavePath(), dir / "out.ppr");
-  EXPECT_EQ(read_file(dir / "out.ppr"), with_date(kProjectText, local_date()));
+  EXPECT_EQ(read_file(dir / "out.ppr"), scratch::platform_lines(with_date(kProjectText, local_date())));
 
   const PPR again = PPR::create_from_file(dir / "out.ppr");
   EXPECT_EQ(again.Name(), p.Name());
@@ -92,9 +92,10 @@ TEST(PPR, NewProjectWithoutMapsWritesEmptyObjects) {
   EXPECT_TRUE(p.HasModified());
   EXPECT_TRUE(p.SavePath().empty());
   p.save(dir / "b.ppr");
-  EXPECT_EQ(read_file(dir / "b.ppr"),
-            "{\n    \"name\": \"board\",\n    \"chip\": \"CV7200\",\n    \"modified_date\": \"" + local_date() +
-                "\",\n    \"io_route\": {},\n    \"io_power_domain\": {}\n}");
+  EXPECT_EQ(
+      read_file(dir / "b.ppr"),
+      scratch::platform_lines("{\n    \"name\": \"board\",\n    \"chip\": \"CV7200\",\n    \"modified_date\": \"" +
+                              local_date() + "\",\n    \"io_route\": {},\n    \"io_power_domain\": {}\n}"));
 }
 
 TEST(PPR, ConstructorCopiesTheMapsAndHandsOutLiveOnes) {
@@ -157,7 +158,7 @@ TEST(PPR, SaveWritesOnlyWhenBoundAndModifiedOrElsewhere) {
   // A new path on an unmodified project is stored, and as that file does not hold the project, written.
   p.save(dir / "new.ppr");
   EXPECT_EQ(p.SavePath(), dir / "new.ppr");
-  EXPECT_EQ(read_file(dir / "new.ppr"), p.to_text(local_date()));
+  EXPECT_EQ(read_file(dir / "new.ppr"), scratch::platform_lines(p.to_text(local_date())));
   fs::remove(dir / "new.ppr");
 
   // A modified project without a path writes nothing and stays modified.
@@ -217,7 +218,7 @@ TEST(PPR, SaveWritesEveryFileThatDoesNotHoldTheProject) {
       ADD_FAILURE() << "no file written";
       continue;
     }
-    EXPECT_EQ(read_file(target), c.written ? p.to_text(local_date()) : "stand-in");
+    EXPECT_EQ(read_file(target), c.written ? scratch::platform_lines(p.to_text(local_date())) : "stand-in");
     EXPECT_FALSE(p.HasModified());
 
     // Saved again without a change, the file is left alone.

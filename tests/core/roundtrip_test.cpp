@@ -260,7 +260,10 @@ TEST(RoundTrip, OpenSaveOpenSaveGivesTheSameBytes) {
     EXPECT_EQ(saved.at("name"), original.at("name"));
     EXPECT_EQ(saved.at("io_route"), original.at("io_route"));
     EXPECT_EQ(saved.at("io_power_domain"), original.at("io_power_domain"));
-    EXPECT_EQ(first_bytes.find_first_of("\r"), std::string::npos);
+    // Every line ends with the platform's line end and nothing else.
+    const auto crs = std::count(first_bytes.begin(), first_bytes.end(), '\r');
+    const auto lfs = std::count(first_bytes.begin(), first_bytes.end(), '\n');
+    EXPECT_EQ(crs, ppr::platform::text_line_end() == "\r\n" ? lfs : 0);
     EXPECT_TRUE(std::all_of(first_bytes.begin(), first_bytes.end(), [](char ch) { return (ch & 0x80) == 0; }));
     if (HasFatalFailure() || HasFailure()) return;
   }

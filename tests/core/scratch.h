@@ -6,10 +6,13 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
+
+#include "ppr/platform.h"
 
 namespace scratch {
 
@@ -35,6 +38,22 @@ class ScratchDir {
  private:
   fs::path path_;
 };
+
+// A text spelled with LF as the program writes it on this platform: JSON files, result files and the log
+// get the platform's line end (CR LF on Windows).
+inline std::string platform_lines(const std::string& lf_text) {
+  const std::string_view end = ppr::platform::text_line_end();
+  if (end == "\n") return lf_text;
+  std::string out;
+  out.reserve(lf_text.size() + lf_text.size() / 16);
+  for (char c : lf_text) {
+    if (c == '\n')
+      out += end;
+    else
+      out += c;
+  }
+  return out;
+}
 
 // Routes the default logger into a string for the lifetime of the object, then restores the old one.
 class LogCapture {

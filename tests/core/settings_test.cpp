@@ -148,7 +148,7 @@ TEST(Settings, LoadAndWriteThroughTheDisk) {
   m.add("p", "/p.ppr");
   put_recent_files(s.map, m);
   write_settings(config, s.map);
-  EXPECT_EQ(read_file(config), settings_text(s.map));
+  EXPECT_EQ(read_file(config), scratch::platform_lines(settings_text(s.map)));
   EXPECT_EQ(recent_of(load_settings(config)), (std::vector<std::pair<std::string, std::string>>{{"p", "/p.ppr"}}));
 }
 
@@ -197,7 +197,7 @@ TEST(Settings, AnUnreadableFileIsKeptAsBakBeforeTheRewrite) {
     RecentMgr m(150, 5);
     put_recent_files(s.map, m);
     write_settings(config, s.map, s.unreadable);
-    EXPECT_EQ(read_file(config), settings_text(s.map));
+    EXPECT_EQ(read_file(config), scratch::platform_lines(settings_text(s.map)));
     if (c.kept) {
       ASSERT_TRUE(fs::exists(backup));
       EXPECT_EQ(read_file(backup), c.text);
