@@ -51,16 +51,8 @@ crlf_only() {
 }
 
 # ---- 1. unit tests -------------------------------------------------------------------------------
-# Not yet run on Windows: these compare files that are written with the platform's line end (JSON,
-# result files, the log) against texts spelled with LF, so on Windows they see CR LF where they expect LF.
-# The line ends themselves are checked by PlatformFiles.* and by the CLI comparison below; these cases
-# are to learn the platform's line end before they can run here.
-LF_SPELLED="Compare.ProjectAgainstItsCopyAndTheWrittenFile:LogTest.*:PPR.NewProjectWithoutMapsWritesEmptyObjects"
-LF_SPELLED+=":PPR.RoundTripIsByteForByte:PPR.SaveWritesEveryFileThatDoesNotHoldTheProject"
-LF_SPELLED+=":PPR.SaveWritesOnlyWhenBoundAndModifiedOrElsewhere:RoundTrip.OpenSaveOpenSaveGivesTheSameBytes"
-LF_SPELLED+=":Settings.AnUnreadableFileIsKeptAsBakBeforeTheRewrite:Settings.LoadAndWriteThroughTheDisk"
 t0=$(date +%s)
-if (cd "$build_dir/bin" && wine_run ./core_tests.exe --gtest_brief=1 "--gtest_filter=-$LF_SPELLED" >"$ROOT/$build_dir/core_tests.log" 2>&1); then
+if (cd "$build_dir/bin" && wine_run ./core_tests.exe --gtest_brief=1 >"$ROOT/$build_dir/core_tests.log" 2>&1); then
   pass "core_tests.exe under Wine ($(grep -o '[0-9]* tests* from [0-9]* test suites* ran' "$build_dir/core_tests.log"), $(($(date +%s) - t0)) s)"
 else
   tail -n 40 "$build_dir/core_tests.log" >&2
@@ -129,9 +121,19 @@ if [ $mode = full ]; then
   # CJK text needs a font the prefix can see.
   fonts=$WINEPREFIX/drive_c/windows/Fonts
   mkdir -p "$fonts"
-  for f in /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc; do
-    [ -f "$f" ] && ln -sf "$f" "$fonts/$(basename "$f")"
-  done
+  cjk=/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
+  if [ -f "$cjk" ]; then
+    ln -sf "$cjk" "$fonts/$(basename "$cjk")"
+    # Having the font is not enough: the menus and controls draw with the prefix's own UI fonts, which
+    # fall back to it only through font linking.
+    for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI" "Microsoft Sans Serif"; do
+      wine_run reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
+        /t REG_MULTI_SZ /d "$(basename "$cjk"),Noto Sans CJK SC" /f >/dev/null 2>&1 ||
+        echo "test.sh: could not link $face to the CJK font" >&2
+    done
+  else
+    echo "test.sh: no CJK font ($cjk): the Chinese window will show boxes" >&2
+  fi
   for lang in eng cn; do
     rm -rf "$work/app"
     mkdir -p "$work/app"
