@@ -137,10 +137,13 @@ void PackagePanelEx::BuildLegend() {
         dc.SetBrush(wxBrush(ui::ToColour(entry.colour)));
         dc.DrawRectangle(0, 0, 12, 12);
       }
-      m_sizer_legend->Add(new wxStaticBitmap(m_panel_legend, wxID_ANY, swatch), 0,
-                          wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 3);
-      m_sizer_legend->Add(new wxStaticText(m_panel_legend, wxID_ANY, ui::U8(entry.text)), 0,
-                          wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+      // Swatch and text in one box, so that a wrapped line never parts a colour from its name.
+      auto* item = new wxBoxSizer(wxHORIZONTAL);
+      item->Add(new wxStaticBitmap(m_panel_legend, wxID_ANY, swatch), 0,
+                wxALIGN_CENTER_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 3);
+      item->Add(new wxStaticText(m_panel_legend, wxID_ANY, ui::U8(entry.text)), 0,
+                wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+      m_sizer_legend->Add(item, 0, wxALIGN_CENTER_VERTICAL);
     }
   }
   m_panel_legend->Thaw();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -434,6 +435,32 @@ TEST_F(PackagePanelTest, JumpsSelectAndTheDomainToggleRecolours) {
   EXPECT_EQ(legend,
             (std::vector<std::string>{"Free signal ball", "Routed, no power domain", "Collision", "Non-signal, type 1",
                                       "Non-signal, type 2", "Domain vccio1", "Domain pmuio1"}));
+
+  // However the legend wraps, each swatch stays on its name's line, just before it.
+  for (int width : {560, 640, 760, 900}) {
+    SCOPED_TRACE(width);
+    frame->SetClientSize(width, frame->GetClientSize().y);
+    frame->Layout();
+    view->Layout();
+    view->m_panel_legend->Layout();
+    FlushEvents();
+    const wxWindowList& children = view->m_panel_legend->GetChildren();
+    std::set<int> lines;
+    for (auto it = children.begin(); it != children.end(); ++it) {
+      auto* swatch = dynamic_cast<wxStaticBitmap*>(*it);
+      if (!swatch) continue;
+      const auto next = std::next(it);
+      ASSERT_NE(next, children.end());
+      auto* text = dynamic_cast<wxStaticText*>(*next);
+      ASSERT_NE(text, nullptr);
+      const wxRect sr = swatch->GetRect(), tr = text->GetRect();
+      lines.insert(tr.y);
+      EXPECT_NEAR(sr.y + sr.height / 2, tr.y + tr.height / 2, 4) << text->GetLabel();
+      EXPECT_GT(tr.x, sr.GetRight()) << text->GetLabel();
+      EXPECT_LE(tr.x - sr.GetRight(), 10) << text->GetLabel();
+    }
+    EXPECT_GT(lines.size(), 1u) << "the legend did not wrap";
+  }
 }
 
 // The pointer resting on a ball shows the pin, its GPIO, functions, routes and domain with its voltage.
