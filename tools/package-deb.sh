@@ -50,7 +50,7 @@ for f in /usr/bin/muxsmith /usr/bin/muxsmith-cli /usr/share/muxsmith/config.json
   grep -qx "$f" <<<"$contents" || fail "$f is not in the package"
 done
 grep -q '^/usr/share/muxsmith/data/.*\.json$' <<<"$contents" || fail "no chip description in the package"
-dpkg-deb -f "$deb" Depends | grep -q 'libwx_gtk3u_core-3.2' || fail "Depends lacks the toolkit's library"
+dpkg-deb -f "$deb" Depends | grep -q 'libwxgtk3\.2' || fail "Depends lacks the toolkit's library"
 desktop-file-validate packaging/muxsmith.desktop
 appstreamcli validate --no-net --pedantic packaging/org.muxsmith.Muxsmith.metainfo.xml >/dev/null ||
   appstreamcli validate --no-net packaging/org.muxsmith.Muxsmith.metainfo.xml
@@ -69,8 +69,12 @@ as_user() { runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$home" "$@"; }
 
 [ "$(as_user muxsmith-cli --version)" = "muxsmith-cli v1.0" ] || fail "muxsmith-cli --version"
 template=$(ls /usr/share/muxsmith/data/*.ppr | head -n1)
-# The installed CLI finds the chip descriptions in the shipped folder by itself.
-as_user muxsmith-cli export-power "$template" | grep -q "io-domains" || fail "muxsmith-cli export-power from /usr/bin"
+# The installed CLI finds the chip descriptions in the shipped folder by itself and writes what the build
+# tree's CLI writes.
+as_user muxsmith-cli export-power "$template" >"$home/installed.dtsi" || fail "muxsmith-cli export-power from /usr/bin"
+"$ROOT/$BUILD_DIR/bin/muxsmith-cli" export-power "$ROOT/data/$(basename "$template")" >"$home/built.dtsi"
+grep -q "supply = <" "$home/installed.dtsi" && cmp -s "$home/installed.dtsi" "$home/built.dtsi" ||
+  fail "the installed muxsmith-cli's export-power differs from the build's"
 
 # The window: started by the user, found by its title, closed like a person closes it.
 cat >"$home/session.sh" <<'EOS'
