@@ -88,8 +88,12 @@ std::string uri_path(const std::string& path) {
 // against the checked-out repository), an absolute one becomes a file URI.
 std::string artifact_uri(const fs::path& file) {
   const fs::path normal = file.lexically_normal();
-  if (normal.is_absolute()) return "file://" + uri_path(normal.generic_string());
-  return uri_path(normal.generic_string());
+  const std::string path = normal.generic_string();
+  if (!normal.is_absolute()) return uri_path(path);
+  // A path that starts with a drive ("C:/...") has the drive as the first segment of the URI's path,
+  // "file:///C:/...", with its colon kept so that viewers on Windows find the file.
+  if (path.size() >= 2 && path[1] == ':') return "file:///" + path.substr(0, 2) + uri_path(path.substr(2));
+  return "file://" + uri_path(path);
 }
 
 const char* sarif_level(ppr::Severity s) {

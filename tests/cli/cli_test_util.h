@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -24,7 +25,10 @@ namespace cli_test {
 
 namespace fs = std::filesystem;
 
-inline const fs::path kCli = MUXSMITH_CLI;
+// The build's program, or another one named by MUXSMITH_CLI_UNDER_TEST (the Windows build, started through a
+// wrapper that runs it under Wine).
+inline const fs::path kCli =
+    std::getenv("MUXSMITH_CLI_UNDER_TEST") ? fs::path(std::getenv("MUXSMITH_CLI_UNDER_TEST")) : fs::path(MUXSMITH_CLI);
 inline const fs::path kSourceData = fs::path(MUXSMITH_SOURCE_DIR) / "data";
 inline const fs::path kFixtures = fs::path(MUXSMITH_FIXTURES) / "cli";
 

@@ -3,7 +3,8 @@
 #   1. core_tests.exe, whole, in one Wine process;
 #   2. muxsmith-cli.exe on the demo projects: the device-tree texts are the Linux CLI's bytes, the
 #      comparison result files differ from them only by CR LF line ends;
-#   3. (not with --core) muxsmith.exe from the unpacked zip on Xvfb with a window manager, once in English and
+#   3. the Linux CLI test program driving muxsmith-cli.exe through Wine;
+#   4. (not with --core) muxsmith.exe from the unpacked zip on Xvfb with a window manager, once in English and
 #      once in Chinese: its window is found by title, photographed (build-win/smoke-eng.png, smoke-cn.png)
 #      and closed, and config.json must then have been rewritten with CR LF line ends.
 #   tools/windows/test.sh [--core]     (builds first when the programs are missing)
@@ -24,10 +25,10 @@ if [ $mode = full ]; then
 else
   BUILD_DIR=$build_dir bash tools/windows/build.sh --core
 fi
-# The Linux CLI, for the byte comparison.
+# The Linux CLI, for the byte comparison, and the CLI test program, which drives the Windows one too.
 linux_build=${LINUX_BUILD_DIR:-build}
-if [ ! -x "$linux_build/bin/muxsmith-cli" ]; then
-  BUILD_DIR=$linux_build TARGETS=muxsmith-cli GUI_TESTS=0 bash tools/dev.sh build
+if [ ! -x "$linux_build/bin/muxsmith-cli" ] || [ ! -x "$linux_build/bin/cli_tests" ]; then
+  BUILD_DIR=$linux_build TARGETS="muxsmith-cli cli_tests" GUI_TESTS=0 bash tools/dev.sh build
 fi
 
 WINEPREFIX=$ROOT/$build_dir/wine
@@ -114,7 +115,49 @@ else
 fi
 pass "muxsmith-cli.exe: $n comparisons with the Linux CLI ($(($(date +%s) - t0)) s)"
 
-# ---- 3. the window -------------------------------------------------------------------------------
+# A project named by its drive path: the SARIF log names it by a file URI that viewers on Windows resolve.
+rules=$ROOT/tests/fixtures/rules
+wine_run "$wcli" --data "$rules/data" validate --format sarif "Z:${rules//\//\\}\\errors.ppr" >"$work/sarif.json" 2>/dev/null || true
+uri=$(grep -o '"file:[^"]*"' "$work/sarif.json" | head -n1)
+if [ "$uri" = "\"file:///Z:$rules/errors.ppr\"" ]; then
+  pass "muxsmith-cli.exe validate: SARIF names a drive path as $uri"
+else
+  fail "muxsmith-cli.exe validate: SARIF names Z:...\\errors.ppr as ${uri:-nothing}"
+fi
+
+# ---- 3. the CLI test program, driving muxsmith-cli.exe ---------------------------------------------
+# The Linux test program starts the Windows CLI through a wrapper that runs it under Wine. Left out, as
+# they test what differs by design on Windows or cannot be arranged through Wine:
+#   OutputFileHoldsTheSameBytes       result files get CR LF there, standard output not (step 2 compares them)
+#   OutputFileKeepsWhatItReplaces     runs the CLI as another user, who cannot use this user's Wine prefix
+#   DefaultDataFolderIsBesideTheProgram  the wrapper is not beside the program's data/
+#   MalformedChipDescription          messages join folder and file with the Windows separator
+#   SarifIsA210Log...                 Wine sees /tmp/... as a path without a drive (the drive form: above)
+t0=$(date +%s)
+cat >"$work/muxsmith-cli" <<EOS
+#!/bin/sh
+WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all exec "$WINE" "$wcli" "\$@"
+EOS
+chmod 755 "$work/muxsmith-cli"
+skip="CliOutput.OutputFileHoldsTheSameBytes:CliOutput.OutputFileKeepsWhatItReplaces"
+skip+=":CliOutput.DefaultDataFolderIsBesideTheProgram:CliErrors.MalformedChipDescription"
+skip+=":CliValidate.SarifIsA210LogWithTheProjectFileAsLocation"
+# The prefix's server and its services run for the whole program, started here: started by a test's child
+# instead, the server would inherit that child's limits (one test caps the file size) and die of them, and
+# the services would hold the child's output pipes open, so the test would wait for their end forever.
+"$WINESERVER" -p
+"$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+if MUXSMITH_CLI_UNDER_TEST="$work/muxsmith-cli" "$ROOT/$linux_build/bin/cli_tests" --gtest_brief=1 \
+  "--gtest_filter=-$skip" >"$ROOT/$build_dir/cli_tests.log" 2>&1; then
+  pass "cli_tests driving muxsmith-cli.exe ($(grep -o '[0-9]* tests* from [0-9]* test suites* ran' "$build_dir/cli_tests.log"), $(($(date +%s) - t0)) s)"
+else
+  tail -n 40 "$build_dir/cli_tests.log" >&2
+  fail "cli_tests driving muxsmith-cli.exe (log: $build_dir/cli_tests.log)"
+fi
+"$WINESERVER" -k 2>/dev/null || true
+"$WINESERVER" -w
+
+# ---- 4. the window -------------------------------------------------------------------------------
 if [ $mode = full ]; then
   t0=$(date +%s)
   zip=$(ls "$build_dir"/muxsmith-*-win64.zip)
