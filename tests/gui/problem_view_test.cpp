@@ -111,6 +111,8 @@ TEST_F(ProblemViewTest, ListsTheProblemsInOrderWithTheCountsInTheTab) {
   const auto red = [](int r, int g, int b) { return r > 170 && g < 80 && b < 80; };
   const auto amber = [](int r, int g, int b) { return r > 200 && g > 130 && g < 200 && b < 60; };
   const auto blue = [](int r, int g, int b) { return r < 80 && g < 130 && b > 170; };
+  // The list paints its rows when the X server asks, which may come after the events pumped so far.
+  PumpUntil([&] { return count_painted(0, red) > 40 && count_painted(4, amber) > 40; });
   EXPECT_GT(count_painted(0, red), 40);
   EXPECT_EQ(count_painted(0, amber), 0);
   EXPECT_GT(count_painted(4, amber), 40);
