@@ -124,10 +124,12 @@ void MainFrame::RestoreLayout() {
   // The docking: pane sizes and places. Panes the string names that no longer exist are skipped by the
   // manager; the fixed properties of the tool row and the notebooks are put back whatever it said.
   if (const ppr::Json* panes = Member(*layout, "panes"); panes && panes->is_string()) {
-    // The tool row's dock (top, the toolbar layer) takes its height from the tools; a stored height for it
-    // can only be stale or wrong, so it is left out.
-    static const std::regex kToolDockSize(R"(dock_size\(1,10,[0-9]+\)=[0-9]+\|?)");
-    const std::string docking = std::regex_replace(panes->get<std::string>(), kToolDockSize, "");
+    // The tool row's dock takes its height from the tools; a stored height for it can only be stale or
+    // wrong, so it is left out. The dock is named by the row's own direction and layer.
+    const wxAuiPaneInfo& tools = _aui_mgr.GetPane(_tool_bar);
+    const std::regex tool_dock_size("dock_size\\(" + std::to_string(tools.dock_direction) + "," +
+                                    std::to_string(tools.dock_layer) + ",[0-9]+\\)=[0-9]+\\|?");
+    const std::string docking = std::regex_replace(panes->get<std::string>(), tool_dock_size, "");
     if (!_aui_mgr.LoadPerspective(wxString::FromUTF8(docking), false)) {
       SPDLOG_DEBUG("{}: docking unreadable, default kept", kLayoutKey);
       _aui_mgr.LoadPerspective(_default_panes, false);
