@@ -37,6 +37,8 @@ source tools/windows/wine.sh
 wine_start
 
 failures=0
+# "N tests from M test suites ran" of a test program's log.
+tests_ran() { grep -o '[0-9]* tests* from [0-9]* test suites* ran' "$1"; }
 pass() { echo "test.sh: ok   $*"; }
 fail() {
   echo "test.sh: FAIL $*" >&2
@@ -54,7 +56,7 @@ crlf_only() {
 # ---- 1. unit tests -------------------------------------------------------------------------------
 t0=$(date +%s)
 if (cd "$build_dir/bin" && wine_run ./core_tests.exe --gtest_brief=1 >"$ROOT/$build_dir/core_tests.log" 2>&1); then
-  pass "core_tests.exe under Wine ($(grep -o '[0-9]* tests* from [0-9]* test suites* ran' "$build_dir/core_tests.log"), $(($(date +%s) - t0)) s)"
+  pass "core_tests.exe under Wine ($(tests_ran "$build_dir/core_tests.log"), $(($(date +%s) - t0)) s)"
 else
   tail -n 40 "$build_dir/core_tests.log" >&2
   fail "core_tests.exe under Wine (log: $build_dir/core_tests.log)"
@@ -149,7 +151,7 @@ skip+=":CliValidate.SarifIsA210LogWithTheProjectFileAsLocation"
 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
 if MUXSMITH_CLI_UNDER_TEST="$work/muxsmith-cli" "$ROOT/$linux_build/bin/cli_tests" --gtest_brief=1 \
   "--gtest_filter=-$skip" >"$ROOT/$build_dir/cli_tests.log" 2>&1; then
-  pass "cli_tests driving muxsmith-cli.exe ($(grep -o '[0-9]* tests* from [0-9]* test suites* ran' "$build_dir/cli_tests.log"), $(($(date +%s) - t0)) s)"
+  pass "cli_tests driving muxsmith-cli.exe ($(tests_ran "$build_dir/cli_tests.log"), $(($(date +%s) - t0)) s)"
 else
   tail -n 40 "$build_dir/cli_tests.log" >&2
   fail "cli_tests driving muxsmith-cli.exe (log: $build_dir/cli_tests.log)"
