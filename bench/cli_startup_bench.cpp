@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "ppr/file_util.h"
+#include "ppr/store/file_util.h"
 
 extern char** environ;
 

@@ -18,12 +18,12 @@
 #include <wx/wx.h>
 
 #include "panel/package_panel_ex.h"
-#include "ppr/file_util.h"
-#include "ppr/json_types.h"
-#include "ppr/pin_panel_ds.h"
-#include "ppr/power_ds.h"
-#include "ppr/ppr.h"
-#include "ppr/signal_ds.h"
+#include "ppr/store/file_util.h"
+#include "ppr/model/json_types.h"
+#include "ppr/model/pin_table.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/model/ppr.h"
+#include "ppr/model/signal_catalogue.h"
 
 namespace {
 

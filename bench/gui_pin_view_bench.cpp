@@ -19,11 +19,11 @@
 #include <wx/wx.h>
 
 #include "panel/pin_panel_ex.h"
-#include "ppr/file_util.h"
-#include "ppr/json_types.h"
-#include "ppr/pin_panel_ds.h"
-#include "ppr/ppr.h"
-#include "ppr/signal_ds.h"
+#include "ppr/store/file_util.h"
+#include "ppr/model/json_types.h"
+#include "ppr/model/pin_table.h"
+#include "ppr/model/ppr.h"
+#include "ppr/model/signal_catalogue.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include <spdlog/spdlog.h>
 
-#include "ppr/file_util.h"
-#include "ppr/power_ds.h"
-#include "ppr/power_export.h"
-#include "ppr/ppr.h"
-#include "ppr/route_panel_ds.h"
-#include "ppr/rules.h"
-#include "ppr/signal_ds.h"
+#include "ppr/store/file_util.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/export/power_export.h"
+#include "ppr/model/ppr.h"
+#include "ppr/model/route_table.h"
+#include "ppr/check/rules.h"
+#include "ppr/model/signal_catalogue.h"
 
 namespace {
 

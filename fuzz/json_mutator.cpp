@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ppr/json_types.h"
+#include "ppr/model/json_types.h"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
 

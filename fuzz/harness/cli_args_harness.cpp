@@ -9,7 +9,7 @@
 #include "cli/cli.h"
 #include "harness.h"
 #include "open_project.h"
-#include "ppr/file_util.h"
+#include "ppr/store/file_util.h"
 
 namespace fuzzh {
 

@@ -13,12 +13,12 @@
 #include <fmt/format.h>
 
 #include "harness.h"
-#include "ppr/chip_description.h"
-#include "ppr/command_apply.h"
-#include "ppr/file_util.h"
-#include "ppr/power_export.h"
-#include "ppr/rules.h"
-#include "ppr/text_util.h"
+#include "ppr/model/chip_description.h"
+#include "ppr/model/command_apply.h"
+#include "ppr/store/file_util.h"
+#include "ppr/export/power_export.h"
+#include "ppr/check/rules.h"
+#include "ppr/model/text_util.h"
 
 namespace fuzzh {
 

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "ppr/json_types.h"
-#include "ppr/pin_panel_ds.h"
-#include "ppr/power_ds.h"
-#include "ppr/ppr.h"
-#include "ppr/route_panel_ds.h"
-#include "ppr/signal_ds.h"
+#include "ppr/model/json_types.h"
+#include "ppr/model/pin_table.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/model/ppr.h"
+#include "ppr/model/route_table.h"
+#include "ppr/model/signal_catalogue.h"
 
 namespace fuzzh {
 

@@ -7,8 +7,8 @@
 
 #include "harness.h"
 #include "open_project.h"
-#include "ppr/compare.h"
-#include "ppr/file_util.h"
+#include "ppr/export/compare.h"
+#include "ppr/store/file_util.h"
 
 namespace fuzzh {
 

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "harness.h"
-#include "ppr/file_util.h"
-#include "ppr/recent_mgr.h"
-#include "ppr/settings.h"
+#include "ppr/store/file_util.h"
+#include "ppr/store/recent_mgr.h"
+#include "ppr/store/settings.h"
 
 namespace fuzzh {
 

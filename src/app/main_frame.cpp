@@ -4,9 +4,9 @@
 #include <wx/stdpaths.h>
 
 #include "form/ui_util.h"
-#include "ppr/log.h"
-#include "ppr/platform.h"
-#include "ppr/settings.h"
+#include "ppr/store/log.h"
+#include "ppr/store/platform.h"
+#include "ppr/store/settings.h"
 
 std::filesystem::path get_program_dir() {
   const std::filesystem::path exe =

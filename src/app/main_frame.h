@@ -21,12 +21,12 @@
 
 #include "app/user_event.h"
 #include "form/ui_util.h"
-#include "ppr/command_apply.h"
-#include "ppr/data_library.h"
-#include "ppr/json_types.h"
-#include "ppr/ppr.h"
-#include "ppr/recent_mgr.h"
-#include "ppr/rules.h"
+#include "ppr/model/command_apply.h"
+#include "ppr/store/data_library.h"
+#include "ppr/model/json_types.h"
+#include "ppr/model/ppr.h"
+#include "ppr/store/recent_mgr.h"
+#include "ppr/check/rules.h"
 
 class LogPanelEx;
 class OutputPanelEx;

@@ -13,7 +13,7 @@
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
 #include "panel/route_panel_ex.h"
-#include "ppr/log.h"
+#include "ppr/store/log.h"
 
 void MainFrame::OnUserCmd(UserEvent& event) {
   // Views post only while they show a project; a command still queued after a close is stale.

@@ -11,7 +11,7 @@
 #include "panel/power_panel_ex.h"
 #include "panel/problem_panel_ex.h"
 #include "panel/route_panel_ex.h"
-#include "ppr/file_util.h"
+#include "ppr/store/file_util.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <wx/display.h>
 
 #include "app/main_frame.h"
-#include "ppr/log.h"
+#include "ppr/store/log.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
 #include "panel/route_panel_ex.h"
-#include "ppr/chip_description.h"
-#include "ppr/file_util.h"
-#include "ppr/log.h"
-#include "ppr/pin_panel_ds.h"
-#include "ppr/power_ds.h"
-#include "ppr/route_panel_ds.h"
-#include "ppr/signal_ds.h"
+#include "ppr/model/chip_description.h"
+#include "ppr/store/file_util.h"
+#include "ppr/store/log.h"
+#include "ppr/model/pin_table.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/model/route_table.h"
+#include "ppr/model/signal_catalogue.h"
 
 namespace fs = std::filesystem;
 

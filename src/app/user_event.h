@@ -9,7 +9,7 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
-#include "ppr/user_cmd.h"
+#include "ppr/model/user_cmd.h"
 
 using UserParam = ppr::CmdParam;
 using UserParams = ppr::CmdParams;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ppr/rules.h"
+#include "ppr/check/rules.h"
 
 namespace cli {
 

@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "cli/cli.h"
-#include "ppr/platform.h"
-#include "ppr/text_util.h"
+#include "ppr/store/platform.h"
+#include "ppr/model/text_util.h"
 
 namespace cli {
 namespace {

@@ -11,19 +11,19 @@
 #include <fmt/format.h>
 
 #include "cli/cli.h"
-#include "ppr/chip_error.h"
-#include "ppr/compare.h"
-#include "ppr/data_library.h"
-#include "ppr/file_util.h"
-#include "ppr/package_layout.h"
-#include "ppr/package_svg.h"
-#include "ppr/pin_panel_ds.h"
-#include "ppr/platform.h"
-#include "ppr/power_export.h"
-#include "ppr/ppr.h"
-#include "ppr/route_panel_ds.h"
-#include "ppr/signal_ds.h"
-#include "ppr/text_util.h"
+#include "ppr/model/chip_error.h"
+#include "ppr/export/compare.h"
+#include "ppr/store/data_library.h"
+#include "ppr/store/file_util.h"
+#include "ppr/layout/package_layout.h"
+#include "ppr/export/package_svg.h"
+#include "ppr/model/pin_table.h"
+#include "ppr/store/platform.h"
+#include "ppr/export/power_export.h"
+#include "ppr/model/ppr.h"
+#include "ppr/model/route_table.h"
+#include "ppr/model/signal_catalogue.h"
+#include "ppr/model/text_util.h"
 
 namespace cli {
 namespace {

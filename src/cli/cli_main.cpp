@@ -6,8 +6,8 @@
 #include <spdlog/spdlog.h>
 
 #include "cli/cli.h"
-#include "ppr/platform.h"
-#include "ppr/settings.h"
+#include "ppr/store/platform.h"
+#include "ppr/store/settings.h"
 
 namespace cli {
 namespace {

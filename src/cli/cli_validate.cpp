@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "cli/cli.h"
-#include "ppr/file_util.h"
-#include "ppr/settings.h"
-#include "ppr/text_util.h"
+#include "ppr/store/file_util.h"
+#include "ppr/store/settings.h"
+#include "ppr/model/text_util.h"
 
 namespace cli {
 namespace {

@@ -11,7 +11,7 @@
 #include <wx/wupdlock.h>
 
 #include "form/ui_util.h"
-#include "ppr/file_util.h"
+#include "ppr/store/file_util.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "form/compare_dlg_form.h"
-#include "ppr/compare.h"
-#include "ppr/ppr.h"
+#include "ppr/export/compare.h"
+#include "ppr/model/ppr.h"
 
 class CompareDlgEx : public CompareDlg {
  public:

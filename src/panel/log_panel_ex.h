@@ -5,7 +5,7 @@
 #include <string>
 
 #include "form/log_panel_form.h"
-#include "ppr/user_cmd.h"
+#include "ppr/model/user_cmd.h"
 
 class LogPanelEx : public LogPanel {
  public:

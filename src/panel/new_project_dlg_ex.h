@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "form/new_project_dlg_form.h"
-#include "ppr/ordered_table.h"
+#include "ppr/model/ordered_table.h"
 
 // Chip name -> board-template names for that chip (empty for a chip without templates), in library order.
 using ChipBoardMap = ppr::OrderedTable<std::vector<std::string>>;

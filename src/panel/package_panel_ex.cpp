@@ -13,9 +13,9 @@
 #include "app/user_event.h"
 #include "form/ui_util.h"
 #include "panel/view_colours.h"
-#include "ppr/file_util.h"
-#include "ppr/pin_panel_ds.h"
-#include "ppr/power_ds.h"
+#include "ppr/store/file_util.h"
+#include "ppr/model/pin_table.h"
+#include "ppr/model/domain_map.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <wx/graphics.h>
 
 #include "form/package_panel_form.h"
-#include "ppr/package_layout.h"
-#include "ppr/package_svg.h"
+#include "ppr/layout/package_layout.h"
+#include "ppr/export/package_svg.h"
 
 namespace ppr {
 class PinPanelDS;

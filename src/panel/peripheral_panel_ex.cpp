@@ -11,7 +11,7 @@
 #include <wx/wupdlock.h>
 
 #include "form/ui_util.h"
-#include "ppr/text_util.h"
+#include "ppr/model/text_util.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "app/user_event.h"
 #include "form/peripheral_panel_form.h"
-#include "ppr/json_types.h"
-#include "ppr/route_panel_ds.h"
+#include "ppr/model/json_types.h"
+#include "ppr/model/route_table.h"
 
 // Item data of every IP, mode and signal node (the root has none).
 enum TreeNodeType { NODE_IP = 0, NODE_MODE = 1, NODE_SIGNAL = 2 };

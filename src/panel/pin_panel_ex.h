@@ -15,7 +15,7 @@
 
 #include "form/pin_panel_form.h"
 #include "panel/row_grid_table.h"
-#include "ppr/pin_panel_ds.h"
+#include "ppr/model/pin_table.h"
 
 // Raised by the pin view, travelling up to its parents, after its filter buttons or search text changed
 // the table's filters: other views that mark the pins it shows bring themselves in line.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "form/power_panel_form.h"
-#include "ppr/json_types.h"
-#include "ppr/power_export.h"
+#include "ppr/model/json_types.h"
+#include "ppr/export/power_export.h"
 
 enum PowerGridCol {
   POWER_GRID_COL_NAME = 0,

@@ -7,7 +7,7 @@
 
 #include "app/user_event.h"
 #include "form/ui_util.h"
-#include "ppr/text_util.h"
+#include "ppr/model/text_util.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "form/problem_panel_form.h"
-#include "ppr/rules.h"
+#include "ppr/check/rules.h"
 
 class wxImageList;
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "form/ui_util.h"
-#include "ppr/text_util.h"
+#include "ppr/model/text_util.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "form/property_dlg_form.h"
-#include "ppr/io_type.h"
+#include "ppr/model/io_type.h"
 
 class PropertyDlgEx : public PropertyDlg {
  public:

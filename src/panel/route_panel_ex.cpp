@@ -9,11 +9,11 @@
 
 #include "app/user_event.h"
 #include "form/ui_util.h"
-#include "ppr/chip_description.h"
+#include "ppr/model/chip_description.h"
 #include "panel/property_dlg_ex.h"
-#include "ppr/command_apply.h"
-#include "ppr/file_util.h"
-#include "ppr/io_type.h"
+#include "ppr/model/command_apply.h"
+#include "ppr/store/file_util.h"
+#include "ppr/model/io_type.h"
 
 namespace {
 

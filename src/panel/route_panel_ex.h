@@ -16,8 +16,8 @@
 #include <wx/timer.h>
 
 #include "form/route_panel_form.h"
-#include "ppr/json_types.h"
-#include "ppr/route_panel_ds.h"
+#include "ppr/model/json_types.h"
+#include "ppr/model/route_table.h"
 
 class PropertyDlgEx;
 class RouteGridTable;

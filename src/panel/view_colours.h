@@ -3,7 +3,7 @@
 
 #include <wx/colour.h>
 
-#include "ppr/view_colours.h"
+#include "ppr/layout/view_colours.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_test_util.h"
-#include "ppr/data_library.h"
+#include "ppr/store/data_library.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "cli_test_util.h"
-#include "ppr/compare.h"
-#include "ppr/data_library.h"
-#include "ppr/pin_panel_ds.h"
-#include "ppr/power_ds.h"
-#include "ppr/power_export.h"
-#include "ppr/ppr.h"
-#include "ppr/route_panel_ds.h"
-#include "ppr/signal_ds.h"
-#include "ppr/text_util.h"
+#include "ppr/export/compare.h"
+#include "ppr/store/data_library.h"
+#include "ppr/model/pin_table.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/export/power_export.h"
+#include "ppr/model/ppr.h"
+#include "ppr/model/route_table.h"
+#include "ppr/model/signal_catalogue.h"
+#include "ppr/model/text_util.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "cli_test_util.h"
-#include "ppr/package_layout.h"
-#include "ppr/text_util.h"
+#include "ppr/layout/package_layout.h"
+#include "ppr/model/text_util.h"
 
 namespace {
 

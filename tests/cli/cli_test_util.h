@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ppr/file_util.h"
+#include "ppr/store/file_util.h"
 
 namespace cli_test {
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "cli_test_util.h"
-#include "ppr/json_types.h"
-#include "ppr/text_util.h"
+#include "ppr/model/json_types.h"
+#include "ppr/model/text_util.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "chip_fixture.h"
-#include "ppr/command_apply.h"
+#include "ppr/model/command_apply.h"
 
 using namespace ppr;
 

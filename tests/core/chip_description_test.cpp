@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ppr/chip_description.h"
-#include "ppr/chip_error.h"
+#include "ppr/model/chip_description.h"
+#include "ppr/model/chip_error.h"
 
 using namespace ppr;
 

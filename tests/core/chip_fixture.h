@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ppr/json_types.h"
+#include "ppr/model/json_types.h"
 
 namespace fixture {
 

@@ -3,7 +3,7 @@
 #include <deque>
 
 #include "chip_fixture.h"
-#include "ppr/command_apply.h"
+#include "ppr/model/command_apply.h"
 
 using namespace ppr;
 

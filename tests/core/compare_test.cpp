@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "ppr/compare.h"
-#include "ppr/file_util.h"
-#include "ppr/ppr.h"
+#include "ppr/export/compare.h"
+#include "ppr/store/file_util.h"
+#include "ppr/model/ppr.h"
 #include "scratch.h"
 
 using namespace ppr;

@@ -6,13 +6,13 @@
 #include <fmt/format.h>
 
 #include "dtc_fixture.h"
-#include "ppr/dts_export.h"
-#include "ppr/file_util.h"
-#include "ppr/power_ds.h"
-#include "ppr/power_export.h"
-#include "ppr/ppr.h"
-#include "ppr/route_panel_ds.h"
-#include "ppr/signal_ds.h"
+#include "ppr/export/dts_export.h"
+#include "ppr/store/file_util.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/export/power_export.h"
+#include "ppr/model/ppr.h"
+#include "ppr/model/route_table.h"
+#include "ppr/model/signal_catalogue.h"
 
 using namespace ppr;
 

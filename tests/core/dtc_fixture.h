@@ -13,7 +13,7 @@
 
 #include <sys/wait.h>
 
-#include "ppr/file_util.h"
+#include "ppr/store/file_util.h"
 
 namespace dtc_fixture {
 

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ppr/dts_export.h"
-#include "ppr/route_panel_ds.h"
+#include "ppr/export/dts_export.h"
+#include "ppr/model/route_table.h"
 
 using namespace ppr;
 

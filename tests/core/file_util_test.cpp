@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ppr/file_util.h"
-#include "ppr/json_types.h"
+#include "ppr/store/file_util.h"
+#include "ppr/model/json_types.h"
 #include "scratch.h"
 
 using namespace ppr;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/harness.h"
-#include "ppr/file_util.h"
+#include "ppr/store/file_util.h"
 
 namespace {
 

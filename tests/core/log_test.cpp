@@ -5,8 +5,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "ppr/file_util.h"
-#include "ppr/log.h"
+#include "ppr/store/file_util.h"
+#include "ppr/store/log.h"
 #include "scratch.h"
 
 using namespace ppr;

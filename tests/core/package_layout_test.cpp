@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "chip_fixture.h"
-#include "ppr/package_layout.h"
-#include "ppr/pin_panel_ds.h"
-#include "ppr/power_ds.h"
-#include "ppr/signal_ds.h"
+#include "ppr/layout/package_layout.h"
+#include "ppr/model/pin_table.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/model/signal_catalogue.h"
 
 using namespace ppr;
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "chip_fixture.h"
-#include "ppr/chip_error.h"
-#include "ppr/pin_panel_ds.h"
+#include "ppr/model/chip_error.h"
+#include "ppr/model/pin_table.h"
 
 using namespace ppr;
 using ::testing::HasSubstr;

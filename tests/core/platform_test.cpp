@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ppr/data_library.h"
-#include "ppr/file_util.h"
-#include "ppr/platform.h"
+#include "ppr/store/data_library.h"
+#include "ppr/store/file_util.h"
+#include "ppr/store/platform.h"
 #include "scratch.h"
 
 using namespace ppr;

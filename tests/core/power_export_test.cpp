@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ppr/power_export.h"
+#include "ppr/export/power_export.h"
 
 using namespace ppr;
 

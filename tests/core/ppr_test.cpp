@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "ppr/chip_error.h"
-#include "ppr/file_util.h"
-#include "ppr/ppr.h"
+#include "ppr/model/chip_error.h"
+#include "ppr/store/file_util.h"
+#include "ppr/model/ppr.h"
 #include "scratch.h"
 
 using namespace ppr;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "ppr/recent_mgr.h"
+#include "ppr/store/recent_mgr.h"
 
 using namespace ppr;
 

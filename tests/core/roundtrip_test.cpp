@@ -13,16 +13,16 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "ppr/chip_description.h"
-#include "ppr/command_apply.h"
-#include "ppr/file_util.h"
-#include "ppr/pin_panel_ds.h"
-#include "ppr/power_ds.h"
-#include "ppr/power_export.h"
-#include "ppr/ppr.h"
-#include "ppr/route_panel_ds.h"
-#include "ppr/signal_ds.h"
-#include "ppr/text_util.h"
+#include "ppr/model/chip_description.h"
+#include "ppr/model/command_apply.h"
+#include "ppr/store/file_util.h"
+#include "ppr/model/pin_table.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/export/power_export.h"
+#include "ppr/model/ppr.h"
+#include "ppr/model/route_table.h"
+#include "ppr/model/signal_catalogue.h"
+#include "ppr/model/text_util.h"
 #include "scratch.h"
 
 namespace {

@@ -16,15 +16,15 @@
 
 #include <fmt/format.h>
 
-#include "ppr/command_apply.h"
-#include "ppr/file_util.h"
-#include "ppr/pin_panel_ds.h"
-#include "ppr/power_ds.h"
-#include "ppr/power_export.h"
-#include "ppr/route_panel_ds.h"
-#include "ppr/rules.h"
-#include "ppr/signal_ds.h"
-#include "ppr/text_util.h"
+#include "ppr/model/command_apply.h"
+#include "ppr/store/file_util.h"
+#include "ppr/model/pin_table.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/export/power_export.h"
+#include "ppr/model/route_table.h"
+#include "ppr/check/rules.h"
+#include "ppr/model/signal_catalogue.h"
+#include "ppr/model/text_util.h"
 
 using namespace ppr;
 

@@ -12,7 +12,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "ppr/platform.h"
+#include "ppr/store/platform.h"
 
 namespace scratch {
 

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "ppr/file_util.h"
-#include "ppr/recent_mgr.h"
-#include "ppr/settings.h"
+#include "ppr/store/file_util.h"
+#include "ppr/store/recent_mgr.h"
+#include "ppr/store/settings.h"
 #include "scratch.h"
 
 using namespace ppr;

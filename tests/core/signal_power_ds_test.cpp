@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "chip_fixture.h"
-#include "ppr/chip_error.h"
-#include "ppr/power_ds.h"
-#include "ppr/signal_ds.h"
+#include "ppr/model/chip_error.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/model/signal_catalogue.h"
 
 using namespace ppr;
 using ::testing::HasSubstr;

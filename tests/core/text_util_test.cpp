@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ppr/ordered_table.h"
-#include "ppr/text_util.h"
+#include "ppr/model/ordered_table.h"
+#include "ppr/model/text_util.h"
 
 using namespace ppr;
 

@@ -8,7 +8,7 @@
 
 #include "gui_test_util.h"
 #include "panel/compare_dlg_ex.h"
-#include "ppr/file_util.h"
+#include "ppr/store/file_util.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include "main_frame_probe.h"
 #include "lifecycle_test_fixture.h"
 #include "property_dlg_expect.h"
-#include "ppr/file_util.h"
+#include "ppr/store/file_util.h"
 
 using namespace lifecycle;
 namespace fs = std::filesystem;

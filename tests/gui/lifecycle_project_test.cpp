@@ -12,8 +12,8 @@
 
 #include "main_frame_probe.h"
 #include "lifecycle_test_fixture.h"
-#include "ppr/file_util.h"
-#include "ppr/json_types.h"
+#include "ppr/store/file_util.h"
+#include "ppr/model/json_types.h"
 
 using namespace lifecycle;
 namespace fs = std::filesystem;

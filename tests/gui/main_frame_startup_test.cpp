@@ -1,8 +1,8 @@
 // Start-up and close of the main window on a program directory of the test's own.
 #include "main_frame_probe.h"
 #include "main_frame_test_fixture.h"
-#include "ppr/file_util.h"
-#include "ppr/log.h"
+#include "ppr/store/file_util.h"
+#include "ppr/store/log.h"
 
 namespace {
 

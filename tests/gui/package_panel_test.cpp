@@ -14,12 +14,12 @@
 #include "panel/package_panel_ex.h"
 #include "panel/pin_panel_ex.h"
 #include "panel/view_colours.h"
-#include "ppr/file_util.h"
-#include "ppr/json_types.h"
-#include "ppr/package_layout.h"
-#include "ppr/pin_panel_ds.h"
-#include "ppr/power_ds.h"
-#include "ppr/signal_ds.h"
+#include "ppr/store/file_util.h"
+#include "ppr/model/json_types.h"
+#include "ppr/layout/package_layout.h"
+#include "ppr/model/pin_table.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/model/signal_catalogue.h"
 
 namespace {
 

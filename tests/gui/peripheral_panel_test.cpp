@@ -7,8 +7,8 @@
 
 #include "gui_test_util.h"
 #include "panel/peripheral_panel_ex.h"
-#include "ppr/route_panel_ds.h"
-#include "ppr/signal_ds.h"
+#include "ppr/model/route_table.h"
+#include "ppr/model/signal_catalogue.h"
 
 namespace {
 

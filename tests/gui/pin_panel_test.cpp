@@ -9,9 +9,9 @@
 
 #include "gui_test_util.h"
 #include "panel/pin_panel_ex.h"
-#include "ppr/json_types.h"
-#include "ppr/pin_panel_ds.h"
-#include "ppr/signal_ds.h"
+#include "ppr/model/json_types.h"
+#include "ppr/model/pin_table.h"
+#include "ppr/model/signal_catalogue.h"
 
 namespace {
 

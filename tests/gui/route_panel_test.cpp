@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "panel/route_panel_ex.h"
-#include "ppr/power_ds.h"
-#include "ppr/route_panel_ds.h"
-#include "ppr/signal_ds.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/model/route_table.h"
+#include "ppr/model/signal_catalogue.h"
 #include "property_dlg_expect.h"
 
 #include <wx/uiaction.h>

@@ -1,0 +1,123 @@
+#include "ppr/export/package_svg.h"
+
+#include <fmt/format.h>
+
+#include "ppr/model/pin_table.h"
+
+namespace ppr {
+namespace {
+
+constexpr int kHeader = 32;      // the line with the project and chip name
+constexpr int kLegendLine = 18;  // one legend entry
+constexpr int kLegendWidth = 200;
+
+// Text content and attribute values: the five characters XML reserves.
+std::string xml_escape(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string domain_voltage(const JsonMap& power, const std::string& domain) {
+  const Json* entry = power.find(domain);
+  if (!entry || !entry->is_array() || entry->size() < 3 || !(*entry)[2].is_string()) return {};
+  return (*entry)[2].get<std::string>();
+}
+
+std::string package_svg(const PackageModel& model, const PinPanelDS& pins, const VoltageOf& voltage,
+                        const PackageSvgOptions& options) {
+  const PackageLayout& l = model.layout();
+  const UnitPoint extent = package_extent(l);
+  const std::vector<LegendEntry> legend = package_legend(model, options.by_domain);
+  const int width = std::max(extent.x, kLegendWidth);
+  const int legend_top = kHeader + extent.y;
+  const int height = legend_top + static_cast<int>(legend.size()) * kLegendLine + 8;
+  const int radius = ball_radius(l);
+  const bool named = l.shape != PackageShape::BallGrid;
+
+  std::string out;
+  out.reserve(256 + model.size() * 200);
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += fmt::format(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" viewBox=\"0 0 {0} {1}\" "
+      "font-family=\"sans-serif\">\n",
+      width, height);
+  const std::string heading = xml_escape(options.project + " - " + options.chip);
+  out += "<title>" + heading + "</title>\n";
+  out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  out += fmt::format("<text class=\"heading\" x=\"8\" y=\"21\" font-size=\"14\">{}</text>\n", heading);
+
+  out += fmt::format("<g class=\"package\" transform=\"translate(0,{})\">\n", kHeader);
+  if (l.shape == PackageShape::BallGrid) {
+    out += "<g class=\"labels\" font-size=\"9\" fill=\"#303030\" text-anchor=\"middle\">\n";
+    for (int r = 0; r < l.rows; ++r) {
+      const UnitPoint c = cell_centre(l, r, 0);
+      out += fmt::format("<text class=\"row\" x=\"{}\" y=\"{}\">{}</text>\n", kLabelMargin / 2, c.y + 3,
+                         xml_escape(l.row_labels[static_cast<std::size_t>(r)]));
+    }
+    for (int col = 0; col < l.cols; ++col) {
+      const UnitPoint c = cell_centre(l, 0, col);
+      out += fmt::format("<text class=\"col\" x=\"{}\" y=\"{}\">{}</text>\n", c.x, kLabelMargin / 2 + 3,
+                         xml_escape(l.col_labels[static_cast<std::size_t>(col)]));
+    }
+    out += "</g>\n";
+  }
+  out += "<g class=\"balls\" stroke=\"#404040\" stroke-width=\"1\">\n";
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    const PlacedPin& p = model.pin(i);
+    const BallState state = model.state(i, pins);
+    const UnitPoint c = cell_centre(l, p.row, p.col);
+    const std::string tip = ball_tooltip(model, i, pins, voltage ? voltage(model.facts(i).domain) : std::string());
+    out += fmt::format("<circle cx=\"{}\" cy=\"{}\" r=\"{}\" class=\"{}\" fill=\"{}\"><title>{}</title></circle>\n",
+                       c.x, c.y, radius, ball_state_name(state),
+                       css_colour(ball_colour(model, i, state, options.by_domain)), xml_escape(tip));
+  }
+  out += "</g>\n";
+  if (named) {
+    out += "<g class=\"names\" font-size=\"7\" fill=\"#303030\" text-anchor=\"middle\">\n";
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      const PlacedPin& p = model.pin(i);
+      const UnitPoint c = cell_centre(l, p.row, p.col);
+      out += fmt::format("<text x=\"{}\" y=\"{}\">{}</text>\n", c.x, c.y + radius + 8, xml_escape(p.pin));
+    }
+    out += "</g>\n";
+  }
+  out += "</g>\n";
+
+  // Legend swatches are squares, so every <circle> of the picture is a ball.
+  out += fmt::format("<g class=\"legend\" font-size=\"11\" transform=\"translate(8,{})\">\n", legend_top);
+  for (std::size_t k = 0; k < legend.size(); ++k) {
+    const int y = static_cast<int>(k) * kLegendLine;
+    out += fmt::format(
+        "<rect x=\"1\" y=\"{}\" width=\"12\" height=\"12\" fill=\"{}\" stroke=\"#404040\"/>"
+        "<text x=\"20\" y=\"{}\">{}</text>\n",
+        y + 3, css_colour(legend[k].colour), y + 13, xml_escape(legend[k].text));
+  }
+  out += "</g>\n</svg>\n";
+  return out;
+}
+
+}  // namespace ppr

@@ -1,0 +1,173 @@
+#include "ppr/export/power_export.h"
+
+#include <unordered_map>
+
+#include "ppr/model/text_util.h"
+
+namespace ppr {
+
+namespace {
+
+std::string text_or_empty(const Json& j) { return j.is_string() ? j.get<std::string>() : std::string(); }
+
+std::vector<std::string> string_list(const Json& j) {
+  std::vector<std::string> out;
+  if (!j.is_array()) return out;
+  out.reserve(j.size());
+  for (const Json& e : j)
+    if (e.is_string()) out.push_back(e.get<std::string>());
+  return out;
+}
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Member of an object by key, through one index built per object (ordered_json's find is linear).
+class MemberIndex {
+ public:
+  explicit MemberIndex(const Json& obj) {
+    if (!obj.is_object()) return;
+    index_.reserve(obj.size());
+    for (auto it = obj.begin(); it != obj.end(); ++it) index_.emplace(it.key(), &it.value());
+  }
+  const Json* find(const std::string& key) const {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::unordered_map<std::string, const Json*> index_;
+};
+
+// Header line of a row and its members, six to a line.
+void append_block(std::string& out, const PowerRow& row, const std::vector<std::string>& members) {
+  out += row.name;
+  out += '\t';
+  out += row.supply;
+  out += '\t';
+  out += row.voltage;
+  out += '\n';
+  for (std::size_t i = 0; i < members.size(); i += 6) {
+    out += '\t';
+    for (std::size_t k = i; k < members.size() && k < i + 6; ++k) {
+      if (k != i) out += "    ";
+      out += members[k];
+    }
+    out += '\n';
+  }
+}
+
+}  // namespace
+
+PowerDomains::PowerDomains(const Json& power_domain) {
+  if (!power_domain.is_object()) return;
+  const MemberIndex members(power_domain);
+  for (auto it = power_domain.begin(); it != power_domain.end(); ++it) {
+    if (!ends_with(it.key(), "key") || !it.value().is_array()) continue;
+    for (const Json& name_j : it.value()) {
+      if (!name_j.is_string()) continue;
+      const std::string name = name_j.get<std::string>();
+      if (domains_.contains(name)) continue;
+      PowerDomain d;
+      if (const Json* obj = members.find(name); obj && obj->is_object()) {
+        if (auto f = obj->find("default"); f != obj->end()) d.support = text_or_empty(*f);
+        if (auto f = obj->find("nets"); f != obj->end()) d.nets = join(string_list(*f), "|");
+        if (auto f = obj->find("gpio"); f != obj->end()) d.gpio = string_list(*f);
+      }
+      domains_.put(name, std::move(d));
+    }
+  }
+}
+
+std::vector<PowerRow> power_rows(const PowerDomains& domains, const JsonMap* io_power) {
+  std::vector<PowerRow> rows;
+  rows.reserve(domains.size());
+  for (const auto& [name, d] : domains.domains()) {
+    PowerRow r;
+    r.name = name;
+    r.pins = d.nets;
+    const Json* entry = io_power ? io_power->find(name) : nullptr;
+    if (entry && entry->is_array()) {
+      auto at = [&](std::size_t k) { return k < entry->size() ? text_or_empty((*entry)[k]) : std::string(); };
+      r.support = at(0);
+      r.supply = at(1);
+      r.voltage = at(2);
+    } else {
+      r.support = d.support;
+    }
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::vector<IpGpio> ip_first_gpios(const Json& ip_dict) {
+  std::vector<IpGpio> out;
+  if (!ip_dict.is_object()) return out;
+  out.reserve(ip_dict.size());
+  for (auto it = ip_dict.begin(); it != ip_dict.end(); ++it) {
+    IpGpio g;
+    g.ip = it.key();
+    const Json& ip = it.value();
+    if (ip.is_object()) {
+      auto sig = ip.find("signal");
+      auto map = ip.find("map");
+      if (sig != ip.end() && sig->is_array() && !sig->empty() && sig->front().is_string() && map != ip.end() &&
+          map->is_object()) {
+        auto entry = map->find(sig->front().get<std::string>());
+        if (entry != map->end() && entry->is_array() && entry->size() > 1 && (*entry)[1].is_string())
+          g.gpio = (*entry)[1].get<std::string>();
+      }
+    }
+    out.push_back(std::move(g));
+  }
+  return out;
+}
+
+std::string gpio_map_text(const std::vector<PowerRow>& rows, const PowerDomains& domains) {
+  std::string out;
+  static const std::vector<std::string> none;
+  for (const PowerRow& row : rows) {
+    const PowerDomain* d = domains.find(row.name);
+    append_block(out, row, d ? d->gpio : none);
+  }
+  return out;
+}
+
+std::string ip_map_text(const std::vector<PowerRow>& rows, const PowerDomains& domains,
+                        const std::vector<IpGpio>& ips) {
+  // Every grid domain gets a list; the first of them, in row order, that lists a GPIO owns it.
+  OrderedTable<std::vector<std::string>> members;
+  std::unordered_map<std::string, std::string> owner;  // GPIO -> domain
+  for (const PowerRow& row : rows) {
+    if (members.contains(row.name)) continue;
+    members.put(row.name, {});
+    if (const PowerDomain* d = domains.find(row.name))
+      for (const std::string& g : d->gpio) owner.emplace(g, row.name);
+  }
+  for (const IpGpio& ip : ips) {
+    if (!ip.gpio) continue;
+    auto it = owner.find(*ip.gpio);
+    if (it == owner.end()) continue;
+    members.find(it->second)->push_back(ip.ip);
+  }
+  std::string out;
+  for (const PowerRow& row : rows) append_block(out, row, *members.find(row.name));
+  return out;
+}
+
+std::string io_domain_dts(const std::vector<PowerRow>& rows) {
+  std::string out = "&pmu_io_domains {\n\tstatus = \"okay\";\n";
+  for (const PowerRow& row : rows) {
+    if (row.supply.empty()) continue;
+    out += '\t';
+    out += to_lower(row.name);
+    out += "-supply = <&";
+    out += to_lower(row.supply);
+    out += ">;\n";
+  }
+  out += "};";
+  return out;
+}
+
+}  // namespace ppr

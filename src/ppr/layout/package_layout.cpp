@@ -1,0 +1,396 @@
+#include "ppr/layout/package_layout.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "ppr/model/pin_table.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/model/signal_catalogue.h"
+#include "ppr/model/text_util.h"
+
+namespace ppr {
+namespace {
+
+// A layout may be sparse (a depopulated centre, a missing row), but a grid far larger than its pins
+// says that the names only look like ball names; such a chip is drawn compact instead.
+bool reasonable_grid(long long rows, long long cols, std::size_t pins) {
+  return rows > 0 && cols > 0 && rows * cols <= 16LL * static_cast<long long>(pins) + 4096;
+}
+
+// 1..999 written without a leading zero.
+std::optional<int> small_number(std::string_view s) {
+  if (s.empty() || s.size() > 3 || s[0] == '0' || !is_decimal(s)) return std::nullopt;
+  return std::stoi(std::string(s));
+}
+
+struct BallName {
+  std::string letters;
+  int number = 0;
+};
+
+// One or two capital letters, then a column number.
+std::optional<BallName> parse_ball(std::string_view name) {
+  std::size_t n = 0;
+  while (n < name.size() && name[n] >= 'A' && name[n] <= 'Z') ++n;
+  if (n == 0 || n > 2) return std::nullopt;
+  auto number = small_number(name.substr(n));
+  if (!number) return std::nullopt;
+  return BallName{std::string(name.substr(0, n)), *number};
+}
+
+// Rank of a row's letters in an alphabet, counting every one-letter row before the two-letter ones
+// (A, B, ..., Y, AA, AB, ... for the ball-grid alphabet).
+long long row_rank(std::string_view letters, std::string_view alphabet) {
+  const long long k = static_cast<long long>(alphabet.size());
+  long long offset = 0, width = 1, value = 0;
+  for (std::size_t len = 1; len < letters.size(); ++len) {
+    width *= k;
+    offset += width;
+  }
+  for (char c : letters) value = value * k + static_cast<long long>(alphabet.find(c));
+  return offset + value;
+}
+
+std::string rank_letters(long long rank, std::string_view alphabet) {
+  const long long k = static_cast<long long>(alphabet.size());
+  std::size_t len = 1;
+  long long width = k;
+  while (rank >= width) {
+    rank -= width;
+    width *= k;
+    ++len;
+  }
+  std::string out(len, ' ');
+  for (std::size_t i = len; i-- > 0;) {
+    out[i] = alphabet[static_cast<std::size_t>(rank % k)];
+    rank /= k;
+  }
+  return out;
+}
+
+struct Entry {
+  std::string name;
+  int type = 0;
+  std::string net;
+};
+
+bool layout_ball_grid(const std::vector<Entry>& entries, PackageLayout& out) {
+  std::vector<BallName> names;
+  names.reserve(entries.size());
+  bool own_alphabet = false;
+  std::set<char> letters;
+  for (const Entry& e : entries) {
+    auto b = parse_ball(e.name);
+    if (!b) return false;
+    for (char c : b->letters) {
+      letters.insert(c);
+      if (kBallRowAlphabet.find(c) == std::string_view::npos) own_alphabet = true;
+    }
+    names.push_back(std::move(*b));
+  }
+  const std::string alphabet =
+      own_alphabet ? std::string(letters.begin(), letters.end()) : std::string(kBallRowAlphabet);
+
+  std::vector<long long> ranks;
+  ranks.reserve(names.size());
+  for (const BallName& b : names) ranks.push_back(row_rank(b.letters, alphabet));
+  const auto [rmin, rmax] = std::minmax_element(ranks.begin(), ranks.end());
+  const auto [cmin, cmax] = std::minmax_element(
+      names.begin(), names.end(), [](const BallName& a, const BallName& b) { return a.number < b.number; });
+  const long long rows = *rmax - *rmin + 1, cols = cmax->number - cmin->number + 1;
+  if (!reasonable_grid(rows, cols, entries.size())) return false;
+
+  out.shape = PackageShape::BallGrid;
+  out.rows = static_cast<int>(rows);
+  out.cols = static_cast<int>(cols);
+  for (long long r = 0; r < rows; ++r) out.row_labels.push_back(rank_letters(*rmin + r, alphabet));
+  for (int c = 0; c < out.cols; ++c) out.col_labels.push_back(std::to_string(cmin->number + c));
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    out.pins.push_back({entries[i].name, entries[i].type, entries[i].net, static_cast<int>(ranks[i] - *rmin),
+                        names[i].number - cmin->number});
+  return true;
+}
+
+bool layout_perimeter(const std::vector<Entry>& entries, PackageLayout& out) {
+  std::vector<int> numbers;
+  numbers.reserve(entries.size());
+  for (const Entry& e : entries) {
+    if (e.name.size() > 4 || e.name.empty() || e.name[0] == '0' || !is_decimal(e.name)) return false;
+    numbers.push_back(std::stoi(e.name));
+  }
+  const int count = *std::max_element(numbers.begin(), numbers.end());
+  const int side = (count + 3) / 4;
+  if (!reasonable_grid(side + 2, side + 2, entries.size())) return false;
+
+  out.shape = PackageShape::Perimeter;
+  out.rows = out.cols = side + 2;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const int k = numbers[i] - 1;  // 0-based position around the package
+    const int s = k / side, at = k % side;
+    int row = 0, col = 0;
+    switch (s) {
+      case 0:  // left side, downwards
+        row = 1 + at;
+        col = 0;
+        break;
+      case 1:  // bottom, to the right
+        row = side + 1;
+        col = 1 + at;
+        break;
+      case 2:  // right side, upwards
+        row = side - at;
+        col = side + 1;
+        break;
+      default:  // top, to the left
+        row = 0;
+        col = side - at;
+        break;
+    }
+    out.pins.push_back({entries[i].name, entries[i].type, entries[i].net, row, col});
+  }
+  return true;
+}
+
+void layout_compact(const std::vector<Entry>& entries, PackageLayout& out) {
+  out.shape = PackageShape::Compact;
+  const int n = static_cast<int>(entries.size());
+  out.cols = n == 0 ? 0 : static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  out.rows = n == 0 ? 0 : (n + out.cols - 1) / out.cols;
+  for (int i = 0; i < n; ++i) {
+    const Entry& e = entries[static_cast<std::size_t>(i)];
+    out.pins.push_back({e.name, e.type, e.net, i / out.cols, i % out.cols});
+  }
+}
+
+}  // namespace
+
+std::optional<std::size_t> PackageLayout::at(int row, int col) const {
+  if (row < 0 || col < 0 || row >= rows || col >= cols) return std::nullopt;
+  const std::int32_t i = cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) + col];
+  if (i < 0) return std::nullopt;
+  return static_cast<std::size_t>(i);
+}
+
+std::optional<std::size_t> PackageLayout::find(const std::string& pin) const {
+  auto it = by_name_.find(pin);
+  if (it == by_name_.end()) return std::nullopt;
+  return it->second;
+}
+
+void PackageLayout::index() {
+  cells_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), -1);
+  by_name_.clear();
+  by_name_.reserve(pins.size());
+  for (std::size_t i = 0; i < pins.size(); ++i) {
+    const PlacedPin& p = pins[i];
+    cells_[static_cast<std::size_t>(p.row) * static_cast<std::size_t>(cols) + p.col] = static_cast<std::int32_t>(i);
+    by_name_.emplace(p.pin, i);
+  }
+}
+
+PackageLayout layout_package(const Json& pins) {
+  PackageLayout out;
+  if (!pins.is_object() || pins.empty()) {
+    out.index();
+    return out;
+  }
+  std::vector<Entry> entries;
+  entries.reserve(pins.size());
+  for (const auto& [name, pin] : pins.items()) {
+    Entry e{name, 0, {}};
+    if (pin.is_object()) {
+      auto t = pin.find("type");
+      if (t != pin.end() && t->is_number_integer()) e.type = t->get<int>();
+      auto n = pin.find("name");
+      if (n != pin.end() && n->is_string()) e.net = n->get<std::string>();
+    }
+    entries.push_back(std::move(e));
+  }
+  if (!layout_ball_grid(entries, out)) {
+    out = PackageLayout{};
+    if (!layout_perimeter(entries, out)) {
+      out = PackageLayout{};
+      layout_compact(entries, out);
+    }
+  }
+  out.index();
+  return out;
+}
+
+int cell_pitch(const PackageLayout& l) { return l.shape == PackageShape::BallGrid ? kBallPitch : kNamedPitch; }
+
+int ball_radius(const PackageLayout& l) { return kBallPitch * 2 / 5; }
+
+UnitPoint cell_centre(const PackageLayout& l, int row, int col) {
+  const int pitch = cell_pitch(l);
+  return {kLabelMargin + col * pitch + pitch / 2, kLabelMargin + row * pitch + pitch / 2};
+}
+
+UnitPoint package_extent(const PackageLayout& l) {
+  const int pitch = cell_pitch(l);
+  return {2 * kLabelMargin + l.cols * pitch, 2 * kLabelMargin + l.rows * pitch};
+}
+
+const char* ball_state_name(BallState s) {
+  switch (s) {
+    case BallState::Free:
+      return "free";
+    case BallState::Routed:
+      return "routed";
+    case BallState::Collision:
+      return "collision";
+    case BallState::NonSignal:
+      break;
+  }
+  return "nonsignal";
+}
+
+PackageModel::PackageModel(const Json& chip, const PinPanelDS& pins, const SignalDS* signals, const PowerDS* power) {
+  static const Json kNone;
+  const auto pin_member = chip.is_object() ? chip.find("pin") : chip.end();
+  layout_ = layout_package(chip.is_object() && pin_member != chip.end() ? *pin_member : kNone);
+
+  // The GPIO of a pin: the catalogue's entries of one pin all name the same GPIO; the first one counts.
+  std::unordered_map<std::string, const std::string*> gpio_of;
+  if (signals) {
+    gpio_of.reserve(signals->size());
+    for (const auto& [name, row] : *signals) gpio_of.emplace(row.pin, &row.gpio);
+  }
+
+  std::set<int> types;
+  facts_.resize(layout_.pins.size());
+  for (std::size_t i = 0; i < layout_.pins.size(); ++i) {
+    const PlacedPin& p = layout_.pins[i];
+    BallFacts& f = facts_[i];
+    if (const PinRow* row = pins.data().find(p.pin)) {
+      f.listed = true;
+      f.functions = split(row->functions, '/');
+    } else {
+      types.insert(p.type);
+    }
+    auto g = gpio_of.find(p.pin);
+    if (g != gpio_of.end()) {
+      f.gpio = *g->second;
+      if (power)
+        if (const std::string* d = power->find(f.gpio)) f.domain = *d;
+    }
+  }
+  nonsignal_types_.assign(types.begin(), types.end());
+
+  if (chip.is_object()) {
+    auto pd = chip.find("power_domain");
+    if (pd != chip.end() && pd->is_object()) {
+      for (const auto& [key, list] : pd->items()) {
+        if (key.size() < 3 || key.compare(key.size() - 3, 3, "key") != 0 || !list.is_array()) continue;
+        for (const Json& d : list)
+          if (d.is_string() && std::find(domains_.begin(), domains_.end(), d.get<std::string>()) == domains_.end())
+            domains_.push_back(d.get<std::string>());
+      }
+    }
+  }
+}
+
+BallState PackageModel::state(std::size_t i, const PinPanelDS& pins) const {
+  if (!facts_[i].listed) return BallState::NonSignal;
+  const PinRow* row = pins.data().find(layout_.pins[i].pin);
+  if (!row || row->to.empty()) return BallState::Free;
+  return row->to.find('/') == std::string::npos ? BallState::Routed : BallState::Collision;
+}
+
+std::optional<std::size_t> PackageModel::domain_index(const std::string& domain) const {
+  auto it = std::find(domains_.begin(), domains_.end(), domain);
+  if (it == domains_.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - domains_.begin());
+}
+
+// Non-signal kinds are dark or grey and the domains bright or light, so that with the domain colouring
+// on a supply ball never reads as a routed ball of some domain.
+Rgb nonsignal_colour(int type) {
+  static constexpr std::array<Rgb, 6> kTypes{{
+      {96, 96, 96},     // type 0
+      {120, 72, 32},    // type 1
+      {32, 32, 32},     // type 2
+      {44, 62, 110},    // type 3
+      {160, 160, 160},  // type 4
+      {96, 48, 96},     // type 5
+  }};
+  const std::size_t n = kTypes.size();
+  return kTypes[static_cast<std::size_t>(((type % static_cast<int>(n)) + static_cast<int>(n)) % static_cast<int>(n))];
+}
+
+Rgb domain_colour(std::size_t index) {
+  static constexpr std::array<Rgb, 12> kDomains{{
+      {31, 119, 180},
+      {255, 127, 14},
+      {148, 103, 189},
+      {255, 215, 0},
+      {227, 119, 194},
+      {23, 190, 207},
+      {188, 189, 34},
+      {0, 150, 136},
+      {174, 199, 232},
+      {255, 187, 120},
+      {197, 176, 213},
+      {219, 219, 141},
+  }};
+  return kDomains[index % kDomains.size()];
+}
+
+Rgb ball_colour(const PackageModel& model, std::size_t i, BallState state, bool by_domain) {
+  switch (state) {
+    case BallState::Free:
+      return kFreeBallRgb;
+    case BallState::Collision:
+      return kCollisionRgb;
+    case BallState::NonSignal:
+      return nonsignal_colour(model.pin(i).type);
+    case BallState::Routed:
+      break;
+  }
+  if (by_domain)
+    if (auto d = model.domain_index(model.facts(i).domain)) return domain_colour(*d);
+  return kRouteRgb;
+}
+
+std::string css_colour(Rgb c) { return fmt::format("#{:02x}{:02x}{:02x}", c.r, c.g, c.b); }
+
+std::vector<LegendEntry> package_legend(const PackageModel& model, bool by_domain, const LegendLabels& labels) {
+  std::vector<LegendEntry> out = {
+      {kFreeBallRgb, labels.free},
+      {kRouteRgb, by_domain ? labels.routed_no_domain : labels.routed},
+      {kCollisionRgb, labels.collision},
+  };
+  for (int t : model.nonsignal_types())
+    out.push_back({nonsignal_colour(t), fmt::format(fmt::runtime(labels.nonsignal), t)});
+  if (by_domain)
+    for (std::size_t d = 0; d < model.domains().size(); ++d)
+      out.push_back({domain_colour(d), fmt::format(fmt::runtime(labels.domain), model.domains()[d])});
+  return out;
+}
+
+std::string ball_tooltip(const PackageModel& model, std::size_t i, const PinPanelDS& pins, const std::string& voltage,
+                         const BallTipLabels& labels) {
+  const PlacedPin& p = model.pin(i);
+  const BallFacts& f = model.facts(i);
+  std::string out = p.pin;
+  if (!f.listed) {
+    out += fmt::format("\n{}: {}", labels.type, p.type);
+    if (!p.net.empty()) out += " (" + p.net + ")";
+    return out;
+  }
+  auto or_none = [&](const std::string& s) { return s.empty() ? labels.none : s; };
+  const std::vector<std::string> routes = pins.get_route(p.pin);
+  out += fmt::format("\n{}: {}", labels.gpio, or_none(f.gpio));
+  out += fmt::format("\n{}: {}", labels.functions, or_none(join(f.functions, ", ")));
+  out += fmt::format("\n{}: {}", labels.routes, or_none(join(routes, ", ")));
+  std::string domain = f.domain;
+  if (!domain.empty() && !voltage.empty()) domain += " (" + voltage + ")";
+  out += fmt::format("\n{}: {}", labels.domain, or_none(domain));
+  return out;
+}
+
+}  // namespace ppr

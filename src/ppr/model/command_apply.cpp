@@ -1,0 +1,272 @@
+#include "ppr/model/command_apply.h"
+
+#include <fmt/format.h>
+
+namespace ppr {
+
+int param_int(const CmdParams& p, std::size_t i) {
+  if (i >= p.size()) return 0;
+  if (const int* v = std::get_if<int>(&p[i])) return *v;
+  return 0;
+}
+
+std::string param_str(const CmdParams& p, std::size_t i) {
+  if (i >= p.size()) return {};
+  if (const std::string* v = std::get_if<std::string>(&p[i])) return *v;
+  return {};
+}
+
+CmdParams route_params(const std::string& pin, const std::string& route, const std::string& ip, const std::string& reg,
+                       const std::string& field, int value) {
+  return CmdParams{pin, route, ip, reg, field, value};
+}
+
+std::optional<RouteCol> property_of_change(int kind) {
+  switch (kind) {
+    case CH_PULL:
+      return COL_PULL;
+    case CH_STRENGTH:
+      return COL_STRENGTH;
+    case CH_SLEW:
+      return COL_SLEW;
+    case CH_SCHMITT:
+      return COL_SCHMITT;
+    case CH_DIR:
+      return COL_DIR;
+    case CH_LEVEL:
+      return COL_LEVEL;
+    default:
+      return std::nullopt;
+  }
+}
+
+namespace {
+
+constexpr std::size_t kRouteParamCount = 6;
+
+void set_column(RouteProps& props, RouteCol col, const std::string& value) {
+  switch (col) {
+    case COL_PULL:
+      props.pull = value;
+      break;
+    case COL_STRENGTH:
+      props.strength = value;
+      break;
+    case COL_SLEW:
+      props.slew = value;
+      break;
+    case COL_SCHMITT:
+      props.schmitt = value;
+      break;
+    case COL_DIR:
+      props.dir = value;
+      break;
+    case COL_LEVEL:
+      props.level = value;
+      break;
+  }
+}
+
+void add_route(PinPanelDS* pins, RoutePanelDS* routes, const Command& c) {
+  const std::string pin = param_str(c.param, 0);
+  const std::string route = param_str(c.param, 1);
+  if (pins) pins->add_route(pin, route);
+  if (!routes) return;
+  RouteProps props;
+  if (c.source == SRC_UNDO && c.param.size() >= kRouteParamCount + 6) {
+    // Undo of a deletion: the route comes back with the properties it had.
+    for (int col = COL_PULL; col <= COL_LEVEL; ++col)
+      set_column(props, static_cast<RouteCol>(col), param_str(c.param, kRouteParamCount + col));
+  } else {
+    // A new route: no properties yet; its direction is the catalogue's unless it is the pin's GPIO function.
+    const bool gpio = routes->is_gpio_fun(route).value_or(false);
+    props.pull = props.strength = props.slew = props.schmitt = std::string();
+    props.dir = gpio ? std::string() : routes->get_fun_io(route).value_or(std::string());
+  }
+  routes->set_property(route, props);
+}
+
+}  // namespace
+
+CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const Command& c) {
+  CommandResult result;
+  // Undo and redo steps keep the record they came from; they make none.
+  const bool record = c.source != SRC_UNDO && c.source != SRC_REDO;
+  switch (c.cmd) {
+    case CMD_JUMP_INTO_PIN:
+    case CMD_JUMP_INTO_IP:
+    case CMD_JUMP_INTO_ROUTE:
+    case CMD_JUMP_INTO_DOMAIN:
+      result.handled = true;
+      return result;
+    case CMD_ADD_ROUTE: {
+      add_route(pins, routes, c);
+      result.handled = true;
+      if (record) {
+        CmdParams undo(c.param.begin(), c.param.begin() + std::min(c.param.size(), kRouteParamCount));
+        result.record = UndoRecord{OP_ADD, std::move(undo)};
+      }
+      return result;
+    }
+    case CMD_DEL_ROUTE: {
+      const std::string pin = param_str(c.param, 0);
+      const std::string route = param_str(c.param, 1);
+      CmdParams undo(c.param.begin(), c.param.begin() + std::min(c.param.size(), kRouteParamCount));
+      undo.resize(kRouteParamCount, std::string());
+      if (!std::holds_alternative<int>(undo[5])) undo[5] = 0;
+      if (routes) {
+        if (const RouteRow* row = routes->data().find(route))
+          for (const std::string& v : *row) undo.emplace_back(v);
+      }
+      if (pins) pins->del_route(pin, route);
+      if (routes) routes->del_property(route);
+      result.handled = true;
+      if (record) result.record = UndoRecord{OP_DEL, std::move(undo)};
+      return result;
+    }
+    case CMD_CHANGE_ROUTE_PROP: {
+      const std::string pin = param_str(c.param, 0);
+      const std::string route = param_str(c.param, 1);
+      const int kind = param_int(c.param, 2);
+      const std::string new_value = param_str(c.param, 3);
+      const std::string old_value = param_str(c.param, 4);
+      if (routes) {
+        RouteProps props;
+        // A kind that names no property (the reserved CH_ROUTE, an unknown value) writes the direction.
+        set_column(props, property_of_change(kind).value_or(COL_DIR), new_value);
+        routes->set_property(route, props);
+      }
+      result.handled = true;
+      if (record) result.record = UndoRecord{OP_CHANGE_PROP, CmdParams{pin, route, kind, old_value, new_value}};
+      return result;
+    }
+    case CMD_CHANGE_POWER: {
+      result.handled = true;
+      if (record)
+        result.record = UndoRecord{OP_CHANGE_POWER, CmdParams{param_str(c.param, 0), param_int(c.param, 1),
+                                                              param_str(c.param, 3), param_str(c.param, 2)}};
+      return result;
+    }
+    case CMD_CHANGE_ROUTE:
+    case CMD_JUMP_INTO_REG:
+      return result;
+  }
+  return result;
+}
+
+Command inverse_command(const UndoRecord& r) {
+  Command c;
+  c.source = SRC_UNDO;
+  c.param = r.undo;
+  switch (r.op) {
+    case OP_ADD:
+      c.cmd = CMD_DEL_ROUTE;
+      break;
+    case OP_DEL:
+      c.cmd = CMD_ADD_ROUTE;
+      break;
+    case OP_CHANGE_PROP:
+      c.cmd = CMD_CHANGE_ROUTE_PROP;
+      break;
+    case OP_CHANGE_POWER:
+      c.cmd = CMD_CHANGE_POWER;
+      break;
+    case OP_CHANGE:
+      c.cmd = CMD_CHANGE_ROUTE;  // never recorded; ignored if it ever were
+      break;
+  }
+  return c;
+}
+
+Command redo_command(const UndoRecord& r) {
+  Command c;
+  c.source = SRC_REDO;
+  switch (r.op) {
+    case OP_ADD:
+      c.cmd = CMD_ADD_ROUTE;
+      c.param = r.undo;
+      break;
+    case OP_DEL:
+      // The six route parameters; the properties after them only serve the undo.
+      c.cmd = CMD_DEL_ROUTE;
+      c.param.assign(r.undo.begin(), r.undo.begin() + std::min(r.undo.size(), kRouteParamCount));
+      break;
+    case OP_CHANGE_PROP:
+      // The record holds old at 3 and new at 4; the command carries new at 3 and old at 4.
+      c.cmd = CMD_CHANGE_ROUTE_PROP;
+      c.param = CmdParams{param_str(r.undo, 0), param_str(r.undo, 1), param_int(r.undo, 2), param_str(r.undo, 4),
+                          param_str(r.undo, 3)};
+      break;
+    case OP_CHANGE_POWER:
+      c.cmd = CMD_CHANGE_POWER;
+      c.param = CmdParams{param_str(r.undo, 0), param_int(r.undo, 1), param_str(r.undo, 3), param_str(r.undo, 2)};
+      break;
+    case OP_CHANGE:
+      c.cmd = CMD_CHANGE_ROUTE;  // never recorded; ignored if it ever were
+      break;
+  }
+  return c;
+}
+
+void ChangeHistory::record(UndoRecord record) {
+  undo_.push_front(Entry{std::move(record), next_id_++});
+  redo_.clear();
+}
+
+std::optional<Command> ChangeHistory::undo() {
+  if (undo_.empty()) return std::nullopt;
+  Entry e = std::move(undo_.front());
+  undo_.pop_front();
+  Command c = inverse_command(e.record);
+  redo_.push_back(std::move(e));
+  return c;
+}
+
+std::optional<Command> ChangeHistory::redo() {
+  if (redo_.empty()) return std::nullopt;
+  Entry e = std::move(redo_.back());
+  redo_.pop_back();
+  Command c = redo_command(e.record);
+  undo_.push_front(std::move(e));
+  return c;
+}
+
+std::optional<std::size_t> ChangeHistory::saved_position() const {
+  if (saved_ == 0) return std::nullopt;
+  for (std::size_t i = 0; i < undo_.size(); ++i)
+    if (undo_[i].id == saved_) return i;
+  return std::nullopt;
+}
+
+void ChangeHistory::clear() {
+  undo_.clear();
+  redo_.clear();
+  saved_ = 0;
+}
+
+LogRow log_row(const UndoRecord& r) {
+  LogRow row;
+  row.op = r.op;
+  switch (r.op) {
+    case OP_ADD:
+    case OP_DEL:
+      row.pin = param_str(r.undo, 0);
+      row.route = param_str(r.undo, 1);
+      break;
+    case OP_CHANGE_PROP:
+      // The record holds the values swapped: old at 3, new at 4.
+      row.pin = param_str(r.undo, 0);
+      row.route = param_str(r.undo, 1);
+      row.content = fmt::format("{}==>{}", param_str(r.undo, 3), param_str(r.undo, 4));
+      break;
+    case OP_CHANGE_POWER:
+      row.content = fmt::format("{} Col{} {}==>{}", param_str(r.undo, 0), param_int(r.undo, 1), param_str(r.undo, 2),
+                                param_str(r.undo, 3));
+      break;
+    case OP_CHANGE:
+      break;
+  }
+  return row;
+}
+
+}  // namespace ppr

@@ -1,0 +1,32 @@
+// GPIO-to-domain map: which IO power domain supplies each GPIO.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "ppr/model/json_types.h"
+
+namespace ppr {
+
+class PowerDS {
+ public:
+  // Builds from the description's "power_domain" object: "vccio_key" domains first, then "pmuio_key"
+  // domains, a later assignment replacing an earlier one. Not an object: empty map. A listed domain
+  // without an object or without a "gpio" array throws ChipDataError.
+  explicit PowerDS(const Json& power_domain);
+
+  std::optional<std::string> get_power_io(const std::string& gpio) const;
+  // The same without a copy: the stored domain name, or null.
+  const std::string* find(const std::string& gpio) const {
+    auto it = map_.find(gpio);
+    return it == map_.end() ? nullptr : &it->second;
+  }
+  bool contains(const std::string& gpio) const { return map_.count(gpio) != 0; }
+  std::size_t size() const { return map_.size(); }
+
+ private:
+  std::unordered_map<std::string, std::string> map_;
+};
+
+}  // namespace ppr

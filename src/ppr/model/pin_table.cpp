@@ -1,0 +1,262 @@
+#include "ppr/model/pin_table.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "ppr/model/chip_error.h"
+#include "ppr/model/text_util.h"
+
+namespace ppr {
+namespace {
+
+bool listed(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// First function whose lower-case form holds "gpio", unchanged; empty when none.
+std::string first_gpio_function(const std::vector<std::string>& functions) {
+  for (const auto& f : functions)
+    if (icontains(f, "gpio")) return f;
+  return {};
+}
+
+std::string without_underscores(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), '_'), s.end());
+  return s;
+}
+
+// Sort keys resolved once per iteration: 0 = pin name, 1..3 = the row's columns.
+int sort_key_index(const std::string& key) {
+  if (key == "pin") return 0;
+  if (key == "functions") return 1;
+  if (key == "to") return 2;
+  if (key == "gpio") return 3;
+  return -1;
+}
+
+const std::string& key_text(const OrderedTable<PinRow>::Row& row, int key) {
+  switch (key) {
+    case 0:
+      return row.first;
+    case 1:
+      return row.second.functions;
+    case 2:
+      return row.second.to;
+    default:
+      return row.second.gpio;
+  }
+}
+
+}  // namespace
+
+PinPanelDS::PinPanelDS(const Json& chip, const JsonMap& routes, std::shared_ptr<const SignalDS> signals)
+    : signals_(std::move(signals)) {
+  if (!chip.is_object()) return;
+  const auto start = std::chrono::steady_clock::now();
+
+  const auto pins = chip.find("pin");
+  if (pins == chip.end() || !pins->is_object()) throw ChipDataError("chip description: missing \"pin\" object");
+  rows_.reserve(pins->size());
+  for (const auto& [pin, obj] : pins->items()) {
+    if (!obj.is_object()) throw ChipDataError(fmt::format("chip description: pin \"{}\" is not an object", pin));
+    // Members are looked up once each; ordered_json's find is linear but a pin object is tiny.
+    const auto type = obj.find("type");
+    if (type == obj.end() || !type->is_number_integer())
+      throw ChipDataError(fmt::format("chip description: pin \"{}\" has no integer \"type\"", pin));
+    const auto name = obj.find("name");
+    if (name == obj.end() || !name->is_string())
+      throw ChipDataError(fmt::format("chip description: pin \"{}\" has no \"name\" text", pin));
+    const auto kind = type->get<long long>();
+    if (kind != 0 && kind != 4) continue;
+
+    std::vector<std::string> functions;
+    for (auto& f : split(name->get_ref<const std::string&>(), '/')) {
+      // An empty part cannot name a signal; without a catalogue every other function counts as usable.
+      if (f.empty() || (signals_ && !signals_->contains(f))) continue;
+      functions.push_back(std::move(f));
+    }
+    if (functions.empty()) continue;
+
+    std::vector<std::string> routed;
+    for (const auto& f : functions)
+      if (routes.contains(f)) routed.push_back(f);
+    PinRow row;
+    row.gpio = without_underscores(first_gpio_function(functions));
+    row.functions = join(functions, "/");
+    row.to = join(routed, "/");
+    rows_.put(pin, std::move(row));
+  }
+
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  SPDLOG_DEBUG("PinDS elapsed:{}", elapsed.count());
+}
+
+std::vector<PinPanelDS::Item> PinPanelDS::rows() const {
+  const Filter filter = current_filter();
+  const auto& all = rows_.rows();
+
+  // Filter and sort positions, then copy only the rows that are delivered.
+  std::vector<std::size_t> picked;
+  picked.reserve(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (passes(filter, all[i].first, all[i].second)) picked.push_back(i);
+
+  std::vector<int> keys;
+  for (const auto& k : sort_keys_) {
+    const int idx = sort_key_index(k);
+    if (idx >= 0) keys.push_back(idx);
+  }
+  if (!keys.empty() && picked.size() > 1) {
+    std::stable_sort(picked.begin(), picked.end(), [&](std::size_t a, std::size_t b) {
+      for (int k : keys) {
+        const int c = key_text(all[a], k).compare(key_text(all[b], k));
+        if (c != 0) return c < 0;
+      }
+      return false;
+    });
+  }
+
+  std::vector<Item> out;
+  out.reserve(picked.size());
+  for (std::size_t i : picked) out.emplace_back(all[i]);
+  return out;
+}
+
+PinPanelDS::Filter PinPanelDS::current_filter() const {
+  return {listed(filters_, "routed"), listed(filters_, "collision")};
+}
+
+bool PinPanelDS::passes(const Filter& filter, const std::string& pin, const PinRow& row) const {
+  if (filter.routed && row.to.empty()) return false;
+  if (filter.collision && row.to.find('/') == std::string::npos) return false;
+  return filter_text_.empty() || icontains(row.gpio, filter_text_) || icontains(pin, filter_text_);
+}
+
+bool PinPanelDS::filtering() const {
+  const Filter filter = current_filter();
+  return filter.routed || filter.collision || !filter_text_.empty();
+}
+
+bool PinPanelDS::shows(const std::string& pin) const {
+  const PinRow* row = rows_.find(pin);
+  return row && passes(current_filter(), pin, *row);
+}
+
+void PinPanelDS::add_filter(const std::string& criterion) {
+  if (!listed(filters_, criterion)) filters_.push_back(criterion);
+}
+
+void PinPanelDS::del_filter(const std::string& criterion) {
+  filters_.erase(std::remove(filters_.begin(), filters_.end(), criterion), filters_.end());
+}
+
+void PinPanelDS::clear_filter() { filters_.clear(); }
+
+void PinPanelDS::set_filter_text(const std::string& text) { filter_text_ = text; }
+
+void PinPanelDS::add_sort(const std::string& key) {
+  if (!listed(sort_keys_, key)) sort_keys_.push_back(key);
+}
+
+void PinPanelDS::del_sort(const std::string& key) {
+  sort_keys_.erase(std::remove(sort_keys_.begin(), sort_keys_.end(), key), sort_keys_.end());
+}
+
+bool PinPanelDS::add_route(const std::string& pin, const std::string& function) {
+  PinRow* row = rows_.find(pin);
+  if (!row) return false;
+  if (listed(split(row->to, '/'), function)) return false;
+  if (!row->to.empty()) row->to += '/';
+  row->to += function;
+  return true;
+}
+
+bool PinPanelDS::del_route(const std::string& pin, const std::string& function) {
+  PinRow* row = rows_.find(pin);
+  if (!row) return false;
+  auto parts = split(row->to, '/');
+  auto it = std::find(parts.begin(), parts.end(), function);
+  if (it == parts.end()) return false;
+  parts.erase(it);
+  row->to = join(parts, "/");
+  return true;
+}
+
+std::vector<std::string> PinPanelDS::get_route(const std::string& pin) const {
+  const PinRow* row = rows_.find(pin);
+  if (!row) return {};
+  return split(row->to, '/');
+}
+
+std::optional<std::string> PinPanelDS::get_fun_ip(const std::string& function) const {
+  if (!signals_) return std::nullopt;
+  const SignalRow* row = signals_->find(function);
+  if (!row) return std::nullopt;
+  return row->ip;
+}
+
+std::optional<RegFieldValue> PinPanelDS::get_fun_reg_field_value(const std::string& function) const {
+  if (!signals_) return std::nullopt;
+  return signals_->get_fun_reg_field_value(function);
+}
+
+void PinPanelDS::set_property(const std::optional<std::string>& pin, const std::optional<std::string>& to) {
+  if (!pin || !to) return;
+  if (PinRow* row = rows_.find(*pin)) row->to = *to;
+}
+
+std::optional<std::string> PinPanelDS::get_property(const std::string& pin, std::string_view column) const {
+  const PinRow* row = rows_.find(pin);
+  if (!row) return std::nullopt;
+  if (column == "functions") return row->functions;
+  if (column == "to") return row->to;
+  if (column == "gpio") return row->gpio;
+  return std::nullopt;
+}
+
+void PinPanelDS::clear_route() {
+  for (auto& [pin, row] : rows_) row.to.clear();
+}
+
+std::optional<std::string> PinPanelDS::get_pin_gpio(const std::string& pin) const {
+  const PinRow* row = rows_.find(pin);
+  if (!row) return std::nullopt;
+  std::string gpio = first_gpio_function(split(row->functions, '/'));
+  if (gpio.empty()) return std::nullopt;
+  return gpio;
+}
+
+std::optional<std::string> PinPanelDS::get_fun_with_val(const std::string& function) const {
+  if (!signals_) return std::nullopt;
+  const SignalRow* row = signals_->find(function);
+  if (!row) return std::nullopt;
+  return fmt::format("{}({})", function, row->value);
+}
+
+std::optional<std::vector<std::string>> PinPanelDS::get_pin_functions_with_val(const std::string& pin) const {
+  const PinRow* row = rows_.find(pin);
+  if (!row) return std::nullopt;
+  std::vector<std::string> out = split(row->functions, '/');
+  for (auto& f : out)
+    if (auto with_val = get_fun_with_val(f)) f = std::move(*with_val);
+  return out;
+}
+
+std::string PinPanelDS::cut_fun_with_val(const std::string& text) {
+  // Whole text = one or more characters, "(", one or more decimal digits, ")".
+  if (text.size() < 4 || text.back() != ')') return text;
+  const std::size_t open = text.rfind('(');
+  if (open == std::string::npos || open == 0) return text;
+  if (!is_decimal(std::string_view(text).substr(open + 1, text.size() - open - 2))) return text;
+  return text.substr(0, open);
+}
+
+int PinPanelDS::get_pin_index(const std::string& pin) const {
+  const auto pos = rows_.position(pin);
+  return pos ? static_cast<int>(*pos) : -1;
+}
+
+}  // namespace ppr

@@ -1,0 +1,128 @@
+#include "ppr/model/ppr.h"
+
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "ppr/model/chip_error.h"
+#include "ppr/store/file_util.h"
+
+namespace ppr {
+
+JsonMap json_to_map(const Json& object) {
+  JsonMap map;
+  if (!object.is_object()) return map;
+  map.reserve(object.size());
+  for (const auto& [key, value] : object.items()) map.put(key, value);
+  return map;
+}
+
+Json map_to_json(const JsonMap& map) {
+  Json j = Json::object();
+  // The map's keys are unique, so members are appended directly (ordered_json's own insert searches
+  // linearly for the key, which would make this quadratic).
+  auto& members = j.get_ref<Json::object_t&>();
+  members.reserve(map.size());
+  for (const auto& [key, value] : map) members.Json::object_t::Container::emplace_back(key, value);
+  return j;
+}
+
+PPR::PPR(std::string chip, std::string name, const JsonMap* routes, const JsonMap* power)
+    : _chip(std::move(chip)), _name(std::move(name)) {
+  if (routes) _routes = *routes;
+  if (power) _power = *power;
+}
+
+PPR PPR::create_from_file(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) throw FileError(fmt::format("project file not found: {}", path.string()));
+  const std::string text = read_file(path);
+  Json j;
+  try {
+    j = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw ChipDataError(fmt::format("{} is not a JSON text: {}", path.string(), e.what()));
+  }
+  if (!j.is_object()) throw ChipDataError(fmt::format("{} does not hold a JSON object", path.string()));
+
+  auto member = [&](const char* key, bool want_object) -> const Json& {
+    auto it = j.find(key);
+    if (it == j.end()) throw ChipDataError(fmt::format("{} lacks the member \"{}\"", path.string(), key));
+    if (want_object ? !it->is_object() : !it->is_string())
+      throw ChipDataError(
+          fmt::format("{}: member \"{}\" is not {}", path.string(), key, want_object ? "an object" : "a string"));
+    return *it;
+  };
+  const Json& chip = member("chip", false);
+  const Json& name = member("name", false);
+  const JsonMap routes = json_to_map(member("io_route", true));
+  const JsonMap power = json_to_map(member("io_power_domain", true));
+
+  PPR p(chip.get<std::string>(), name.get<std::string>(), &routes, &power);
+  p._save_path = path;
+  p._disk_path = path;
+  p._modified = false;
+  return p;
+}
+
+std::string PPR::to_text(const std::string& date) const {
+  Json j = Json::object();
+  j["name"] = _name;
+  j["chip"] = _chip;
+  j["modified_date"] = date;
+  j["io_route"] = map_to_json(_routes);
+  j["io_power_domain"] = map_to_json(_power);
+  return dump_json(j);
+}
+
+namespace {
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  if (a.empty() || b.empty()) return false;
+  if (a == b) return true;
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+void PPR::save(const std::optional<fs::path>& path) {
+  if (path) _save_path = *path;
+  if (_save_path.empty()) return;
+  std::error_code ec;
+  if (!_modified && same_file(_save_path, _disk_path) && fs::exists(_save_path, ec)) return;
+  std::string text;
+  try {
+    text = to_text(local_date());
+  } catch (const Json::exception& e) {
+    throw FileError(fmt::format("cannot write {}: the project holds text that is not valid UTF-8 ({})",
+                                _save_path.string(), e.what()));
+  }
+  write_file_atomic(_save_path, text, LineEnd::Platform);
+  _modified = false;
+  _disk_path = _save_path;
+}
+
+void PPR::AddRoute(const std::string& route, Json row) {
+  _routes.put(route, std::move(row));
+  _modified = true;
+}
+
+void PPR::DelRoute(const std::string& route) {
+  if (_routes.erase(route)) _modified = true;
+}
+
+std::optional<Json> PPR::GetRoute(const std::string& route) const {
+  const Json* row = _routes.find(route);
+  if (!row) return std::nullopt;
+  return *row;
+}
+
+void PPR::ClearRoute() {
+  if (_routes.empty()) return;
+  _routes.clear();
+  _modified = true;
+}
+
+}  // namespace ppr

@@ -1,0 +1,74 @@
+// The project object: one chip's routes and IO power supplies, and the .ppr file that holds them.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ppr/model/json_types.h"
+
+namespace ppr {
+
+namespace fs = std::filesystem;
+
+class PPR {
+ public:
+  // Copies the maps (empty when null). Not bound to a file, modified.
+  PPR(std::string chip, std::string name, const JsonMap* routes = nullptr, const JsonMap* power = nullptr);
+
+  // Reads a project file; the object is bound to `path` and not modified. Throws FileError when the file
+  // is missing or unreadable, ChipDataError when the text is not JSON or lacks "chip", "name", "io_route"
+  // or "io_power_domain" (or they have the wrong JSON type). The message names the path and the member.
+  static PPR create_from_file(const fs::path& path);
+
+  // Binds to `path` when given (even if nothing is written), then writes the file when the object is
+  // bound and either modified or bound to a file that it was not read from or last written to, or that
+  // no longer exists; a write clears the modified flag. So a save never reports a file that is not on
+  // disk, and an unchanged project is not rewritten into its own file. Throws FileError on any failure
+  // (text that is not valid UTF-8 included); the old file is then intact and the modified flag stays as
+  // it was.
+  void save(const std::optional<fs::path>& path = std::nullopt);
+
+  // The file text that save writes (modified_date = `date`), with '\n' line ends. Throws
+  // nlohmann::json::type_error on text that is not valid UTF-8.
+  std::string to_text(const std::string& date) const;
+
+  const std::string& Name() const { return _name; }
+  void Name(const std::string& name) { _name = name; }  // does not mark the project modified
+  const std::string& Chip() const { return _chip; }
+  bool HasModified() const { return _modified; }
+  void HasModified(bool modified) { _modified = modified; }
+  // Empty path = not bound to a file.
+  const fs::path& SavePath() const { return _save_path; }
+  void SavePath(const fs::path& path) { _save_path = path; }
+
+  // The live maps, not copies: route name -> route row, domain name -> [support, supply, voltage].
+  JsonMap& IORoute() { return _routes; }
+  const JsonMap& IORoute() const { return _routes; }
+  JsonMap& IOPower() { return _power; }
+  const JsonMap& IOPower() const { return _power; }
+
+  // Stores the row (an existing name keeps its place) and marks the project modified.
+  void AddRoute(const std::string& route, Json row);
+  // Removes a present route and marks the project modified; an absent one changes nothing.
+  void DelRoute(const std::string& route);
+  std::optional<Json> GetRoute(const std::string& route) const;
+  // Empties a non-empty route map and marks the project modified.
+  void ClearRoute();
+
+ private:
+  std::string _chip;
+  std::string _name;
+  fs::path _save_path;
+  fs::path _disk_path;  // the file last read or written: it held the project as it was then
+  bool _modified = true;
+  JsonMap _routes;
+  JsonMap _power;
+};
+
+// A JSON object as an ordered map (member order kept); a non-object gives an empty map.
+JsonMap json_to_map(const Json& object);
+// The map as a JSON object, members in map order.
+Json map_to_json(const JsonMap& map);
+
+}  // namespace ppr

@@ -1,0 +1,83 @@
+// Route table: one row per routed signal with its six electrical properties.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ppr/export/dts_export.h"
+#include "ppr/model/json_types.h"
+#include "ppr/model/ordered_table.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/model/signal_catalogue.h"
+
+namespace ppr {
+
+// Positions of the six property texts of a route row.
+enum RouteCol { COL_PULL = 0, COL_STRENGTH = 1, COL_SLEW = 2, COL_SCHMITT = 3, COL_DIR = 4, COL_LEVEL = 5 };
+using RouteRow = std::array<std::string, 6>;
+// Column names in row order: "pull", "strength", "slew", "schmitt", "dir", "level".
+extern const std::array<const char*, 6> kRouteColumnNames;
+std::optional<RouteCol> route_column_from_name(std::string_view name);
+
+// Named properties of set_property: only the given ones are stored.
+struct RouteProps {
+  std::optional<std::string> pull, strength, slew, schmitt, dir, level;
+};
+
+class RoutePanelDS {
+ public:
+  using Item = std::pair<std::string, RouteRow>;  // (route name, row)
+
+  // `routes` may be null (empty table). A member whose value is not an array of six strings throws
+  // ChipDataError naming the route. `signals` and `power` may be null: lookups then answer absent.
+  RoutePanelDS(const JsonMap* routes, std::shared_ptr<const SignalDS> signals, std::shared_ptr<const PowerDS> power);
+
+  // Every row, whatever the filter text.
+  const OrderedTable<RouteRow>& data() const { return rows_; }
+  // Rows whose route name contains the filter text (case-insensitive, literal), in table order.
+  std::vector<Item> rows() const;
+  void set_filter_text(const std::string& text) { filter_text_ = text; }
+  const std::string& filter_text() const { return filter_text_; }
+
+  // Without `to` nothing happens; a new route gets a row of six empty texts first.
+  void set_property(const std::optional<std::string>& to, const RouteProps& props);
+  std::optional<std::string> get_property(const std::string& route, std::string_view column) const;
+  void del_property(const std::string& route);
+  void clear();
+
+  std::optional<std::string> get_fun_ip(const std::string& function) const;
+  std::optional<std::string> get_fun_io(const std::string& function) const;
+  std::optional<std::string> get_fun_pin(const std::string& function) const;
+  std::optional<std::string> get_fun_gpio(const std::string& function) const;
+  std::optional<std::string> get_fun_power_io(const std::string& function) const;
+  std::optional<RegFieldValue> get_fun_reg_field_value(const std::string& function) const;
+  std::optional<int> get_fun_value(const std::string& function) const;
+  std::optional<bool> is_gpio_fun(const std::string& function) const;
+
+  // Routes of the table whose catalogue pin is `pin`, in table order.
+  std::vector<std::string> get_exist_route(const std::string& pin) const;
+  // Pins carrying more than one route, in character-code order; routes of a pin in table order.
+  std::vector<std::pair<std::string, std::vector<std::string>>> get_collision() const;
+
+  // The pinctrl export tree: the chip's board node, one node per IP in character-code order, its routes in
+  // table order. Every row counts, whatever the filter text; routes outside the catalogue, and routes
+  // whose GPIO name is too short to give the bank and pin cells, are left out. Absent when there are no rows.
+  std::optional<ExportNode> get_route_tree(const std::string& chip) const;
+  // Pinctrl device-tree include text for the chip; empty when the table has no rows.
+  std::string get_dts_string(const std::string& chip) const;
+
+  const SignalDS* signals() const { return signals_.get(); }
+  const PowerDS* power() const { return power_.get(); }
+
+ private:
+  OrderedTable<RouteRow> rows_;
+  std::shared_ptr<const SignalDS> signals_;
+  std::shared_ptr<const PowerDS> power_;
+  std::string filter_text_;
+};
+
+}  // namespace ppr
