@@ -13,7 +13,6 @@
 #include <fmt/format.h>
 
 #include "harness.h"
-#include "ppr/model/chip_description.h"
 #include "ppr/model/command_apply.h"
 #include "ppr/store/file_util.h"
 #include "ppr/export/power_export.h"
@@ -48,12 +47,12 @@ ppr::PPR reread_project(const std::string& text) {
 }
 
 OpenTables open_tables(const ppr::Json& chip, const ppr::PPR& project) {
-  ppr::check_chip_description(chip, "fuzz.json");
   OpenTables t;
-  t.signals = std::make_shared<const ppr::SignalDS>(chip);
-  t.pins = std::make_unique<ppr::PinPanelDS>(chip, project.IORoute(), t.signals);
-  t.power = std::make_shared<const ppr::PowerDS>(chip.at("power_domain"));
-  t.routes = std::make_shared<ppr::RoutePanelDS>(&project.IORoute(), t.signals, t.power);
+  t.project = ppr::OpenProject::open(project, ppr::ChipRef{std::make_shared<const ppr::Json>(chip), "fuzz.json"});
+  t.signals = t.project->signals();
+  t.pins = t.project->pins();
+  t.power = t.project->domain_map();
+  t.routes = t.project->routes();
   return t;
 }
 
@@ -225,11 +224,9 @@ ppr::Command add_command(const OpenTables& t, const std::string& pin, const std:
 // What a person does in the views: add functions to pins, change properties, delete routes; then Undo All.
 void commands_and_undo(OpenTables& t) {
   const Snapshot before = snapshot(t);
-  std::vector<ppr::UndoRecord> log;  // newest last
-  auto apply = [&](const ppr::Command& c) {
-    ppr::CommandResult r = ppr::apply_command_tables(t.pins.get(), t.routes.get(), c);
-    if (r.record) log.push_back(std::move(*r.record));
-  };
+  ppr::ChangeHistory& history = t.project->history();
+  history.clear();
+  auto apply = [&](const ppr::Command& c) { (void)t.project->apply(c); };
 
   // Adds: a few pins, each with up to three functions that are not routed yet (a routed one is offered
   // for deletion instead), so some pins end with a collision.
@@ -283,12 +280,14 @@ void commands_and_undo(OpenTables& t) {
 
   route_table_views(*t.routes);
   check_pin_rows(*t.pins);
-  for (const ppr::UndoRecord& r : log) (void)ppr::log_row(r);
+  for (const auto& entry : history.undo_list()) (void)ppr::log_row(entry.record);
 
-  for (auto it = log.rbegin(); it != log.rend(); ++it) {
-    const ppr::CommandResult r = ppr::apply_command_tables(t.pins.get(), t.routes.get(), ppr::inverse_command(*it));
+  const std::size_t recorded = history.undo_list().size();
+  while (const std::optional<ppr::Command> inverse = history.undo()) {
+    const ppr::CommandResult r = t.project->apply(*inverse);
     if (r.record) violation("a command from undo was recorded");
   }
+  if (history.redo_list().size() != recorded) violation("Undo All did not move every record to the redo list");
   const Snapshot after = snapshot(t);
   if (!(after == before))
     violation(fmt::format("Undo All changed the tables\nbefore: {}\nafter:  {}", describe(before), describe(after)));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ppr/model/json_types.h"
+#include "ppr/model/open_project.h"
 #include "ppr/model/pin_table.h"
 #include "ppr/model/domain_map.h"
 #include "ppr/model/ppr.h"
@@ -13,15 +14,17 @@
 
 namespace fuzzh {
 
+// The open project and, for short names, its tables.
 struct OpenTables {
+  std::unique_ptr<ppr::OpenProject> project;
   std::shared_ptr<const ppr::SignalDS> signals;
-  std::unique_ptr<ppr::PinPanelDS> pins;
+  std::shared_ptr<ppr::PinPanelDS> pins;
   std::shared_ptr<const ppr::PowerDS> power;
   std::shared_ptr<ppr::RoutePanelDS> routes;
 };
 
-// What opening a project builds, in the order the main window builds it. Throws what opening may throw;
-// the open flow reports it as an invalid file.
+// The project opened on the chip through the open path of the window and the command line. Throws what
+// opening may throw; the open flow reports it as an invalid file.
 OpenTables open_tables(const ppr::Json& chip, const ppr::PPR& project);
 
 // Everything that follows a successful open: the pin view's placement, the peripheral and power views'

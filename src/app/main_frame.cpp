@@ -1,6 +1,9 @@
 // Start-up and exit of the main window: directories, settings, data library, log, config.json on close.
 #include "app/main_frame.h"
 
+#include <fmt/format.h>
+#include <wx/app.h>
+#include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 
 #include "form/ui_util.h"
@@ -36,11 +39,21 @@ MainFrame::MainFrame(wxWindow* parent, const std::filesystem::path& program_dir)
   _log_dir = log.log_dir;
   _log_file = log.log_file;
   SetLanguage();
+  // The desktop session's end closes the window like any close; only this tells the two apart.
+  if (wxTheApp) wxTheApp->Bind(wxEVT_END_SESSION, &MainFrame::OnEndSession, this);
   InitializeUI();
   RestoreLayout();
 }
 
-MainFrame::~MainFrame() { _aui_mgr.UnInit(); }
+MainFrame::~MainFrame() {
+  if (wxTheApp) wxTheApp->Unbind(wxEVT_END_SESSION, &MainFrame::OnEndSession, this);
+  _aui_mgr.UnInit();
+}
+
+void MainFrame::OnEndSession(wxCloseEvent& event) {
+  _session_ending = true;
+  event.Skip();  // the application's own handler closes the window
+}
 
 void MainFrame::LoadConfigFile() {
   ppr::Settings settings = ppr::load_settings(_config_file);
@@ -61,18 +74,25 @@ std::optional<std::filesystem::path> MainFrame::GetPPRFromName(const std::string
   return ppr::find_template(_data_dirs, chip, name);
 }
 
-bool MainFrame::SaveConfigFile() {
+std::optional<std::string> MainFrame::SaveConfigFile() {
   _recent_mgr.filterdata();
+  // Another instance may have written its recent projects since this one started: keep them after ours,
+  // as far as the list has room, rather than overwrite them.
+  const ppr::Settings on_disk = ppr::load_settings(_config_file);
+  for (const auto& [name, path] : on_disk.recent) {
+    if (_recent_mgr.size() >= _recent_mgr.limit()) break;
+    if (!path.empty()) _recent_mgr.add(name, path);
+  }
   ppr::put_recent_files(_configs, _recent_mgr);
   // After the recent list, so that a first layout lands as the last member.
   _configs["WINDOW_LAYOUT"] = LayoutJson();
   try {
     ppr::write_settings(_config_file, _configs, _config_unreadable);
-    return true;
+    return std::nullopt;
   } catch (const std::exception& e) {
     // The program still exits; the old file stays as it was.
     SPDLOG_DEBUG("{}", e.what());
-    return false;
+    return std::string(e.what());
   }
 }
 
@@ -84,7 +104,10 @@ void MainFrame::OnClose(wxCloseEvent& event) {
     event.Veto();
     return;
   }
-  SaveConfigFile();
+  // The recent list and the layout are lost when the settings cannot be written: say so, unless the
+  // desktop session is ending and nobody is there to read it.
+  if (const std::optional<std::string> failure = SaveConfigFile(); failure && !_session_ending)
+    ShowError(ui::U8(fmt::format(fmt::runtime(ui::S8(MSG_SETTINGS_NOT_SAVED)), *failure)));
   event.Skip();
 }
 

@@ -1,5 +1,6 @@
-// The main window: owner of the settings, the data library, the recent-projects list, the open project and
-// its change log; host of the menus, the tool row and the three docked notebooks with the six views.
+// The main window: owner of the settings, the data library, the recent-projects list and the open project
+// (a ppr::OpenProject, which holds the project's tables and change log); host of the menus, the tool row
+// and the three docked notebooks with the views, which show the open project's tables.
 //
 // Every menu item, tool and key chord of the window is a row of one table of actions (ActionTable), and
 // every view page a row of one table of pages (PageTable): adding an action or a view is adding a row.
@@ -21,12 +22,10 @@
 
 #include "app/user_event.h"
 #include "form/ui_util.h"
-#include "ppr/model/command_apply.h"
-#include "ppr/store/data_library.h"
 #include "ppr/model/json_types.h"
-#include "ppr/model/ppr.h"
+#include "ppr/model/open_project.h"
+#include "ppr/store/data_library.h"
 #include "ppr/store/recent_mgr.h"
-#include "ppr/check/rules.h"
 
 class LogPanelEx;
 class OutputPanelEx;
@@ -186,6 +185,7 @@ class MainFrame : public wxFrame {
   void OnPaneRestore(wxAuiManagerEvent& event);
   void OnPaneClose(wxAuiManagerEvent& event);
   void OnClose(wxCloseEvent& event);
+  void OnEndSession(wxCloseEvent& event);
   void OnQuit(wxCommandEvent& event);
 
   // Handlers of the project, edit and function commands and of the user commands; their bodies belong
@@ -209,29 +209,32 @@ class MainFrame : public wxFrame {
   void OnCheckPower(wxCommandEvent& event);
   void OnUserCmd(UserEvent& event);
   // The project-close step of Quit and of closing the window; true when no project is open any more.
-  // False when the user's save could not be written: the window stays so the work can be saved elsewhere.
+  // False when the user cancelled or the save could not be written: the window stays with the work.
   bool CloseProject();
 
   // ---- project lifecycle (main_frame_project.cpp) ----
-  enum class SaveOutcome { Nothing, Saved, Cancelled, Failed };
-  // Makes the project object for the new-project choice held in _current_project_name, _current_chip and
-  // _current_board, and shows it. A failure is logged, told as "Invalid project file" and leaves no
-  // project open.
-  void ProjectNewProc();
-  // Puts the project in the title, in front of the recent list (unless told to skip) and into the views.
-  void ProjectOpenUI(bool skip_recent = false);
+  // Declined: the user would not overwrite a file that another program changed; the work stays open.
+  enum class SaveOutcome { Nothing, Saved, Cancelled, Declined, Failed };
+  // Makes a new project named `name` on `chip`, from the chip's board template `board` when not empty,
+  // and shows it. A failure is logged, told as "Invalid project file" and leaves no project open.
+  void ProjectNewProc(const std::string& name, const std::string& chip, const std::string& board);
+  // Makes `project` the open project and shows it: title, recent list (unless told to skip), views.
+  void ProjectOpenUI(std::unique_ptr<ppr::OpenProject> project, bool skip_recent = false);
   // Title without a project and every view emptied.
   void ProjectCloseUI();
   // Back to the no-project state: the project is discarded without being written.
   void ResetProjectState();
-  // Bring the function view's route table and the power view's grid into the project object.
-  void SyncRouteInfo();
-  void SyncPowerInfo();
+  // The chip descriptions of the data library, as the open project looks them up.
+  ppr::ChipLookup ChipLookup() const;
   // Save of the open project, asking for a file when it is unbound. A failed write shows the reason and
   // keeps the change log.
   SaveOutcome SaveProject();
-  // Close with the save question; false when the user's save could not be written (the project stays).
+  // Close with the save question (Save, Don't Save, Cancel); false when the project stays open: the user
+  // cancelled the question, or the save could not be written.
   bool CloseProjectFlow();
+  // The window is active again: offers to reload an unmodified project whose file another program wrote.
+  void OnActivate(wxActivateEvent& event);
+  void OfferReload();
   // The save dialog; absent on Cancel. A name typed without an extension gets ".ppr".
   std::optional<std::filesystem::path> AskSavePath(const wxString& default_name);
   wxString ProjectTitle() const;
@@ -255,13 +258,13 @@ class MainFrame : public wxFrame {
   bool EditMenuHolds(int id) const;
 
   // ---- design-rule checks (main_frame_function.cpp) ----
-  // Runs the checks on the views' tables and shows the result in the Problems view and its tab; with no
-  // project open, empties them.
+  // Runs the checks on the open project's tables and shows the result in the Problems view and its tab;
+  // with no project open, empties them.
   void RefreshProblems();
-  // The checks' inputs on the views' current tables, handed to `use`; false when no project is shown.
-  bool WithRuleInputs(const std::function<void(const ppr::RuleInputs&)>& use) const;
   // The status bar's fields: the chip, the number of routes, of collision pins and the problem counts.
   void UpdateStatusBar();
+  // What an export message adds when the file kept the engineer's lines after the generated part.
+  wxString KeptText(std::size_t lines) const;
   // With errors present, asks whether to export anyway; true to go on.
   bool ConfirmExportWithErrors();
   // Brings the page of a view to the front of its notebook, showing it if it was hidden.
@@ -289,9 +292,9 @@ class MainFrame : public wxFrame {
   // Path of the chip's board template with that name, or absent.
   std::optional<std::filesystem::path> GetPPRFromName(const std::string& chip, const std::string& name) const;
   // Writes the settings map, with the recent list under "RECENT_FILES", to config.json; a file that could
-  // not be read at start-up is first kept as config.json.bak. A failure is logged and answered with
-  // false; the old file stays intact.
-  bool SaveConfigFile();
+  // not be read at start-up is first kept as config.json.bak. A failure is logged and answered with its
+  // reason; the old file stays intact.
+  std::optional<std::string> SaveConfigFile();
 
   // ---- display strings, picked by SetLanguage (the actions' labels come from the table) ----
   wxString APP_TITLE;
@@ -299,7 +302,8 @@ class MainFrame : public wxFrame {
       MSG_SAVE_PPR_DONE, MSG_RECENT_PPR_DROP, MSG_EXPORT_PIN_DONE, MSG_EXPORT_POWER_DONE, MSG_EXPORT_PIN_ERR,
       MSG_EXPORT_C_DONE, MSG_EXPORT_POWER_ERR, MSG_REPLACE_FILE, STR_CURR_OPEN_PRJ, MSG_EXPORT_WITH_ERROR,
       MSG_EXPORT_WITH_ERRORS, STR_STATUS_CHIP, STR_STATUS_ROUTE, STR_STATUS_ROUTES, STR_STATUS_COLLISION,
-      STR_STATUS_COLLISIONS;
+      STR_STATUS_COLLISIONS, STR_SAVE, STR_DONT_SAVE, STR_CANCEL, MSG_SAVE_OWN_FAILED, MSG_SETTINGS_NOT_SAVED,
+      MSG_FILE_CHANGED_OVERWRITE, MSG_FILE_CHANGED_RELOAD, STR_KEPT_LINE, STR_KEPT_LINES;
 
   // ---- state owned by the window ----
   std::filesystem::path _program_dir;
@@ -316,14 +320,11 @@ class MainFrame : public wxFrame {
   ppr::OrderedTable<std::filesystem::path> _all_chip_files;            // chip name -> its description's file
   ppr::OrderedTable<std::vector<std::string>> _all_board_dict;         // chip name -> board template names
   ppr::RecentMgr _recent_mgr{MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX - MENU_PRJ_RECENT_ID_BASE};
-  std::unique_ptr<ppr::PPR> _ppr_object;  // the open project; null while none is open
-  ppr::ChangeHistory _history;            // the change log, its redo list and its save point
-  std::string _current_chip;
-  std::shared_ptr<const ppr::Json> _current_chip_dict;  // null while no project is open
-  std::string _current_project_name, _current_board;
-  // The chip's power domains and pin-mapping modes as the checks read them; null while no project is open.
-  std::unique_ptr<const ppr::PowerDomains> _rule_domains;
-  std::unique_ptr<const ppr::IpModes> _rule_modes;
+  std::unique_ptr<ppr::OpenProject> _project;  // null while no project is open
+  // The other program's version of the file that the user chose not to reload; not offered again.
+  std::optional<ppr::FileIdentity> _reload_declined;
+  bool _offering_reload = false;
+  bool _session_ending = false;  // the desktop is logging out: nobody is there to read a message
 
   struct PageSlot {
     wxAuiNotebook* notebook;

@@ -1,8 +1,8 @@
 // Dispatch of the user commands that views post, the change log and undo.
 //
-// The table part of every command lives in ppr::apply_command_tables, so that it is the same code that
-// the core tests exercise; here the views are brought in line after the tables, and the edit is recorded
-// as a log row and an undo record, kept one to one (record i belongs to row i, newest first).
+// The open project applies every command to its tables and records it (ppr::OpenProject::apply, the same
+// code that the core tests and the command line run); here the views are brought in line after the tables,
+// and the edit gets its log row, kept one to one with the change log's records (newest first).
 #include <wx/menu.h>
 
 #include "app/main_frame.h"
@@ -26,10 +26,8 @@ void MainFrame::OnUserCmd(UserEvent& event) {
   PackagePanelEx* package_view = GetPackageView();
   if (!pin_view || !route_view || !peri_view || !power_view || !log_view || !package_view) return;
 
-  const ppr::Command command{event.cmd, event.source, event.param};
-  const std::shared_ptr<ppr::RoutePanelDS> routes = route_view->DataSource();
   // Tables first: the views read them when they bring themselves in line.
-  const ppr::CommandResult result = ppr::apply_command_tables(pin_view->DataSource(), routes.get(), command);
+  const ppr::CommandResult result = _project->apply(ppr::Command{event.cmd, event.source, event.param});
   if (!result.handled) return;
   SPDLOG_DEBUG("cmd {} source {}", static_cast<int>(event.cmd), event.source);
 
@@ -74,7 +72,7 @@ void MainFrame::OnUserCmd(UserEvent& event) {
       if (from_undo) route_view->ChangeRoute(number(2), text(1));
       break;
     case CMD_CHANGE_POWER:
-      // The grid is the power data until the next save; only undo and redo write into it.
+      // A change made in the grid already shows there; one posted by undo or redo is written into it.
       if (from_undo) power_view->ChangePower(text(0), number(1), text(2));
       break;
     default:
@@ -84,20 +82,20 @@ void MainFrame::OnUserCmd(UserEvent& event) {
   if (!result.record) return;
   const ppr::LogRow row = ppr::log_row(*result.record);
   log_view->AddLogRecord(row.op, row.pin, row.route, row.content);
-  _history.record(*result.record);
   ShowChangeLogState();
 }
 
 void MainFrame::ShowChangeLogState() {
   SetTitle(ProjectTitle());
   if (LogPanelEx* log_view = GetLogView()) {
-    const std::optional<std::size_t> saved = _history.saved_position();
+    const std::optional<std::size_t> saved = _project ? _project->history().saved_position() : std::nullopt;
     log_view->MarkSavedRecord(saved ? static_cast<long>(*saved) : -1);
   }
 }
 
 void MainFrame::UndoOneRecord() {
-  const std::optional<ppr::Command> inverse = _history.undo();
+  if (!_project) return;
+  const std::optional<ppr::Command> inverse = _project->history().undo();
   if (!inverse) return;
   // The inverse command is applied later through the queue; the record and its row go at once, so a
   // loop of undos walks from the newest record to older ones.
@@ -107,10 +105,11 @@ void MainFrame::UndoOneRecord() {
 }
 
 void MainFrame::RedoOneRecord() {
-  const std::optional<ppr::Command> original = _history.redo();
+  if (!_project) return;
+  const std::optional<ppr::Command> original = _project->history().redo();
   if (!original) return;
   PostUserCmd(this, original->cmd, original->source, original->param);
-  const ppr::LogRow row = ppr::log_row(_history.undo_list().front().record);
+  const ppr::LogRow row = ppr::log_row(_project->history().undo_list().front().record);
   if (LogPanelEx* log_view = GetLogView()) log_view->AddLogRecord(row.op, row.pin, row.route, row.content);
   ShowChangeLogState();
 }

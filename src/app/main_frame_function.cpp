@@ -1,6 +1,6 @@
-// The design-rule checks of the open project, and the Function menu: the pinctrl include file from the function view's
-// route table, the IO-domain include file from the power view's rows (device-tree files end lines with a single LF),
-// and the two project checks.
+// The design-rule checks of the open project, and the Function menu: the pinctrl include file from the route
+// table, the IO-domain include file from the power settings with their unsaved edits (device-tree files end
+// lines with a single LF), and the two project checks.
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
@@ -11,6 +11,7 @@
 #include "panel/power_panel_ex.h"
 #include "panel/problem_panel_ex.h"
 #include "panel/route_panel_ex.h"
+#include "ppr/export/dts_tail.h"
 #include "ppr/store/file_util.h"
 
 namespace {
@@ -35,31 +36,28 @@ wxString AskDtsPath(wxWindow* parent, const wxString& title, const std::string& 
   return completed;
 }
 
+// The generated text with the engineer's lines that the file at `path` holds after its generated part;
+// `kept` counts those lines.
+std::string WithKeptTail(ppr::DtsKind kind, const std::filesystem::path& path, const std::string& generated,
+                         std::size_t& kept) {
+  kept = 0;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return generated;
+  const ppr::KeptTail tail = ppr::kept_tail(kind, ppr::read_file(path), generated);
+  kept = tail.lines;
+  return generated + tail.text;
+}
+
 }  // namespace
 
 // ---- design-rule checks ------------------------------------------------------------------------------
 
-bool MainFrame::WithRuleInputs(const std::function<void(const ppr::RuleInputs&)>& use) const {
-  RoutePanelEx* route_view = GetRouteView();
-  PowerPanelEx* power_view = GetPowerView();
-  if (!IsProjectOpen() || !_rule_domains || !_rule_modes || !route_view || !power_view) return false;
-  const std::shared_ptr<ppr::RoutePanelDS> routes = route_view->DataSource();
-  if (!routes) return false;
-  // The power grid holds the unsaved power settings; the checks read them from there.
-  const ppr::JsonMap power = power_view->GetDataSource();
-  use(ppr::RuleInputs{*routes, *_rule_domains, *_rule_modes, power});
-  return true;
-}
-
 void MainFrame::RefreshProblems() {
   ProblemPanelEx* view = GetProblemView();
   if (!view) return;
-  std::vector<ppr::Problem> problems;
-  if (WithRuleInputs([&problems](const ppr::RuleInputs& in) { problems = ppr::check_rules(in); })) {
-    view->SetProblems(std::move(problems), [this](const ppr::Problem& p) {
-      std::vector<ppr::QuickFix> fixes;
-      WithRuleInputs([&](const ppr::RuleInputs& in) { fixes = ppr::plan_quick_fixes(p, in); });
-      return fixes;
+  if (_project) {
+    view->SetProblems(ppr::check_rules(_project->rule_inputs()), [this](const ppr::Problem& p) {
+      return _project ? ppr::plan_quick_fixes(p, _project->rule_inputs()) : std::vector<ppr::QuickFix>();
     });
   } else {
     view->SetProblems();
@@ -72,10 +70,8 @@ void MainFrame::RefreshProblems() {
 void MainFrame::UpdateStatusBar() {
   wxStatusBar* bar = GetStatusBar();
   const ProblemPanelEx* problems = GetProblemView();
-  const RoutePanelEx* route_view = GetRouteView();
-  if (!bar || !problems || !route_view) return;
-  const std::shared_ptr<ppr::RoutePanelDS> routes = route_view->DataSource();
-  if (!IsProjectOpen() || !routes) {
+  if (!bar || !problems) return;
+  if (!_project) {
     for (int i = 0; i < bar->GetFieldsCount(); ++i) bar->SetStatusText(wxEmptyString, i);
     return;
   }
@@ -84,8 +80,8 @@ void MainFrame::UpdateStatusBar() {
   };
   std::size_t collisions = 0;
   for (const ppr::Problem& p : problems->Problems()) collisions += p.rule == ppr::kRuleCollision ? 1 : 0;
-  const std::size_t n = routes->data().size();
-  bar->SetStatusText(text(STR_STATUS_CHIP, _current_chip), 0);
+  const std::size_t n = _project->routes()->data().size();
+  bar->SetStatusText(text(STR_STATUS_CHIP, _project->chip_name()), 0);
   bar->SetStatusText(text(n == 1 ? STR_STATUS_ROUTE : STR_STATUS_ROUTES, n), 1);
   bar->SetStatusText(text(collisions == 1 ? STR_STATUS_COLLISION : STR_STATUS_COLLISIONS, collisions), 2);
   bar->SetStatusText(problems->Caption(), 3);
@@ -106,22 +102,43 @@ void MainFrame::OnExportPin(wxCommandEvent&) {
   RoutePanelEx* routes = GetRouteView();
   if (!IsProjectOpen() || !routes || routes->m_grid_route->GetNumberRows() == 0) return;
   if (!ConfirmExportWithErrors()) return;
-  const wxString path = AskDtsPath(this, DIALOG_SAVE_DTS_FILE, _current_chip + "-pinctrl.dtsi", MSG_REPLACE_FILE);
+  const std::string& chip = _project->chip_name();
+  const wxString path = AskDtsPath(this, DIALOG_SAVE_DTS_FILE, chip + "-pinctrl.dtsi", MSG_REPLACE_FILE);
   if (path.empty()) return;
-  if (routes->ExportRouteDts(_current_chip, std::filesystem::u8path(ui::S8(path))))
-    wxMessageBox(MSG_EXPORT_PIN_DONE, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION, this);
-  else
-    wxMessageBox(MSG_EXPORT_PIN_ERR, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_ERROR, this);
+  std::size_t kept = 0;
+  try {
+    const std::string text = _project->routes()->get_dts_string(chip);
+    if (text.empty()) throw ppr::FileError("no pinctrl group to write");
+    const std::filesystem::path file = std::filesystem::u8path(ui::S8(path));
+    ppr::write_file_atomic(file, WithKeptTail(ppr::DtsKind::Pinctrl, file, text, kept), ppr::LineEnd::LF);
+  } catch (const std::exception& e) {
+    // A failed write never reports success; the user sees why and any earlier file is left as it was.
+    SPDLOG_DEBUG("{}", e.what());
+    wxMessageBox(MSG_EXPORT_PIN_ERR + wxS("\n") + ui::U8(e.what()), wxASCII_STR(wxMessageBoxCaptionStr),
+                 wxOK | wxICON_ERROR, this);
+    return;
+  }
+  wxMessageBox(MSG_EXPORT_PIN_DONE + KeptText(kept), wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION,
+               this);
+}
+
+wxString MainFrame::KeptText(std::size_t lines) const {
+  if (lines == 0) return wxString();
+  return ui::U8(fmt::format(fmt::runtime(ui::S8(lines == 1 ? STR_KEPT_LINE : STR_KEPT_LINES)), lines));
 }
 
 void MainFrame::OnExportPower(wxCommandEvent&) {
-  PowerPanelEx* power = GetPowerView();
-  if (!IsProjectOpen() || !power) return;
+  if (!_project) return;
   if (!ConfirmExportWithErrors()) return;
-  const wxString path = AskDtsPath(this, DIALOG_SAVE_DTS_FILE, _current_chip + "-io-domain.dtsi", MSG_REPLACE_FILE);
+  const wxString path =
+      AskDtsPath(this, DIALOG_SAVE_DTS_FILE, _project->chip_name() + "-io-domain.dtsi", MSG_REPLACE_FILE);
   if (path.empty()) return;
+  std::size_t kept = 0;
   try {
-    ppr::write_file_atomic(std::filesystem::u8path(ui::S8(path)), power->ExportPowerDts(), ppr::LineEnd::LF);
+    const std::filesystem::path file = std::filesystem::u8path(ui::S8(path));
+    ppr::write_file_atomic(file,
+                           WithKeptTail(ppr::DtsKind::IoDomain, file, ppr::io_domain_dts(_project->power_rows()), kept),
+                           ppr::LineEnd::LF);
   } catch (const std::exception& e) {
     // A failed write never reports success; the user sees why and any earlier file is left as it was.
     SPDLOG_DEBUG("{}", e.what());
@@ -129,18 +146,19 @@ void MainFrame::OnExportPower(wxCommandEvent&) {
                  wxOK | wxICON_ERROR, this);
     return;
   }
-  wxMessageBox(MSG_EXPORT_POWER_DONE, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION, this);
+  wxMessageBox(MSG_EXPORT_POWER_DONE + KeptText(kept), wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION,
+               this);
 }
 
 // The checks compare the project as last saved or opened (the project object), not the unsaved edits.
 void MainFrame::OnCheckPin(wxCommandEvent&) {
   if (!IsProjectOpen()) return;
-  CompareDlgEx dlg(this, _language, ppr::COMPARE_PIN, *_ppr_object);
+  CompareDlgEx dlg(this, _language, ppr::COMPARE_PIN, _project->project());
   dlg.ShowModal();
 }
 
 void MainFrame::OnCheckPower(wxCommandEvent&) {
   if (!IsProjectOpen()) return;
-  CompareDlgEx dlg(this, _language, ppr::COMPARE_POWER, *_ppr_object);
+  CompareDlgEx dlg(this, _language, ppr::COMPARE_POWER, _project->project());
   dlg.ShowModal();
 }

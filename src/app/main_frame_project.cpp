@@ -1,9 +1,9 @@
-// Whole-project flows of the main window: new, open, recent entries, showing and emptying the views,
-// bringing the views' edits into the project object, save, save as and close.
+// Whole-project flows of the main window: new, open, recent entries, showing and emptying the views, save,
+// save as and close. The open project (ppr::OpenProject) does the work; the window asks the user and shows
+// the result.
 //
-// The project object changes only when the user saves; until then the views work on tables built from
-// it when it was shown. A write that fails leaves everything as it was before the attempt (the old file,
-// the change log, the log view), so the user can still save elsewhere.
+// A write that fails leaves everything as it was before the attempt (the old file, the change log, the log
+// view), so the user can still save elsewhere.
 #include <fmt/format.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -18,13 +18,9 @@
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
 #include "panel/route_panel_ex.h"
-#include "ppr/model/chip_description.h"
+#include "ppr/model/text_util.h"
 #include "ppr/store/file_util.h"
 #include "ppr/store/log.h"
-#include "ppr/model/pin_table.h"
-#include "ppr/model/domain_map.h"
-#include "ppr/model/route_table.h"
-#include "ppr/model/signal_catalogue.h"
 
 namespace fs = std::filesystem;
 
@@ -44,9 +40,9 @@ fs::path WithPprExtension(fs::path path) {
 }  // namespace
 
 wxString MainFrame::ProjectTitle() const {
-  if (!_ppr_object) return BaseTitle();
+  if (!_project) return BaseTitle();
   // An asterisk after the name while the project differs from its file.
-  const std::string name = _ppr_object->Name() + (IsModified() ? "*" : "");
+  const std::string name = ppr::shown_name(_project->project().Name()) + (IsModified() ? "*" : "");
   const std::string part = fmt::format(fmt::runtime(ui::S8(STR_CURR_OPEN_PRJ)), name);
   return BaseTitle() + wxS("(") + ui::U8(part) + wxS(")");
 }
@@ -55,42 +51,32 @@ void MainFrame::ShowError(const wxString& text) {
   wxMessageBox(text, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_ERROR, this);
 }
 
+ppr::ChipLookup MainFrame::ChipLookup() const {
+  return [this](const std::string& chip) -> std::optional<ppr::ChipRef> {
+    const std::shared_ptr<const ppr::Json>* description = _all_chip_dict.find(chip);
+    if (!description || !*description) return std::nullopt;
+    const fs::path* file = _all_chip_files.find(chip);
+    return ppr::ChipRef{*description, file ? *file : fs::path(chip)};
+  };
+}
+
 // ---- new, open, recent ----------------------------------------------------------------------------
 
 void MainFrame::OnProjectNew(wxCommandEvent&) {
   if (IsProjectOpen()) return;
   NewProjectDlgEx dlg(this, _language, _all_board_dict);
   if (dlg.ShowModal() != wxID_OK) return;
-  _current_project_name = dlg.ProjectName();
-  _current_chip = dlg.ProjectChip();
-  _current_board = dlg.ProjectBoard();
-  ProjectNewProc();
+  ProjectNewProc(dlg.ProjectName(), dlg.ProjectChip(), dlg.ProjectBoard());
 }
 
-void MainFrame::ProjectNewProc() {
-  const std::shared_ptr<const ppr::Json>* chip_dict = _all_chip_dict.find(_current_chip);
-  if (!chip_dict || !*chip_dict) {
-    // A chip that only a board template names: without its description nothing can be shown.
-    SPDLOG_DEBUG("{} did not match any of series", _current_chip);
-    ResetProjectState();
-    ShowError(MSG_INVALID_PPR);
-    return;
-  }
-  _current_chip_dict = *chip_dict;
+void MainFrame::ProjectNewProc(const std::string& name, const std::string& chip, const std::string& board) {
   try {
-    std::unique_ptr<ppr::PPR> project;
-    if (!_current_board.empty()) {
-      const std::optional<fs::path> path = GetPPRFromName(_current_chip, _current_board);
-      if (!path) throw ppr::FileError(fmt::format("board template {} not found", _current_board));
-      project = std::make_unique<ppr::PPR>(ppr::PPR::create_from_file(*path));
-      project->SavePath(fs::path());
-      project->Name(_current_project_name);
-    } else {
-      project = std::make_unique<ppr::PPR>(_current_chip, _current_project_name);
+    std::optional<fs::path> board_template;
+    if (!board.empty()) {
+      board_template = GetPPRFromName(chip, board);
+      if (!board_template) throw ppr::FileError(fmt::format("board template {} not found", board));
     }
-    project->HasModified(true);
-    _ppr_object = std::move(project);
-    ProjectOpenUI();
+    ProjectOpenUI(ppr::OpenProject::create(chip, name, board_template, ChipLookup()));
   } catch (const std::exception& e) {
     SPDLOG_DEBUG("{}", e.what());
     ResetProjectState();
@@ -127,14 +113,7 @@ void MainFrame::OnRecentClick(wxCommandEvent& event) {
 
 bool MainFrame::OpenProjectFile(const fs::path& path, bool skip_recent) {
   try {
-    _ppr_object = std::make_unique<ppr::PPR>(ppr::PPR::create_from_file(path));
-    const std::string chip = _ppr_object->Chip();
-    const std::shared_ptr<const ppr::Json>* chip_dict = _all_chip_dict.find(chip);
-    if (!_all_board_dict.contains(chip) || !chip_dict || !*chip_dict)
-      throw ppr::FileError(fmt::format("{} did not match any of series", chip));
-    _current_chip = chip;
-    _current_chip_dict = *chip_dict;
-    ProjectOpenUI(skip_recent);
+    ProjectOpenUI(ppr::OpenProject::open_file(path, ChipLookup()), skip_recent);
     return true;
   } catch (const std::exception& e) {
     SPDLOG_DEBUG("{}", e.what());
@@ -146,47 +125,36 @@ bool MainFrame::OpenProjectFile(const fs::path& path, bool skip_recent) {
 
 // ---- showing and emptying the views ---------------------------------------------------------------
 
-void MainFrame::ProjectOpenUI(bool skip_recent) {
-  const ppr::Json& chip = *_current_chip_dict;
-  // The tables are built before anything is shown: a malformed chip description or route row throws
-  // here, and a file that cannot be opened must not reach the title or the recent list.
-  const fs::path* chip_file = _all_chip_files.find(_current_chip);
-  ppr::check_chip_description(chip, chip_file ? *chip_file : fs::path(_current_chip));
-  // One catalogue for the pin table and the route table; one route table for the function view and the
-  // peripheral view.
-  auto signals = std::make_shared<const ppr::SignalDS>(chip);
-  auto pins = std::make_unique<ppr::PinPanelDS>(chip, _ppr_object->IORoute(), signals);
-  auto power = std::make_shared<const ppr::PowerDS>(chip.at("power_domain"));
-  auto routes = std::make_shared<ppr::RoutePanelDS>(&_ppr_object->IORoute(), signals, power);
+void MainFrame::ProjectOpenUI(std::unique_ptr<ppr::OpenProject> project, bool skip_recent) {
+  _project = std::move(project);
+  ppr::OpenProject& p = *_project;
+  const ppr::Json& chip = p.chip();
 
   SetTitle(ProjectTitle());
   if (!skip_recent) {
-    _recent_mgr.open(_ppr_object->Name(), _ppr_object->SavePath().u8string());
+    _recent_mgr.open(p.project().Name(), p.project().SavePath().u8string());
     BuildRecentMenu();
   }
   PinPanelEx* pin_view = GetPinView();
-  pin_view->SetDataSource(std::move(pins));
-  // The package reads the pin view's table (routes, filters, search text) and the power grid's voltages.
+  pin_view->SetDataSource(p.pins());
+  // The package reads the pin table (routes, filters, search text) and the unsaved power settings.
   PackagePanelEx::Source package;
-  package.chip = _current_chip_dict.get();
-  package.pins = pin_view->DataSource();
-  package.power = power;
+  package.chip = p.chip_description().get();
+  package.pins = p.pins().get();
+  package.power = p.domain_map();
   package.voltage = [this](const std::string& domain) {
-    const ppr::JsonMap grid = GetPowerView()->GetDataSource();
-    const ppr::Json* row = grid.find(domain);
+    const ppr::Json* row = _project ? _project->power().find(domain) : nullptr;
     return row && row->is_array() && row->size() == 3 && (*row)[2].is_string() ? (*row)[2].get<std::string>()
                                                                                : std::string();
   };
-  package.project = _ppr_object->Name();
-  package.chip_name = _current_chip;
+  package.project = p.project().Name();
+  package.chip_name = p.chip_name();
   GetPackageView()->SetDataSource(std::move(package));
   RoutePanelEx* route_view = GetRouteView();
   route_view->SetAssistData(chip.at("pull"), chip.at("drive_strength"), chip.at("slew"), chip.at("schmitt"));
-  route_view->SetDataSource(routes);
-  GetPeripheralView()->SetDataSource(_current_chip, chip.at("ip"), routes);
-  GetPowerView()->SetDataSource(chip.at("power_domain"), chip.at("ip"), _ppr_object->IOPower());
-  _rule_domains = std::make_unique<const ppr::PowerDomains>(chip.at("power_domain"));
-  _rule_modes = std::make_unique<const ppr::IpModes>(chip.at("ip"));
+  route_view->SetDataSource(p.routes());
+  GetPeripheralView()->SetDataSource(p.chip_name(), chip.at("ip"), p.routes());
+  GetPowerView()->SetDataSource(chip.at("power_domain"), chip.at("ip"), p.power());
   RefreshProblems();
 }
 
@@ -201,58 +169,13 @@ void MainFrame::ProjectCloseUI() {
   GetPowerView()->SetDataSource();
   GetLogView()->ClearRecord();
   GetOutputView()->List()->Clear();
-  _rule_domains.reset();
-  _rule_modes.reset();
   RefreshProblems();
 }
 
 void MainFrame::ResetProjectState() {
-  _current_project_name.clear();
-  _current_chip.clear();
-  _current_board.clear();
-  _current_chip_dict.reset();
-  _history.clear();
-  _ppr_object.reset();
+  // The views let go of the tables before the project that holds them goes.
+  std::unique_ptr<ppr::OpenProject> closing = std::move(_project);
   ProjectCloseUI();
-}
-
-// ---- synchronisation ------------------------------------------------------------------------------
-
-void MainFrame::SyncRouteInfo() {
-  const std::shared_ptr<ppr::RoutePanelDS> routes = GetRouteView()->DataSource();
-  if (!routes || !_ppr_object) return;
-  ppr::JsonMap& stored = _ppr_object->IORoute();
-  // Every row, whatever filter the function view shows.
-  for (const auto& [name, row] : routes->data()) {
-    ppr::Json jrow = ppr::Json::array();
-    for (const std::string& v : row) jrow.push_back(v);
-    const ppr::Json* old = stored.find(name);
-    if (!old) {
-      _ppr_object->AddRoute(name, std::move(jrow));
-    } else if (*old != jrow) {
-      // A changed route moves to the end of the map.
-      _ppr_object->DelRoute(name);
-      _ppr_object->AddRoute(name, std::move(jrow));
-    }
-  }
-  std::vector<std::string> gone;
-  for (const auto& [name, row] : stored) {
-    if (!routes->data().contains(name)) gone.push_back(name);
-  }
-  for (const std::string& name : gone) _ppr_object->DelRoute(name);
-}
-
-void MainFrame::SyncPowerInfo() {
-  if (!_ppr_object) return;
-  const ppr::JsonMap view = GetPowerView()->GetDataSource();
-  ppr::JsonMap& stored = _ppr_object->IOPower();
-  for (const auto& [name, entry] : view) {
-    const ppr::Json* old = stored.find(name);
-    if (!old || *old != entry) {
-      stored.put(name, entry);
-      _ppr_object->HasModified(true);
-    }
-  }
 }
 
 // ---- save, save as, close -------------------------------------------------------------------------
@@ -265,36 +188,32 @@ std::optional<fs::path> MainFrame::AskSavePath(const wxString& default_name) {
   return path;
 }
 
-void MainFrame::MarkSaved() {
-  _history.mark_saved();
-  ShowChangeLogState();
-}
+void MainFrame::MarkSaved() { ShowChangeLogState(); }
 
 MainFrame::SaveOutcome MainFrame::SaveProject() {
-  if (!_ppr_object) return SaveOutcome::Nothing;
-  const fs::path old_path = _ppr_object->SavePath();
-  std::error_code ec;
-  // A bound project whose file has gone is written again even when nothing changed.
-  const bool file_gone = !old_path.empty() && !fs::exists(old_path, ec);
-  if (!IsModified() && !_ppr_object->HasModified() && !file_gone) return SaveOutcome::Nothing;
+  if (!_project) return SaveOutcome::Nothing;
+  if (!_project->needs_save()) return SaveOutcome::Nothing;
+  const fs::path old_path = _project->project().SavePath();
   fs::path target = old_path;
   if (target.empty()) {
-    const std::optional<fs::path> chosen = AskSavePath(ui::U8(_ppr_object->Name()));
+    const std::optional<fs::path> chosen = AskSavePath(ui::U8(_project->project().Name()));
     if (!chosen) return SaveOutcome::Cancelled;
     target = *chosen;
+  } else if (_project->disk_change()) {
+    // Another window or program saved the file since: the last writer would silently win.
+    if (wxMessageBox(MSG_FILE_CHANGED_OVERWRITE, wxASCII_STR(wxMessageBoxCaptionStr),
+                     wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxYES)
+      return SaveOutcome::Declined;
   }
-  SyncRouteInfo();
-  SyncPowerInfo();
   try {
-    _ppr_object->save(target);
+    _project->save(target);
   } catch (const std::exception& e) {
-    SPDLOG_DEBUG("{}", e.what());
     // Not written: the project stays bound to what it was bound to, the change log stays.
-    _ppr_object->SavePath(old_path);
+    SPDLOG_DEBUG("{}", e.what());
     ShowError(ui::U8(e.what()));
     return SaveOutcome::Failed;
   }
-  if (old_path.empty()) _recent_mgr.set(_ppr_object->Name(), target.u8string());
+  if (old_path.empty()) _recent_mgr.set(_project->project().Name(), target.u8string());
   MarkSaved();
   wxMessageBox(MSG_SAVE_PPR_DONE, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION, this);
   return SaveOutcome::Saved;
@@ -303,50 +222,69 @@ MainFrame::SaveOutcome MainFrame::SaveProject() {
 void MainFrame::OnProjectSave(wxCommandEvent&) { SaveProject(); }
 
 void MainFrame::OnProjectSaveAs(wxCommandEvent&) {
-  if (!_ppr_object) return;
+  if (!_project) return;
   const std::optional<fs::path> chosen = AskSavePath(wxEmptyString);
   if (!chosen) return;
-  if (IsModified()) {
-    SyncRouteInfo();
-    SyncPowerInfo();
-  }
-  const fs::path own = _ppr_object->SavePath();
+  std::optional<std::string> own_failure;
   try {
-    if (!own.empty()) {
-      // Pending changes reach the project's own file too; the copy is written whole, so a failed copy
-      // leaves any file at the chosen path as it was.
-      _ppr_object->save();
-      if (*chosen != own) {
-        ppr::write_file_atomic(*chosen, ppr::read_file(own), ppr::LineEnd::LF);
-      }
-    } else {
-      _ppr_object->HasModified(true);
-      _ppr_object->save(*chosen);
-      _ppr_object->SavePath(fs::path());
-    }
+    own_failure = _project->save_as(*chosen);
   } catch (const std::exception& e) {
     SPDLOG_DEBUG("{}", e.what());
-    _ppr_object->SavePath(own);
     ShowError(ui::U8(e.what()));
     return;
   }
   MarkSaved();
   wxMessageBox(MSG_SAVE_PPR_DONE, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION, this);
+  // The copy holds the work; that the project's own file could not follow is told after.
+  if (own_failure) ShowError(ui::U8(fmt::format(fmt::runtime(ui::S8(MSG_SAVE_OWN_FAILED)), *own_failure)));
 }
 
 bool MainFrame::CloseProjectFlow() {
-  if (!_ppr_object) return true;
+  if (!_project) return true;
   if (IsModified()) {
-    const int answer =
-        wxMessageBox(MSG_SAVE_BEFORE_CLOSE, wxASCII_STR(wxMessageBoxCaptionStr), wxYES_NO | wxICON_INFORMATION, this);
+    wxMessageDialog question(this, MSG_SAVE_BEFORE_CLOSE, wxASCII_STR(wxMessageBoxCaptionStr),
+                             wxYES_NO | wxCANCEL | wxICON_INFORMATION);
+    question.SetYesNoCancelLabels(STR_SAVE, STR_DONT_SAVE, STR_CANCEL);
+    const int answer = question.ShowModal();
+    // Escape and the question's close box answer Cancel: the work stays as it is.
+    if (answer != wxID_YES && answer != wxID_NO) return false;
     // A cancelled file dialog closes the project unsaved; a failed write keeps it open so the work can
     // still be saved elsewhere.
-    if (answer == wxYES && SaveProject() == SaveOutcome::Failed) return false;
+    if (answer == wxID_YES) {
+      const SaveOutcome saved = SaveProject();
+      if (saved == SaveOutcome::Failed || saved == SaveOutcome::Declined) return false;
+    }
   }
   ResetProjectState();
   return true;
 }
 
 void MainFrame::OnProjectClose(wxCommandEvent&) { CloseProjectFlow(); }
+
+// ---- a file written by someone else --------------------------------------------------------------
+
+void MainFrame::OnActivate(wxActivateEvent& event) {
+  event.Skip();
+  // Asked once the activation is over: a message box inside the activation handler would re-enter it.
+  if (event.GetActive() && _project && !_offering_reload) CallAfter(&MainFrame::OfferReload);
+}
+
+void MainFrame::OfferReload() {
+  // Only a project without unsaved work is offered: reloading must never throw edits away.
+  if (!_project || HasUnsavedWork() || _offering_reload) return;
+  const std::optional<ppr::FileIdentity> change = _project->disk_change();
+  if (!change || change == _reload_declined) return;
+  _offering_reload = true;
+  const int answer =
+      wxMessageBox(MSG_FILE_CHANGED_RELOAD, wxASCII_STR(wxMessageBoxCaptionStr), wxYES_NO | wxICON_QUESTION, this);
+  _offering_reload = false;
+  if (answer != wxYES) {
+    _reload_declined = change;
+    return;
+  }
+  const fs::path path = _project->project().SavePath();
+  ResetProjectState();
+  OpenProjectFile(path, true);
+}
 
 bool MainFrame::CloseProject() { return CloseProjectFlow(); }

@@ -5,6 +5,7 @@
 
 #include "app/main_frame.h"
 #include "form/ui_util.h"
+#include "ppr/model/text_util.h"
 #include "panel/log_panel_ex.h"
 #include "panel/output_panel_ex.h"
 #include "panel/peripheral_panel_ex.h"
@@ -20,6 +21,22 @@ namespace {
 const ui::Tr T_APP_TITLE{"Muxsmith Tool for Corvane", "科凡达Muxsmith工具"};
 const ui::Tr T_MENU_TITLES[] = {{"Project", "工程"}, {"Edit", "编辑"}, {"Function", "功能"}, {"View", "视图"}};
 const ui::Tr T_MSG_SAVE_BEFORE_CLOSE{"do you want to save modification?", "是否需要保存修改?"};
+// The answers to the save question: Cancel (and Escape, and the question's close box) keeps everything.
+const ui::Tr T_STR_SAVE{"Save", "保存"};
+const ui::Tr T_STR_DONT_SAVE{"Don't Save", "不保存"};
+const ui::Tr T_STR_CANCEL{"Cancel", "取消"};
+const ui::Tr T_MSG_SAVE_OWN_FAILED{"The copy was saved, but the project's own file could not be written:\n{}",
+                                   "副本已保存，但工程自身的文件无法写入：\n{}"};
+const ui::Tr T_MSG_FILE_CHANGED_OVERWRITE{"The file was changed by another program since it was opened. Overwrite it?",
+                                          "文件在打开后已被其他程序修改。是否覆盖？"};
+const ui::Tr T_MSG_FILE_CHANGED_RELOAD{"The file was changed by another program. Reload it?",
+                                       "文件已被其他程序修改。是否重新加载？"};
+const ui::Tr T_STR_KEPT_LINE{" (kept {} line of your own after the generated part)",
+                             "（保留了生成部分之后您自己的 {} 行）"};
+const ui::Tr T_STR_KEPT_LINES{" (kept {} lines of your own after the generated part)",
+                              "（保留了生成部分之后您自己的 {} 行）"};
+const ui::Tr T_MSG_SETTINGS_NOT_SAVED{"The settings (recent projects, window layout) could not be saved:\n{}",
+                                      "无法保存设置（最近的工程、窗口布局）：\n{}"};
 const ui::Tr T_DIALOG_OPEN_PPR_FILE{"Open a Project File", "打开一个工程文件"};
 const ui::Tr T_DIALOG_SAVE_PPR_FILE{"Save as a Project File", "保存一个工程文件"};
 const ui::Tr T_DIALOG_SAVE_DTS_FILE{"Save into a DTS File", "保存到一个DTS文件"};
@@ -137,6 +154,15 @@ void MainFrame::SetLanguage() {
   const std::string& l = _language;
   APP_TITLE = ui::Pick(T_APP_TITLE, l);
   MSG_SAVE_BEFORE_CLOSE = ui::Pick(T_MSG_SAVE_BEFORE_CLOSE, l);
+  STR_SAVE = ui::Pick(T_STR_SAVE, l);
+  STR_DONT_SAVE = ui::Pick(T_STR_DONT_SAVE, l);
+  STR_CANCEL = ui::Pick(T_STR_CANCEL, l);
+  MSG_SAVE_OWN_FAILED = ui::Pick(T_MSG_SAVE_OWN_FAILED, l);
+  MSG_SETTINGS_NOT_SAVED = ui::Pick(T_MSG_SETTINGS_NOT_SAVED, l);
+  MSG_FILE_CHANGED_OVERWRITE = ui::Pick(T_MSG_FILE_CHANGED_OVERWRITE, l);
+  MSG_FILE_CHANGED_RELOAD = ui::Pick(T_MSG_FILE_CHANGED_RELOAD, l);
+  STR_KEPT_LINE = ui::Pick(T_STR_KEPT_LINE, l);
+  STR_KEPT_LINES = ui::Pick(T_STR_KEPT_LINES, l);
   DIALOG_OPEN_PPR_FILE = ui::Pick(T_DIALOG_OPEN_PPR_FILE, l);
   DIALOG_SAVE_PPR_FILE = ui::Pick(T_DIALOG_SAVE_PPR_FILE, l);
   DIALOG_SAVE_DTS_FILE = ui::Pick(T_DIALOG_SAVE_DTS_FILE, l);
@@ -223,6 +249,7 @@ void MainFrame::InitializeUI() {
   Bind(wxEVT_AUI_PANE_RESTORE, &MainFrame::OnPaneRestore, this);
   Bind(wxEVT_AUI_PANE_CLOSE, &MainFrame::OnPaneClose, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+  Bind(wxEVT_ACTIVATE, &MainFrame::OnActivate, this);
   Bind(EVT_USER, &MainFrame::OnUserCmd, this, ID_USER_CMD());
   // The package view rings the balls that the pin view's filters and search text show.
   Bind(EVT_PIN_FILTER_CHANGED, [this](wxCommandEvent& e) {
@@ -301,7 +328,8 @@ void MainFrame::BuildRecentMenu() {
   while (_menu_recent->GetMenuItemCount() > 0) {
     _menu_recent->Destroy(_menu_recent->FindItemByPosition(0));
   }
-  for (const ppr::RecentMgr::Entry& e : _recent_mgr) _menu_recent->Append(e.id, EscapeMnemonics(ui::U8(e.name)));
+  for (const ppr::RecentMgr::Entry& e : _recent_mgr)
+    _menu_recent->Append(e.id, EscapeMnemonics(ui::U8(ppr::shown_name(e.name))));
 }
 
 void MainFrame::BuildNotebooks() {
@@ -355,15 +383,17 @@ void MainFrame::SetWindowIcon() {
 
 // ---- enabling rules ---------------------------------------------------------------------------------
 
-bool MainFrame::IsProjectOpen() const { return _ppr_object != nullptr; }
+bool MainFrame::IsProjectOpen() const { return _project != nullptr; }
 
-bool MainFrame::HasUnsavedWork() const { return IsProjectOpen() && (IsModified() || _ppr_object->HasModified()); }
+bool MainFrame::HasUnsavedWork() const {
+  return IsProjectOpen() && (IsModified() || _project->project().HasModified());
+}
 
-bool MainFrame::HasChangeLog() const { return IsProjectOpen() && _history.can_undo(); }
+bool MainFrame::HasChangeLog() const { return IsProjectOpen() && _project->history().can_undo(); }
 
-bool MainFrame::HasRedo() const { return IsProjectOpen() && _history.can_redo(); }
+bool MainFrame::HasRedo() const { return IsProjectOpen() && _project->history().can_redo(); }
 
-bool MainFrame::IsModified() const { return IsProjectOpen() && !_history.at_save_point(); }
+bool MainFrame::IsModified() const { return IsProjectOpen() && _project->modified(); }
 
 void MainFrame::OnActionUpdateUI(wxUpdateUIEvent& event) {
   const Action* a = FindAction(event.GetId());

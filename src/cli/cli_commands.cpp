@@ -20,6 +20,7 @@
 #include "ppr/model/pin_table.h"
 #include "ppr/store/platform.h"
 #include "ppr/export/power_export.h"
+#include "ppr/model/open_project.h"
 #include "ppr/model/ppr.h"
 #include "ppr/model/route_table.h"
 #include "ppr/model/signal_catalogue.h"
@@ -28,27 +29,10 @@
 namespace cli {
 namespace {
 
-// A project opened as the desktop program opens it: the project file, its chip's description from the
-// data folder (found as the program's chip map finds it) and the route table, which checks the project's
-// route rows. Of the chip's tables only those that the command reads are built, so a command pays for
-// what it uses; a part of the description that a command does not read is not checked by it.
-enum Tables : unsigned { NO_TABLES = 0, SIGNALS = 1, PINS = 2 | SIGNALS, POWER = 4 };
-
-struct OpenProject {
-  ppr::PPR project;
-  ppr::ChipFile chip;
-  std::shared_ptr<const ppr::SignalDS> signals;  // SIGNALS
-  std::unique_ptr<ppr::PinPanelDS> pins;         // PINS
-  std::shared_ptr<const ppr::PowerDS> power;     // POWER
-  std::unique_ptr<ppr::RoutePanelDS> routes;     // always; with the catalogue when SIGNALS, the map when POWER
-
-  const ppr::Json& member(const char* key) const {
-    static const ppr::Json none;
-    const auto it = chip.description.find(key);
-    return it != chip.description.end() ? *it : none;
-  }
-  const ppr::Json& power_domain() const { return member("power_domain"); }
-};
+// Of the chip's tables only those that a command reads are built, so a command pays for what it uses.
+using ppr::OpenProject;
+constexpr unsigned NO_TABLES = OpenProject::NO_TABLES, SIGNALS = OpenProject::SIGNALS, PINS = OpenProject::PINS,
+                   POWER = OpenProject::POWER;
 
 // --data, else the folders the program itself reads (beside the executable, or the user's and the shipped
 // one of an installed program).
@@ -77,29 +61,33 @@ ppr::PPR read_project(const fs::path& path) {
 // command: opened projects live until exit and go with the process. The pointer keeps them reachable.
 std::vector<std::unique_ptr<OpenProject>>* const g_opened = new std::vector<std::unique_ptr<OpenProject>>;
 
+// The project opened as the desktop program opens it (the same open-project object, the same checks of
+// the chip description and the route rows), its chip's description found in the data folders.
 const OpenProject& open_project(const fs::path& path, const std::vector<fs::path>& data_dirs, unsigned tables) {
-  ppr::PPR project = read_project(path);
-  std::optional<ppr::ChipFile> chip = ppr::find_chip_description(data_dirs, project.Chip());
-  if (!chip)
-    throw InputError(fmt::format("{}: unknown chip \"{}\": no chip description for it in {}", ppr::shown_path(path),
-                                 project.Chip(), shown_dirs(data_dirs)));
-  auto& p = *g_opened->emplace_back(
-      new OpenProject{std::move(project), std::move(*chip), nullptr, nullptr, nullptr, nullptr});
-
+  const ppr::ChipLookup chips = [&data_dirs](const std::string& chip) -> std::optional<ppr::ChipRef> {
+    std::optional<ppr::ChipFile> found = ppr::find_chip_description(data_dirs, chip);
+    if (!found) return std::nullopt;
+    return ppr::ChipRef{std::make_shared<const ppr::Json>(std::move(found->description)), std::move(found->path)};
+  };
   try {
-    if (tables & SIGNALS) p.signals = std::make_shared<const ppr::SignalDS>(p.chip.description);
-    if ((tables & PINS) == PINS)
-      p.pins = std::make_unique<ppr::PinPanelDS>(p.chip.description, p.project.IORoute(), p.signals);
-    if (tables & POWER) p.power = std::make_shared<const ppr::PowerDS>(p.power_domain());
-  } catch (const std::exception& e) {
-    throw InputError(fmt::format("{}: malformed chip description: {}", ppr::shown_path(p.chip.path), e.what()));
+    return *g_opened->emplace_back(OpenProject::open_file(path, chips, tables));
+  } catch (const ppr::OpenError& e) {
+    switch (e.kind()) {
+      case ppr::OpenError::ProjectUnreadable:
+        throw InputError(e.what());
+      case ppr::OpenError::UnknownChip:
+        throw InputError(fmt::format("{}: unknown chip \"{}\": no chip description for it in {}", ppr::shown_path(path),
+                                     e.chip(), shown_dirs(data_dirs)));
+      case ppr::OpenError::MalformedChip:
+        throw InputError(fmt::format("{}: malformed chip description: {}", ppr::shown_path(e.file()), e.what()));
+      case ppr::OpenError::MalformedRoutes:
+        throw InputError(fmt::format("invalid project file: {}: {}", ppr::shown_path(path), e.what()));
+      case ppr::OpenError::ProjectInvalid:
+      case ppr::OpenError::TemplateMissing:
+        break;
+    }
+    throw InputError(fmt::format("invalid project file: {}", e.what()));
   }
-  try {
-    p.routes = std::make_unique<ppr::RoutePanelDS>(&p.project.IORoute(), p.signals, p.power);
-  } catch (const std::exception& e) {
-    throw InputError(fmt::format("invalid project file: {}: {}", ppr::shown_path(path), e.what()));
-  }
-  return p;
 }
 
 // Everything goes out as bytes, unchanged; a failed write (a full disk, a closed pipe) is an error.
@@ -111,22 +99,21 @@ void write_stdout(std::string_view text) {
 Result export_pin(const Options& o) {
   const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), SIGNALS);
   // The desktop program exports nothing while the function view has no rows.
-  if (p.routes->data().empty()) return {{}, EXIT_FOUND, false};
-  std::string text = p.routes->get_dts_string(p.project.Chip());
+  if (p.routes()->data().empty()) return {{}, EXIT_FOUND, false};
+  std::string text = p.routes()->get_dts_string(p.chip_name());
   if (text.empty()) return {{}, EXIT_FOUND, false};
   return {std::move(text), EXIT_OK, true};
 }
 
 Result export_power(const Options& o) {
   const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), NO_TABLES);
-  const ppr::PowerDomains domains(p.power_domain());
-  return {ppr::io_domain_dts(ppr::power_rows(domains, &p.project.IOPower())), EXIT_OK, true};
+  return {ppr::io_domain_dts(p.power_rows()), EXIT_OK, true};
 }
 
 Result collisions(const Options& o) {
   const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), SIGNALS);
   std::string text;
-  const auto map = p.routes->get_collision();
+  const auto map = p.routes()->get_collision();
   for (const auto& [pin, routes] : map) text += pin + ": " + ppr::join(routes, "|") + "\n";
   return {std::move(text), map.empty() ? EXIT_OK : EXIT_FOUND, true};
 }
@@ -147,7 +134,7 @@ void append_csv_field(std::string& out, std::string_view field) {
 
 Result pins(const Options& o) {
   const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), PINS);
-  ppr::PinPanelDS& table = *p.pins;
+  ppr::PinPanelDS& table = *p.pins();
   if (o.routed) table.add_filter("routed");
   if (o.collision) table.add_filter("collision");
   table.set_filter_text(o.filter_text);
@@ -170,12 +157,10 @@ Result pins(const Options& o) {
 // The design-rule check on the tables the program builds when it opens the project.
 Result validate(const Options& o) {
   const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), SIGNALS | POWER);
-  const ppr::PowerDomains domains(p.power_domain());
-  const ppr::IpModes modes(p.member("ip"));
-  const std::vector<ppr::Problem> problems = ppr::check_rules({*p.routes, domains, modes, p.project.IOPower()});
+  const std::vector<ppr::Problem> problems = ppr::check_rules(p.rule_inputs());
   const ppr::ProblemCounts counts = ppr::count_problems(problems);
   Result r;
-  r.text = validate_text(o.format, problems, {o.projects[0], p.project.Name(), p.project.Chip()});
+  r.text = validate_text(o.format, problems, {o.projects[0], p.project().Name(), p.chip_name()});
   r.code = counts.errors > 0 || (o.werror && counts.warnings > 0) ? EXIT_FOUND : EXIT_OK;
   return r;
 }
@@ -183,14 +168,14 @@ Result validate(const Options& o) {
 // The package picture that the package view exports for the same project.
 Result package(const Options& o) {
   const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), PINS | POWER);
-  const ppr::PackageModel model(p.chip.description, *p.pins, p.signals.get(), p.power.get());
+  const ppr::PackageModel model(p.chip(), *p.pins(), p.signals().get(), p.domain_map().get());
   ppr::PackageSvgOptions options;
-  options.project = p.project.Name();
-  options.chip = p.project.Chip();
+  options.project = p.project().Name();
+  options.chip = p.chip_name();
   options.by_domain = o.by_domain;
-  const ppr::JsonMap& power = p.project.IOPower();
+  const ppr::JsonMap& power = p.power();
   const auto voltage = [&power](const std::string& domain) { return ppr::domain_voltage(power, domain); };
-  return {ppr::package_svg(model, *p.pins, voltage, options), EXIT_OK, true};
+  return {ppr::package_svg(model, *p.pins(), voltage, options), EXIT_OK, true};
 }
 
 // The current project is opened as the program opens it (a check runs on an open project); the other one
@@ -198,7 +183,7 @@ Result package(const Options& o) {
 Result check(const Options& o, ppr::CompareType type) {
   const OpenProject& current = open_project(o.projects[0], data_dirs_of(o), NO_TABLES);
   const ppr::PPR other = read_project(o.projects[1]);
-  const ppr::JsonMap& left = ppr::compared_map(current.project, type);
+  const ppr::JsonMap& left = ppr::compared_map(current.project(), type);
   const ppr::JsonMap& right = ppr::compared_map(other, type);
   const ppr::CompareGroups groups = ppr::compare_maps(type, left, right);
   const bool differs = !groups.right_blank.empty() || !groups.left_blank.empty() || !groups.diff.empty();

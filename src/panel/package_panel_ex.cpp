@@ -13,6 +13,7 @@
 #include "app/user_event.h"
 #include "form/ui_util.h"
 #include "panel/view_colours.h"
+#include "ppr/model/text_util.h"
 #include "ppr/store/file_util.h"
 #include "ppr/model/pin_table.h"
 #include "ppr/model/domain_map.h"
@@ -114,7 +115,8 @@ void PackagePanelEx::SetDataSource() { SetDataSource(Source{}); }
 void PackagePanelEx::UpdateTitle() {
   wxString title;
   if (HasData())
-    title = ui::U8(fmt::format(fmt::runtime(Pick8(STR_TITLE, _language)), _source.project, _source.chip_name));
+    title = ui::U8(fmt::format(fmt::runtime(Pick8(STR_TITLE, _language)), ppr::shown_name(_source.project),
+                               ppr::shown_name(_source.chip_name)));
   m_text_title->SetLabel(title);
 }
 

@@ -94,7 +94,7 @@ void PinPanelEx::ResetControls() {
   UpdateLabels();
 }
 
-void PinPanelEx::SetDataSource(std::unique_ptr<ppr::PinPanelDS> ds) {
+void PinPanelEx::SetDataSource(std::shared_ptr<ppr::PinPanelDS> ds) {
   _focus_timer.Stop();
   _ds = std::move(ds);
   _reported_functions.clear();

@@ -26,11 +26,11 @@ class PinPanelEx : public PinPanel {
   PinPanelEx(wxWindow* parent, const std::string& language, const std::filesystem::path& icon_dir);
   ~PinPanelEx() override;
 
-  // Takes the pin table of an opened project and fills the grid; nullptr drops the table and empties
-  // the grid. Either way the filter buttons are released, the search text emptied and the sort marks
-  // removed, so the controls always show the state of the table held.
-  void SetDataSource(std::unique_ptr<ppr::PinPanelDS> ds = nullptr);
-  // The pin table, or null when no project is open. The view keeps ownership.
+  // Shows the pin table of an opened project (the project owns it; the view shares it) and fills the grid;
+  // nullptr drops the table and empties the grid. Either way the filter buttons are released, the search
+  // text emptied and the sort marks removed, so the controls always show the state of the table held.
+  void SetDataSource(std::shared_ptr<ppr::PinPanelDS> ds = nullptr);
+  // The pin table, or null when no project is open.
   ppr::PinPanelDS* DataSource() const { return _ds.get(); }
 
   // Selects the pin's row and scrolls its first function column into view; a pin not shown is ignored.
@@ -69,7 +69,7 @@ class PinPanelEx : public PinPanel {
   bool IsRow(int row) const;
   void PaintRoutes(int row, const std::vector<std::string>& routes);
 
-  std::unique_ptr<ppr::PinPanelDS> _ds;
+  std::shared_ptr<ppr::PinPanelDS> _ds;
   ui::RowGridTable* _table;  // owned by the grid
   ui::RowGridTable::Style _route_style = 0;
   ui::RowGridTable::Style _collision_style = 0;

@@ -137,9 +137,12 @@ TEST(CliErrors, UnknownChip) {
 TEST(CliErrors, MalformedChipDescription) {
   TempDir data;
   ppr::write_file_atomic(data / "a_broken.json", "{\"chip\": \"TCLI\", ", ppr::LineEnd::LF);
-  ppr::write_file_atomic(data / "b_bad_ip.json",
-                         R"({"chip": "TCLI", "pin": {}, "ip": {"uart1": {"map": {"UART1_TX": ["A10", 7]}}}})",
-                         ppr::LineEnd::LF);
+  // Every member that a project's tables read is there (the program checks that first), but one is broken.
+  const std::string members = R"("power_domain": {}, "pull": {}, "drive_strength": {}, "slew": {}, "schmitt": {})";
+  ppr::write_file_atomic(
+      data / "b_bad_ip.json",
+      R"({"chip": "TCLI", "pin": {}, "ip": {"uart1": {"map": {"UART1_TX": ["A10", 7]}}}, )" + members + "}",
+      ppr::LineEnd::LF);
   ppr::write_file_atomic(data / "c_good.json", ppr::read_file(kFixtures / "data" / "TCLI.json"), ppr::LineEnd::LF);
   const std::string bad = (data / "b_bad_ip.json").string();
   for (const char* cmd : {"export-pin", "collisions", "pins"}) {
@@ -148,9 +151,17 @@ TEST(CliErrors, MalformedChipDescription) {
                  {bad, "malformed chip description", "UART1_TX"});
   }
   // A pin without "type" breaks the pin table.
-  ppr::write_file_atomic(data / "b_bad_ip.json", R"({"chip": "TCLI", "pin": {"A1": {"name": "X"}}, "ip": {}})",
+  ppr::write_file_atomic(data / "b_bad_ip.json",
+                         R"({"chip": "TCLI", "pin": {"A1": {"name": "X"}}, "ip": {}, )" + members + "}",
                          ppr::LineEnd::LF);
   expect_error(run_cli({"--data", data.path().string(), "pins", kProject}), {bad, "malformed chip description", "A1"});
+  // A description without one of those members is refused by every command, as the window refuses it.
+  ppr::write_file_atomic(data / "b_bad_ip.json", R"({"chip": "TCLI", "pin": {}, "ip": {}})", ppr::LineEnd::LF);
+  for (const char* cmd : {"export-pin", "export-power", "collisions", "pins", "validate", "package"}) {
+    SCOPED_TRACE(cmd);
+    expect_error(run_cli({"--data", data.path().string(), cmd, kProject}),
+                 {bad, "malformed chip description", "power_domain"});
+  }
 }
 
 TEST(CliErrors, UnwritableOutput) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ppr/model/chip_description.h"
+#include "ppr/model/open_project.h"
 #include "ppr/model/command_apply.h"
 #include "ppr/store/file_util.h"
 #include "ppr/model/pin_table.h"
@@ -208,20 +209,17 @@ struct Case {
 };
 
 struct Tables {
-  std::shared_ptr<const ppr::SignalDS> signals;
-  std::unique_ptr<ppr::PinPanelDS> pins;
-  std::shared_ptr<const ppr::PowerDS> power;
-  std::unique_ptr<ppr::RoutePanelDS> routes;
+  std::shared_ptr<ppr::OpenProject> project;
+  std::shared_ptr<ppr::PinPanelDS> pins;
+  std::shared_ptr<ppr::RoutePanelDS> routes;
 };
 
-// The tables the main window builds when it opens the project.
+// The project opened as the main window opens it.
 Tables open_tables(const Json& chip, const ppr::PPR& project) {
-  ppr::check_chip_description(chip, "generated.json");
   Tables t;
-  t.signals = std::make_shared<const ppr::SignalDS>(chip);
-  t.pins = std::make_unique<ppr::PinPanelDS>(chip, project.IORoute(), t.signals);
-  t.power = std::make_shared<const ppr::PowerDS>(chip.at("power_domain"));
-  t.routes = std::make_unique<ppr::RoutePanelDS>(&project.IORoute(), t.signals, t.power);
+  t.project = ppr::OpenProject::open(project, ppr::ChipRef{std::make_shared<const Json>(chip), "generated.json"});
+  t.pins = t.project->pins();
+  t.routes = t.project->routes();
   return t;
 }
 

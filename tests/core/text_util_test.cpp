@@ -41,3 +41,21 @@ TEST(OrderedTable, OverwriteKeepsPlaceAndEraseReindexes) {
   EXPECT_EQ(*t.find("c"), 3);
   EXPECT_EQ(t.find("zz"), nullptr);
 }
+
+TEST(TextUtil, ShownNameCutsWholeCharactersAndMarksTheCut) {
+  struct Case {
+    std::string in;
+    std::size_t max;
+    std::string out;
+  };
+  const std::vector<Case> cases{
+      {"board", 5, "board"},
+      {"boards", 5, "board\xe2\x80\xa6"},
+      {"", 3, ""},
+      // Three-byte characters are never split: two of them, then the mark.
+      {"\xe5\xbc\x95\xe8\x84\x9a\xe6\x9d\xbf", 2, "\xe5\xbc\x95\xe8\x84\x9a\xe2\x80\xa6"},
+      {"\xe5\xbc\x95\xe8\x84\x9a", 2, "\xe5\xbc\x95\xe8\x84\x9a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shown_name(c.in, c.max), c.out) << c.in;
+  EXPECT_EQ(utf8_length(shown_name(std::string(100000, 'x'))), 257u);
+}

@@ -15,7 +15,7 @@ class DispatchTest : public LifecycleFixture {
     ASSERT_TRUE(frame_->IsProjectOpen());
   }
 
-  std::size_t Records() const { return MainFrameProbe(frame_)._history.undo_list().size(); }
+  std::size_t Records() const { return MainFrameProbe(frame_).history().undo_list().size(); }
   long Rows() const { return Log()->RecordCount(); }
 };
 
@@ -31,7 +31,7 @@ TEST_F(DispatchTest, AddThenUndoLeavesNoTraceInAnyView) {
   ASSERT_EQ(Rows(), 1);
   EXPECT_EQ(LogRow(0), (std::vector<std::string>{"Add", "F12", "UART0_TX", ""}));
   ASSERT_EQ(Records(), 1u);
-  EXPECT_EQ(MainFrameProbe(frame_)._history.undo_list().front().record.op, OP_ADD);
+  EXPECT_EQ(MainFrameProbe(frame_).history().undo_list().front().record.op, OP_ADD);
 
   UpdateUI();
   Menu(MainFrame::MENU_EDIT_UNDO_ID);
@@ -126,7 +126,7 @@ TEST_F(FiveEditsTest, LogRowsMatchRecordsAndPowerNamesItsColumn) {
   EXPECT_EQ(LogRow(4)[2], "UART0_TX");
   const RecordOPType ops[] = {OP_CHANGE_POWER, OP_CHANGE_POWER, OP_CHANGE_PROP, OP_ADD, OP_ADD};
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(MainFrameProbe(frame_)._history.undo_list()[static_cast<std::size_t>(i)].record.op, ops[i]) << i;
+    EXPECT_EQ(MainFrameProbe(frame_).history().undo_list()[static_cast<std::size_t>(i)].record.op, ops[i]) << i;
 }
 
 TEST_F(FiveEditsTest, UndoLastWithTheThirdRowSelectedUndoesTheThreeNewest) {
@@ -217,7 +217,7 @@ TEST_F(DispatchTest, CommandsWithoutAProjectAndReservedCommandsAreIgnored) {
   MainFrameProbe(frame_).ResetProjectState();
   Post(CMD_ADD_ROUTE, SRC_PIN, params);
   EXPECT_EQ(Rows(), 0);
-  EXPECT_TRUE(MainFrameProbe(frame_)._history.undo_list().empty());
+  EXPECT_TRUE(MainFrameProbe(frame_).history().undo_list().empty());
 }
 
 }  // namespace

@@ -67,16 +67,7 @@ class FunctionMenu : public MainFrameFixture {
   MainFrame* StartWithDemoProject() {
     std::filesystem::copy(std::filesystem::path(MUXSMITH_SOURCE_DIR) / "data", Dir() / "data");
     MainFrame* f = Start();
-    MainFrameProbe(f)._ppr_object = std::make_unique<ppr::PPR>(ppr::PPR::create_from_file(Dir() / "data" / "CV7100-EVB.ppr"));
-    MainFrameProbe(f)._current_chip = "CV7100";
-    MainFrameProbe(f)._current_chip_dict = *MainFrameProbe(f)._all_chip_dict.find("CV7100");
-    const ppr::Json& chip = *MainFrameProbe(f)._current_chip_dict;
-    auto signals = std::make_shared<const ppr::SignalDS>(chip);
-    f->GetPinView()->SetDataSource(std::make_unique<ppr::PinPanelDS>(chip, MainFrameProbe(f)._ppr_object->IORoute(), signals));
-    auto routes = std::make_shared<ppr::RoutePanelDS>(&MainFrameProbe(f)._ppr_object->IORoute(), signals,
-                                                      std::make_shared<const ppr::PowerDS>(chip["power_domain"]));
-    f->GetRouteView()->SetDataSource(routes);
-    f->GetPowerView()->SetDataSource(chip["power_domain"], chip["ip"], MainFrameProbe(f)._ppr_object->IOPower());
+    EXPECT_TRUE(f->OpenProjectFile(Dir() / "data" / "CV7100-EVB.ppr", true));
     FlushEvents();
     return f;
   }
@@ -125,6 +116,37 @@ TEST_F(FunctionMenu, ExportPowerWritesThePowerViewTextAndAddsTheExtension) {
   EXPECT_EQ(text.find('\r'), std::string::npos);
 }
 
+// The engineer's lines after the generated part of an earlier export stay in the file, and the message
+// says how many; a file of someone else's is replaced whole, as always.
+TEST_F(FunctionMenu, ExportsKeepTheEngineersLinesAfterTheGeneratedPart) {
+  MainFrame* f = StartWithDemoProject();
+  const std::string own = "\n/* board fixes */\n&uart2 { status = \"okay\"; };";
+  struct Case {
+    int id;
+    const char* file;
+    std::string generated;
+    const char* done;
+  };
+  const std::vector<Case> cases{
+      {MainFrame::MENU_FUN_EXPORT_PIN_ID, "pins.dtsi", f->GetRouteView()->DataSource()->get_dts_string("CV7100"),
+       "Exporting Pin OK"},
+      {MainFrame::MENU_FUN_EXPORT_POWER_ID, "domains.dtsi", f->GetPowerView()->ExportPowerDts(), "Exporting Power OK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::filesystem::path target = Dir() / c.file;
+    WriteText(target, c.generated + own);
+    wxTEST_DIALOG(
+        RunMenu(c.id), ExpectFileDialog(ui::U8(target.u8string())),
+        ExpectMessage(wxString::FromUTF8(c.done) + wxS(" (kept 2 lines of your own after the generated part)")));
+    EXPECT_EQ(ReadText(target), c.generated + own);
+    WriteText(target, "/* not ours */\n&pinctrl {\n};" + own);
+    wxTEST_DIALOG(RunMenu(c.id), ExpectFileDialog(ui::U8(target.u8string())),
+                  ExpectMessage(wxString::FromUTF8(c.done)));
+    EXPECT_EQ(ReadText(target), c.generated);
+  }
+}
+
 TEST_F(FunctionMenu, ExportPowerThatCannotWriteSaysSoAndKeepsNoSuccessMessage) {
   StartWithDemoProject();
   // The chosen name is an existing folder: the file cannot replace it.
@@ -139,8 +161,10 @@ TEST_F(FunctionMenu, ExportPinThatCannotWriteSaysSo) {
   StartWithDemoProject();
   const std::filesystem::path target = Dir() / "taken.dtsi";
   std::filesystem::create_directories(target / "inside");
-  wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_EXPORT_PIN_ID), ExpectFileDialog(ui::U8(target.string())),
-                ExpectMessage(wxS("Failed to export PIN"), wxICON_ERROR));
+  wxTEST_DIALOG(
+      RunMenu(MainFrame::MENU_FUN_EXPORT_PIN_ID), ExpectFileDialog(ui::U8(target.string())),
+      ExpectMessage(wxS("Failed to export PIN\ncannot write ") + ui::U8(target.u8string()) + wxS(": it is a folder"),
+                    wxICON_ERROR));
   EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
 }
 

@@ -27,9 +27,17 @@ class NoUnexpectedModal : public wxModalDialogHook {
   void Exit(wxDialog*) override {}
 };
 
+NoUnexpectedModal* g_modal_guard = nullptr;
+
 }  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
+
+void WithRealDialogs(const std::function<void()>& act) {
+  if (g_modal_guard) g_modal_guard->Unregister();
+  act();
+  if (g_modal_guard) g_modal_guard->Register();
+}
 
 void FlushEvents() {
   for (int i = 0; i < 3; ++i) {
@@ -163,6 +171,7 @@ int main(int argc, char** argv) {
       });
   NoUnexpectedModal guard;
   guard.Register();
+  g_modal_guard = &guard;
   const int rc = RUN_ALL_TESTS();
   guard.Unregister();
   wxTheApp->OnExit();

@@ -33,6 +33,10 @@ class GTestModalHook : public wxTestingModalHook {
   void ReportFailure(const wxString& m) override { ADD_FAILURE() << m.utf8_string(); }
 };
 
+// Runs `act` with the guard against unexpected modal dialogs lifted, so a dialog that `act` opens is the
+// real one, answered by real keys or clicks that the test sends.
+void WithRealDialogs(const std::function<void()>& act);
+
 // Runs queued events, CallAfter calls and idle handlers (a Destroy() completes only in idle).
 void FlushEvents();
 

@@ -109,7 +109,7 @@ TEST_F(EndToEndTest, NewEditUndoSaveCloseReopen) {
   ASSERT_EQ(RecentLabels().front(), "e2e");
   Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE);
   ASSERT_TRUE(frame_->IsProjectOpen());
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), file);
+  EXPECT_EQ(MainFrameProbe(frame_).project()->SavePath(), file);
   EXPECT_EQ(ui::S8(frame_->GetTitle()), ui::S8(frame_->BaseTitle()) + "(Current Project:e2e)");
   EXPECT_EQ(TableRoutes().size(), 30u);
   EXPECT_EQ(RouteGrid()->GetNumberRows(), 30);

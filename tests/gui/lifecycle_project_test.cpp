@@ -9,9 +9,13 @@
 
 #include <wx/choice.h>
 #include <wx/srchctrl.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "main_frame_probe.h"
 #include "lifecycle_test_fixture.h"
+#include "panel/package_panel_ex.h"
 #include "ppr/store/file_util.h"
 #include "ppr/model/json_types.h"
 
@@ -70,8 +74,8 @@ class LifecycleTest : public LifecycleFixture {
     EXPECT_EQ(PinGrid()->GetNumberRows(), 0);
     EXPECT_EQ(RouteGrid()->GetNumberRows(), 0);
     EXPECT_EQ(Power()->GetGrid()->GetNumberRows(), 0);
-    EXPECT_TRUE(MainFrameProbe(frame_)._current_chip.empty());
-    EXPECT_EQ(MainFrameProbe(frame_)._current_chip_dict, nullptr);
+    EXPECT_TRUE(MainFrameProbe(frame_).chip().empty());
+    EXPECT_EQ(MainFrameProbe(frame_)._project, nullptr);
   }
 
   // An edit through the window: the pull of UART2_RX_M0.
@@ -94,7 +98,7 @@ TEST_F(LifecycleTest, NewFromAChipOrABoardTemplate) {
     SCOPED_TRACE(c.name);
     NewProject("CV7100", c.board, c.name);
     ASSERT_TRUE(frame_->IsProjectOpen());
-    const ppr::PPR& p = *MainFrameProbe(frame_)._ppr_object;
+    const ppr::PPR& p = *MainFrameProbe(frame_).project();
     EXPECT_EQ(p.Name(), c.name);
     EXPECT_EQ(p.Chip(), "CV7100");
     EXPECT_TRUE(p.SavePath().empty());
@@ -111,7 +115,7 @@ TEST_F(LifecycleTest, NewFromAChipOrABoardTemplate) {
     ASSERT_NE(Routes()->DataSource(), nullptr);
     EXPECT_EQ(Peri()->RouteDataSource(), Routes()->DataSource().get());
     EXPECT_EQ(Pins()->DataSource()->signals(), Routes()->DataSource()->signals());
-    EXPECT_EQ(MainFrameProbe(frame_)._history.undo_list().size(), 0u);
+    EXPECT_EQ(MainFrameProbe(frame_).history().undo_list().size(), 0u);
     // No edits: closed without the question.
     Menu(MainFrame::MENU_PRJ_CLOSE_ID);
     ExpectNoProject();
@@ -121,8 +125,8 @@ TEST_F(LifecycleTest, NewFromAChipOrABoardTemplate) {
 TEST_F(LifecycleTest, NewThroughTheDialogAndANameWithAnAmpersand) {
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_NEW_ID), ExpectNewProject("CV7200", "", "R&D board"));
   ASSERT_TRUE(frame_->IsProjectOpen());
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->Chip(), "CV7200");
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->Name(), "R&D board");
+  EXPECT_EQ(MainFrameProbe(frame_).project()->Chip(), "CV7200");
+  EXPECT_EQ(MainFrameProbe(frame_).project()->Name(), "R&D board");
   // The label escapes the ampersand, so the menu shows the name as typed.
   EXPECT_EQ(RecentLabels().front(), "R&&D board");
   EXPECT_EQ(ui::S8(frame_->RecentMenu()->FindItemByPosition(0)->GetItemLabelText()), "R&D board");
@@ -139,8 +143,8 @@ TEST_F(LifecycleTest, NewThroughTheDialogAndANameWithAnAmpersand) {
   EXPECT_EQ(RecentLabels(), (std::vector<std::string>{"R&&D saved", "R&&D board"}));
   Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE);
   ASSERT_TRUE(frame_->IsProjectOpen());
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->Name(), "R&D saved");
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), saved);
+  EXPECT_EQ(MainFrameProbe(frame_).project()->Name(), "R&D saved");
+  EXPECT_EQ(MainFrameProbe(frame_).project()->SavePath(), saved);
 }
 
 // Another chip has a template of the same name, and its file is read first: the new project still starts
@@ -157,7 +161,7 @@ TEST_F(LifecycleTest, NewFromATemplateTakesTheChosenChipsTemplate) {
 
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_NEW_ID), ExpectNewProject("CV7100", "Shared", "mine"));
   ASSERT_TRUE(frame_->IsProjectOpen());
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->Chip(), "CV7100");
+  EXPECT_EQ(MainFrameProbe(frame_).project()->Chip(), "CV7100");
   EXPECT_EQ(TableRoutes(), Keys(mine["io_route"]));
   const fs::path saved = Work() / "mine.ppr";
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(ui::U8(U8Path(saved)), wxS("mine")),
@@ -253,9 +257,9 @@ TEST_F(LifecycleTest, OpenTheDemoTemplateFileBound) {
   fs::copy_file(Dir() / "data" / "CV7100-EVB.ppr", p);
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_OPEN_ID), ExpectFileDialog(ui::U8(U8Path(p))));
   ASSERT_TRUE(frame_->IsProjectOpen());
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), p);
-  EXPECT_FALSE(MainFrameProbe(frame_)._ppr_object->HasModified());
-  EXPECT_EQ(MainFrameProbe(frame_)._current_chip, "CV7100");
+  EXPECT_EQ(MainFrameProbe(frame_).project()->SavePath(), p);
+  EXPECT_FALSE(MainFrameProbe(frame_).project()->HasModified());
+  EXPECT_EQ(MainFrameProbe(frame_).chip(), "CV7100");
   EXPECT_EQ(TableRoutes().size(), 28u);
   EXPECT_TRUE(TreeChecked("EMMC_CMD"));
   EXPECT_EQ(MainFrameProbe(frame_)._recent_mgr.get("CV7100-EVB"), U8Path(p));
@@ -281,13 +285,13 @@ TEST_F(LifecycleTest, RecentListOrderFirstEntryRuleAndMissingFiles) {
   frame_->RecentMenu()->FindItemByPosition(0)->SetHelp(wxS("kept"));
   Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE);
   ASSERT_TRUE(frame_->IsProjectOpen());
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->Name(), "C");
+  EXPECT_EQ(MainFrameProbe(frame_).project()->Name(), "C");
   EXPECT_EQ(ui::S8(frame_->RecentMenu()->FindItemByPosition(0)->GetHelp()), "kept");
   Menu(MainFrame::MENU_PRJ_CLOSE_ID);
 
   // The third entry moves to the front.
   Menu(MainFrame::MENU_PRJ_RECENT_ID_BASE + 2);
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->Name(), "A");
+  EXPECT_EQ(MainFrameProbe(frame_).project()->Name(), "A");
   EXPECT_EQ(RecentLabels(), (std::vector<std::string>{"A", "C", "B"}));
   Menu(MainFrame::MENU_PRJ_CLOSE_ID);
 
@@ -315,7 +319,7 @@ TEST_F(LifecycleTest, SaveOfAnUnboundProjectAsksWithTheNameAndBindsIt) {
   Post(CMD_ADD_ROUTE, SRC_PIN, ParamsOf("UART0_TX"));
   // Cancel: nothing changes.
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(wxEmptyString, wxS("fresh"), wxID_CANCEL));
-  EXPECT_TRUE(MainFrameProbe(frame_)._ppr_object->SavePath().empty());
+  EXPECT_TRUE(MainFrameProbe(frame_).project()->SavePath().empty());
   EXPECT_EQ(Log()->RecordCount(), 1);
 
   // A name typed without an extension gets ".ppr".
@@ -324,13 +328,13 @@ TEST_F(LifecycleTest, SaveOfAnUnboundProjectAsksWithTheNameAndBindsIt) {
                 ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
   const fs::path saved = Work() / "fresh.ppr";
   ASSERT_TRUE(fs::exists(saved));
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), saved);
-  EXPECT_FALSE(MainFrameProbe(frame_)._ppr_object->HasModified());
+  EXPECT_EQ(MainFrameProbe(frame_).project()->SavePath(), saved);
+  EXPECT_FALSE(MainFrameProbe(frame_).project()->HasModified());
   EXPECT_EQ(MainFrameProbe(frame_)._recent_mgr.get("fresh"), U8Path(saved));
   // The change log stays, now at its save point.
   EXPECT_EQ(Log()->RecordCount(), 1);
-  EXPECT_EQ(MainFrameProbe(frame_)._history.undo_list().size(), 1u);
-  EXPECT_TRUE(MainFrameProbe(frame_)._history.at_save_point());
+  EXPECT_EQ(MainFrameProbe(frame_).history().undo_list().size(), 1u);
+  EXPECT_TRUE(MainFrameProbe(frame_).history().at_save_point());
   const ppr::Json j = ReadJson(saved);
   EXPECT_EQ(j["name"], "fresh");
   EXPECT_EQ(Keys(j["io_route"]), std::vector<std::string>{"UART0_TX"});
@@ -346,7 +350,7 @@ TEST_F(LifecycleTest, SaveAsOfAnUnboundProjectWritesEveryCopyAndStaysUnbound) {
                   ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
     ASSERT_TRUE(fs::exists(Work() / name)) << name;
     EXPECT_EQ(ReadJson(Work() / name)["name"], "loose");
-    EXPECT_TRUE(MainFrameProbe(frame_)._ppr_object->SavePath().empty());
+    EXPECT_TRUE(MainFrameProbe(frame_).project()->SavePath().empty());
   }
   // The next Save asks again, with the name as default.
   EditPull("none");
@@ -372,7 +376,7 @@ TEST_F(LifecycleTest, SaveAfterSaveAsWritesTheFileItChose) {
   EXPECT_EQ(j["name"], "twice");
   EXPECT_EQ(j["chip"], "CV7100");
   EXPECT_EQ(Keys(j["io_route"]), std::vector<std::string>{"UART0_TX"});
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), two);
+  EXPECT_EQ(MainFrameProbe(frame_).project()->SavePath(), two);
   EXPECT_EQ(MainFrameProbe(frame_)._recent_mgr.get("twice"), U8Path(two));
 
   // What the recent list now names opens after a restart of the project.
@@ -412,9 +416,9 @@ TEST_F(LifecycleTest, SaveAsOfABoundProjectWritesPendingEditsToBothFiles) {
                 ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
   EXPECT_EQ(SavedPull(own), "pull-down");
   EXPECT_EQ(ReadText(copy), ReadText(own));
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), own);
+  EXPECT_EQ(MainFrameProbe(frame_).project()->SavePath(), own);
   EXPECT_EQ(Log()->RecordCount(), 1);
-  EXPECT_TRUE(MainFrameProbe(frame_)._history.at_save_point());
+  EXPECT_TRUE(MainFrameProbe(frame_).history().at_save_point());
 }
 
 TEST_F(LifecycleTest, SaveKeepsHiddenRoutesAndMovesAChangedRouteToTheEnd) {
@@ -501,8 +505,8 @@ TEST_F(LifecycleTest, FailedWritesKeepTheLogAndSayWhy) {
   fs::remove_all(Work() / "gone");
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectErrorContaining("cannot write"));
   EXPECT_EQ(Log()->RecordCount(), 1);
-  EXPECT_EQ(MainFrameProbe(frame_)._history.undo_list().size(), 1u);
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), own);
+  EXPECT_EQ(MainFrameProbe(frame_).history().undo_list().size(), 1u);
+  EXPECT_EQ(MainFrameProbe(frame_).project()->SavePath(), own);
 
   // Close with Yes and a failing save keeps the project open, so the work can be saved elsewhere.
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_CLOSE_ID),
@@ -532,7 +536,7 @@ TEST_F(LifecycleTest, FailedWritesKeepTheLogAndSayWhy) {
                 ExpectErrorContaining("blocked.ppr"));
   EXPECT_EQ(Log()->RecordCount(), 1);
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
-  EXPECT_EQ(MainFrameProbe(frame_)._ppr_object->SavePath(), own);
+  EXPECT_EQ(MainFrameProbe(frame_).project()->SavePath(), own);
   EXPECT_EQ(SavedPull(own), "none");
 }
 
@@ -543,7 +547,7 @@ TEST_F(LifecycleTest, FailedSaveOfAnUnboundProjectLeavesItUnboundAndTheOldFileIn
   fs::create_directories(blocked / "inside");
   wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectSaveDialog(ui::U8(U8Path(blocked)), wxS("loose")),
                 ExpectErrorContaining("taken.ppr"));
-  EXPECT_TRUE(MainFrameProbe(frame_)._ppr_object->SavePath().empty());
+  EXPECT_TRUE(MainFrameProbe(frame_).project()->SavePath().empty());
   EXPECT_EQ(MainFrameProbe(frame_)._recent_mgr.get("loose"), "");
   EXPECT_EQ(Log()->RecordCount(), 1);
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
@@ -557,6 +561,180 @@ TEST_F(LifecycleTest, ClosingTheWindowRunsTheCloseFlowAndWritesTheRecentList) {
   const ppr::Json config = ReadJson(Dir() / "config.json");
   EXPECT_EQ(config["RECENT_FILES"]["windowed"], U8Path(own));
   EXPECT_EQ(SavedPull(own), "pull-up");
+}
+
+}  // namespace
+
+namespace {
+
+// The save question with its three answers named in the window's language; answered with `answer`.
+class ExpectSaveQuestion : public wxExpectModalBase<wxMessageDialog, ExpectSaveQuestion> {
+ public:
+  explicit ExpectSaveQuestion(int answer) : m_answer(answer) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* d) const override {
+    EXPECT_EQ(ui::S8(d->GetMessage()), "do you want to save modification?");
+    EXPECT_TRUE(d->GetMessageDialogStyle() & wxCANCEL) << "no Cancel button";
+    EXPECT_EQ(ui::S8(d->GetYesLabel()), "Save");
+    EXPECT_EQ(ui::S8(d->GetNoLabel()), "Don't Save");
+    EXPECT_EQ(ui::S8(d->GetCancelLabel()), "Cancel");
+    return m_answer;
+  }
+  wxString GetDefaultDescription() const override { return wxS("the save question"); }
+
+ private:
+  int m_answer;
+};
+
+// Cancel keeps the program and the project as they were, from every way of closing.
+TEST_F(LifecycleTest, CancelAtTheSaveQuestionKeepsTheProjectOpenAndModified) {
+  const fs::path own = WriteProject("keep.ppr", "keep");
+  Open(own);
+  EditPull("pull-down");
+  const wxString title = frame_->GetTitle();
+  ASSERT_TRUE(title.EndsWith(wxS("keep*)"))) << title.utf8_string();
+
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_CLOSE_ID), ExpectSaveQuestion(wxID_CANCEL));
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_EXIT_ID), ExpectSaveQuestion(wxID_CANCEL));
+  // The window's close box: a close that may be refused.
+  wxTEST_DIALOG(frame_->Close(false), ExpectSaveQuestion(wxID_CANCEL));
+  FlushEvents();
+  ASSERT_TRUE(frame_->IsShown());
+  EXPECT_TRUE(frame_->IsProjectOpen());
+  EXPECT_EQ(frame_->GetTitle(), title);
+  EXPECT_EQ(Log()->RecordCount(), 1);
+  EXPECT_EQ(SavedPull(own), "pull-up");
+
+  // Don't Save closes without writing.
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_CLOSE_ID), ExpectSaveQuestion(wxID_NO));
+  ExpectNoProject();
+  EXPECT_EQ(SavedPull(own), "pull-up");
+}
+
+// The real question, answered with the real Escape key: the project stays.
+TEST_F(LifecycleTest, EscapeAtTheRealSaveQuestionKeepsTheProject) {
+  const fs::path own = WriteProject("esc.ppr", "esc");
+  Open(own);
+  EditPull("pull-down");
+  // Escape goes to whatever holds the keyboard until the question is up and takes it.
+  wxTimer escape;
+  escape.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxUIActionSimulator().Char(WXK_ESCAPE); });
+  escape.Start(400);
+  WithRealDialogs([&] { Menu(MainFrame::MENU_PRJ_CLOSE_ID); });
+  escape.Stop();
+  FlushEvents();
+  EXPECT_TRUE(frame_->IsProjectOpen());
+  EXPECT_TRUE(frame_->GetTitle().EndsWith(wxS("esc*)"))) << frame_->GetTitle().utf8_string();
+  EXPECT_EQ(Log()->RecordCount(), 1);
+}
+
+// The project's own file went away with its folder (a removed stick, a lost share): Save fails, and Save As
+// still writes the chosen file, then says that the own file could not follow.
+TEST_F(LifecycleTest, SaveAsWritesTheChosenFileWhenTheOwnFileHasGone) {
+  fs::create_directories(Work() / "stick");
+  const fs::path own = Work() / "stick" / "gone.ppr";
+  fs::copy_file(WriteProject("gone.ppr", "gone"), own);
+  Open(own);
+  EditPull("pull-down");
+  fs::remove_all(Work() / "stick");
+
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectErrorContaining("gone.ppr"));
+  const fs::path chosen = Work() / "rescued.ppr";
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_AS_ID), ExpectSaveDialog(ui::U8(U8Path(chosen)), wxEmptyString),
+                ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION),
+                ExpectErrorContaining("The copy was saved, but the project's own file could not be written:\n"));
+  ASSERT_TRUE(fs::exists(chosen));
+  EXPECT_EQ(SavedPull(chosen), "pull-down");
+  EXPECT_EQ(ReadJson(chosen)["name"], "gone");
+  // Still bound to its own file, which lacks the edit: the title keeps its asterisk.
+  EXPECT_EQ(MainFrameProbe(frame_).project()->SavePath(), own);
+  EXPECT_TRUE(frame_->GetTitle().EndsWith(wxS("gone*)"))) << frame_->GetTitle().utf8_string();
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_CLOSE_ID), ExpectSaveQuestion(wxID_NO));
+}
+
+// A project name of a million characters: the title and the package view show its first 256 and "…";
+// the name itself is kept whole.
+TEST_F(LifecycleTest, AHugeProjectNameIsCutWhereTheWindowShowsIt) {
+  const std::string huge = std::string(1000000, 'N');
+  const fs::path p = WriteProject("huge.ppr", huge);
+  wxStopWatch sw;
+  Open(p);
+  EXPECT_EQ(MainFrameProbe(frame_).project()->Name(), huge);
+  const std::string shown = std::string(256, 'N') + "\xe2\x80\xa6";
+  EXPECT_NE(ui::S8(frame_->GetTitle()).find(shown + ")"), std::string::npos)
+      << ui::S8(frame_->GetTitle()).substr(0, 60);
+  EXPECT_LT(frame_->GetTitle().length(), 400u);
+  auto* package = frame_->GetPackageView();
+  bool found = false;
+  for (wxWindow* child : package->GetChildren()) {
+    if (auto* text = dynamic_cast<wxStaticText*>(child)) {
+      const std::string label = ui::S8(text->GetLabel());
+      if (label.find('N') == std::string::npos) continue;
+      found = true;
+      EXPECT_NE(label.find(shown), std::string::npos);
+      EXPECT_LT(label.size(), 400u);
+    }
+  }
+  EXPECT_TRUE(found) << "no title in the package view";
+  EXPECT_LT(sw.Time(), 10000) << "opening took " << sw.Time() << " ms";
+}
+
+// Two windows on one project file: neither overwrites the other's save silently, and an unmodified one
+// offers to show what the other wrote.
+TEST_F(LifecycleTest, TwoWindowsOnOneFileNeverOverwriteEachOtherSilently) {
+  const wxString overwrite = wxS("The file was changed by another program since it was opened. Overwrite it?");
+  const wxString reload = wxS("The file was changed by another program. Reload it?");
+  const fs::path own = WriteProject("shared.ppr", "shared");
+  Open(own);
+  MainFrame* other = new MainFrame(nullptr, Dir());
+  other->Show();
+  FlushEvents();
+  ASSERT_TRUE(other->OpenProjectFile(own, true));
+  FlushEvents();
+  const std::string pin = std::get<std::string>(ParamsOf("UART2_RX_M0")[0]);
+  auto pull_in = [](MainFrame* f) { return f->GetRouteView()->DataSource()->get_property("UART2_RX_M0", "pull"); };
+  auto activate = [](MainFrame* f) {
+    wxActivateEvent e(wxEVT_ACTIVATE, true, f->GetId());
+    e.SetEventObject(f);
+    f->ProcessWindowEvent(e);
+    FlushEvents();
+  };
+  auto save = [](MainFrame* f) {
+    wxCommandEvent e(wxEVT_MENU, MainFrame::MENU_PRJ_SAVE_ID);
+    e.SetEventObject(f);
+    f->ProcessWindowEvent(e);
+    FlushEvents();
+  };
+
+  // The other window saves an edit.
+  PostUserCmd(other->GetPinView(), CMD_CHANGE_ROUTE_PROP, SRC_ROUTE,
+              UserParams{pin, std::string("UART2_RX_M0"), CH_PULL, std::string("pull-down"), std::string("pull-up")});
+  FlushEvents();
+  wxTEST_DIALOG(save(other), ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
+  ASSERT_EQ(SavedPull(own), "pull-down");
+
+  // This window, unmodified, is offered the new file when it becomes active; No keeps what it shows and
+  // is not asked again for the same file.
+  wxTEST_DIALOG(activate(frame_), ExpectBox(reload, wxICON_QUESTION, wxID_NO));
+  activate(frame_);
+  EXPECT_EQ(pull_in(frame_), "pull-up");
+
+  // Its own edit then asks before replacing the other's file; No writes nothing and keeps the work.
+  EditPull("none");
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectBox(overwrite, wxICON_WARNING, wxID_NO));
+  EXPECT_EQ(SavedPull(own), "pull-down");
+  EXPECT_TRUE(frame_->GetTitle().EndsWith(wxS("shared*)"))) << frame_->GetTitle().utf8_string();
+  wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_SAVE_ID), ExpectBox(overwrite, wxICON_WARNING, wxID_YES),
+                ExpectBox(wxS("Saving project file OK"), wxICON_INFORMATION));
+  EXPECT_EQ(SavedPull(own), "none");
+
+  // The other window, unmodified since its save, reloads this one's version on Yes.
+  wxTEST_DIALOG(activate(other), ExpectBox(reload, wxICON_QUESTION, wxID_YES));
+  EXPECT_TRUE(other->IsProjectOpen());
+  EXPECT_EQ(pull_in(other), "none");
+  other->Close(true);
+  FlushEvents();
 }
 
 }  // namespace

@@ -132,10 +132,7 @@ class LifecycleFixture : public MainFrameFixture {
 
   // A new project as the new-project dialog would hand it over.
   void NewProject(const std::string& chip, const std::string& board, const std::string& name) {
-    MainFrameProbe(frame_)._current_chip = chip;
-    MainFrameProbe(frame_)._current_board = board;
-    MainFrameProbe(frame_)._current_project_name = name;
-    MainFrameProbe(frame_).ProjectNewProc();
+    MainFrameProbe(frame_).ProjectNewProc(name, chip, board);
     FlushEvents();
   }
 

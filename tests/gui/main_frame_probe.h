@@ -1,5 +1,5 @@
 // Read and write access to the main window's own state for the tests, which check what the window holds
-// beside what it shows. `MainFrameProbe(frame)._ppr_object` names the same object as the window's member.
+// beside what it shows. `MainFrameProbe(frame)._project` names the same object as the window's member.
 #pragma once
 
 #include "app/main_frame.h"
@@ -7,33 +7,51 @@
 struct MainFrameProbe {
   explicit MainFrameProbe(MainFrame* f)
       : frame(f),
-        _ppr_object(f->_ppr_object),
-        _history(f->_history),
+        _project(f->_project),
         _recent_mgr(f->_recent_mgr),
-        _current_chip(f->_current_chip),
-        _current_chip_dict(f->_current_chip_dict),
-        _current_project_name(f->_current_project_name),
-        _current_board(f->_current_board),
         _all_chip_dict(f->_all_chip_dict),
         _all_board_dict(f->_all_board_dict),
         _log_dir(f->_log_dir),
         _log_file(f->_log_file) {}
 
-  void ProjectNewProc() { frame->ProjectNewProc(); }
+  void ProjectNewProc(const std::string& name, const std::string& chip, const std::string& board) {
+    frame->ProjectNewProc(name, chip, board);
+  }
   void ResetProjectState() { frame->ResetProjectState(); }
   void BuildRecentMenu() { frame->BuildRecentMenu(); }
   std::optional<std::filesystem::path> GetPPRFromName(const std::string& chip, const std::string& name) const {
     return frame->GetPPRFromName(chip, name);
   }
+  ppr::ChipLookup ChipLookup() const { return frame->ChipLookup(); }
+
+  // The open project's project object; null while none is open.
+  ppr::PPR* project() const { return _project ? &_project->project() : nullptr; }
+  // The open project's change log; an empty one while no project is open.
+  ppr::ChangeHistory& history() const {
+    static ppr::ChangeHistory none;
+    if (_project) return _project->history();
+    none.clear();
+    return none;
+  }
+  std::string chip() const { return _project ? _project->chip_name() : std::string(); }
+
+  // A project named `name` on a chip description with no pins, IPs or domains, for tests of what the
+  // window's state decides (enabling, title, close) without a data library.
+  static std::unique_ptr<ppr::OpenProject> BareProject(const std::string& chip, const std::string& name) {
+    auto description = std::make_shared<const ppr::Json>(ppr::Json{{"chip", chip},
+                                                                   {"pin", ppr::Json::object()},
+                                                                   {"ip", ppr::Json::object()},
+                                                                   {"power_domain", ppr::Json::object()},
+                                                                   {"pull", ppr::Json::object()},
+                                                                   {"drive_strength", ppr::Json::object()},
+                                                                   {"slew", ppr::Json::object()},
+                                                                   {"schmitt", ppr::Json::object()}});
+    return ppr::OpenProject::open(ppr::PPR(chip, name), ppr::ChipRef{std::move(description), chip + ".json"});
+  }
 
   MainFrame* frame;
-  std::unique_ptr<ppr::PPR>& _ppr_object;
-  ppr::ChangeHistory& _history;
+  std::unique_ptr<ppr::OpenProject>& _project;
   ppr::RecentMgr& _recent_mgr;
-  std::string& _current_chip;
-  std::shared_ptr<const ppr::Json>& _current_chip_dict;
-  std::string& _current_project_name;
-  std::string& _current_board;
   ppr::OrderedTable<std::shared_ptr<const ppr::Json>>& _all_chip_dict;
   ppr::OrderedTable<std::vector<std::string>>& _all_board_dict;
   std::filesystem::path& _log_dir;

@@ -108,13 +108,33 @@ TEST_F(MainFrameStartup, AnUnreadableSettingsFileIsKeptAsBakAtTheClose) {
   EXPECT_FALSE(std::filesystem::exists(Dir() / "config.json.bak"));
 }
 
+// An error box whose text starts with `start`, answered with OK.
+class ExpectErrorStarting : public wxExpectModalBase<wxMessageDialog, ExpectErrorStarting> {
+ public:
+  explicit ExpectErrorStarting(const std::string& start) : m_start(start) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* d) const override {
+    EXPECT_EQ(ui::S8(d->GetMessage()).rfind(m_start, 0), 0u) << ui::S8(d->GetMessage());
+    EXPECT_TRUE(d->GetMessageDialogStyle() & wxICON_ERROR);
+    return wxID_OK;
+  }
+  wxString GetDefaultDescription() const override { return ui::U8(m_start); }
+
+ private:
+  std::string m_start;
+};
+
 TEST_F(MainFrameStartup, AnUnwritableSettingsFileDoesNotStopTheClose) {
   Start();
-  // A folder in the way of config.json: the write fails, the window still goes away.
+  // A folder in the way of config.json: the write fails and the user is told (the recent list and the
+  // layout are lost), and the window still goes away.
   std::filesystem::remove(Dir() / "config.json");
   std::filesystem::create_directory(Dir() / "config.json");
   wxWindowList::size_type before = wxTopLevelWindows.size();
-  CloseFrame();
+  wxTEST_DIALOG(CloseFrame(), ExpectErrorStarting("The settings (recent projects, window layout) could not be saved:\n"
+                                                  "cannot write " +
+                                                  (Dir() / "config.json").u8string()));
   EXPECT_EQ(wxTopLevelWindows.size(), before - 1);
   EXPECT_TRUE(std::filesystem::is_directory(Dir() / "config.json"));
 }
@@ -122,7 +142,7 @@ TEST_F(MainFrameStartup, AnUnwritableSettingsFileDoesNotStopTheClose) {
 TEST_F(MainFrameStartup, QuitClosesTheProjectThenTheWindow) {
   WriteConfig("{\"APP_VERSION\": \"v1.0\", \"LANGUAGE\": \"eng\", \"RECENT_FILES\": {\"demo\": \"/p/demo.ppr\"}}");
   MainFrame* f = Start();
-  MainFrameProbe(f)._ppr_object = std::make_unique<ppr::PPR>("CV7100", "demo");
+  MainFrameProbe(f)._project = MainFrameProbe::BareProject("CV7100", "demo");
   wxWindowList::size_type before = wxTopLevelWindows.size();
   wxCommandEvent quit(wxEVT_MENU, MainFrame::MENU_PRJ_EXIT_ID);
   f->ProcessWindowEvent(quit);

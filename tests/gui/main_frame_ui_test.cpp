@@ -158,13 +158,13 @@ TEST_F(MainFrameEnabling, ItemsAndToolsFollowTheProjectAndItsLog) {
   };
   for (const State& s : states) {
     SCOPED_TRACE(s.name);
-    MainFrameProbe(f)._ppr_object.reset();
+    MainFrameProbe(f)._project.reset();
     if (s.project) {
-      MainFrameProbe(f)._ppr_object = std::make_unique<ppr::PPR>("CV7100", "demo");
-      MainFrameProbe(f)._ppr_object->HasModified(s.modified);
+      MainFrameProbe(f)._project = MainFrameProbe::BareProject("CV7100", "demo");
+      MainFrameProbe(f).project()->HasModified(s.modified);
     }
-    MainFrameProbe(f)._history.clear();
-    if (s.records) MainFrameProbe(f)._history.record(ppr::UndoRecord{OP_ADD, {}});
+    MainFrameProbe(f).history().clear();
+    if (s.records) MainFrameProbe(f).history().record(ppr::UndoRecord{OP_ADD, {}});
     UpdateUI();
 
     const bool open = s.project;

@@ -69,4 +69,15 @@ bool is_decimal(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string shown_name(std::string_view s, std::size_t max_chars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    // A byte that does not continue a sequence starts a character.
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (chars == max_chars) return std::string(s.substr(0, i)) + "\u2026";
+    ++chars;
+  }
+  return std::string(s);
+}
+
 }  // namespace ppr

@@ -23,6 +23,10 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep);
 // Number of code points of a UTF-8 text (continuation bytes are not counted).
 std::size_t utf8_length(std::string_view s);
 
+// A name as a window shows it: at most `max_chars` characters (code points), the rest cut and marked
+// with "…". Layout of a huge text costs seconds in the toolkit; the stored name stays whole.
+std::string shown_name(std::string_view s, std::size_t max_chars = 256);
+
 // True when the text is one or more decimal digits and nothing else.
 bool is_decimal(std::string_view s);
 

@@ -1,0 +1,220 @@
+#include "ppr/model/open_project.h"
+
+#include <fmt/format.h>
+
+#include "ppr/model/chip_description.h"
+#include "ppr/model/chip_error.h"
+#include "ppr/store/file_util.h"
+
+namespace ppr {
+
+namespace {
+
+// The power settings' position of a power grid column: support, supply, voltage follow name and pins.
+constexpr int kFirstPowerColumn = 2;
+constexpr int kPowerEntrySize = 3;
+
+PPR read_project_file(const fs::path& path) {
+  try {
+    return PPR::create_from_file(path);
+  } catch (const FileError& e) {
+    throw OpenError(OpenError::ProjectUnreadable, e.what());
+  } catch (const std::exception& e) {
+    throw OpenError(OpenError::ProjectInvalid, e.what());
+  }
+}
+
+std::optional<ChipRef> find_chip(const ChipLookup& chips, const std::string& chip) {
+  std::optional<ChipRef> ref = chips ? chips(chip) : std::nullopt;
+  if (!ref || !ref->description)
+    throw OpenError(OpenError::UnknownChip, fmt::format("{} did not match any of series", chip), chip);
+  return ref;
+}
+
+}  // namespace
+
+std::unique_ptr<OpenProject> OpenProject::open_file(const fs::path& path, const ChipLookup& chips, unsigned tables) {
+  PPR project = read_project_file(path);
+  std::optional<ChipRef> chip = find_chip(chips, project.Chip());
+  std::unique_ptr<OpenProject> p = open(std::move(project), std::move(*chip), tables);
+  p->note_disk_state();
+  return p;
+}
+
+std::unique_ptr<OpenProject> OpenProject::create(const std::string& chip, const std::string& name,
+                                                 const std::optional<fs::path>& board_template,
+                                                 const ChipLookup& chips) {
+  std::optional<ChipRef> ref = find_chip(chips, chip);
+  std::optional<PPR> project;
+  if (board_template) {
+    project.emplace(read_project_file(*board_template));
+    // The template is where the routes come from, not where the new project is kept.
+    project->SavePath(fs::path());
+    project->Name(name);
+  } else {
+    project.emplace(chip, name);
+  }
+  project->HasModified(true);
+  return open(std::move(*project), std::move(*ref), ALL);
+}
+
+std::unique_ptr<OpenProject> OpenProject::open(PPR project, ChipRef chip, unsigned tables) {
+  if (!chip.description)
+    throw OpenError(OpenError::UnknownChip, fmt::format("{} did not match any of series", project.Chip()),
+                    project.Chip());
+  try {
+    check_chip_description(*chip.description, chip.file.empty() ? fs::path(project.Chip()) : chip.file);
+  } catch (const ChipDataError& e) {
+    throw OpenError(OpenError::MalformedChip, e.what(), project.Chip(), chip.file);
+  }
+  std::unique_ptr<OpenProject> p(new OpenProject(std::move(project), std::move(chip)));
+  p->build(tables);
+  return p;
+}
+
+OpenProject::OpenProject(PPR project, ChipRef chip) : project_(std::move(project)), chip_(std::move(chip)) {}
+
+void OpenProject::build(unsigned tables) {
+  const Json& chip = *chip_.description;
+  // A malformed description throws here, before anything is shown: the tables are all or nothing.
+  try {
+    if (tables & SIGNALS) signals_ = std::make_shared<const SignalDS>(chip);
+    if ((tables & PINS) == PINS) pins_ = std::make_shared<PinPanelDS>(chip, project_.IORoute(), signals_);
+    if (tables & POWER) domain_map_ = std::make_shared<const PowerDS>(chip.at("power_domain"));
+    domains_ = std::make_unique<const PowerDomains>(chip.at("power_domain"));
+    modes_ = std::make_unique<const IpModes>(chip.at("ip"));
+  } catch (const std::exception& e) {
+    throw OpenError(OpenError::MalformedChip, e.what(), project_.Chip(), chip_.file);
+  }
+  // The route table checks the project's route rows against the chip.
+  try {
+    routes_ = std::make_shared<RoutePanelDS>(&project_.IORoute(), signals_, domain_map_);
+  } catch (const std::exception& e) {
+    throw OpenError(OpenError::MalformedRoutes, e.what(), project_.Chip());
+  }
+  for (const PowerRow& row : ppr::power_rows(*domains_, &project_.IOPower()))
+    power_.put(row.name, Json::array({row.support, row.supply, row.voltage}));
+}
+
+const Json& OpenProject::chip_member(const char* key) const {
+  static const Json none;
+  const Json& chip = *chip_.description;
+  if (!chip.is_object()) return none;
+  const auto it = chip.find(key);
+  return it != chip.end() ? *it : none;
+}
+
+std::vector<PowerRow> OpenProject::power_rows() const { return ppr::power_rows(*domains_, &power_); }
+
+CommandResult OpenProject::apply(const Command& command) {
+  CommandResult result = apply_command_tables(pins_.get(), routes_.get(), command);
+  if (!result.handled) return result;
+  if (command.cmd == CMD_CHANGE_POWER) {
+    // (domain, grid column, value to set, value it replaces)
+    const int pos = param_int(command.param, 1) - kFirstPowerColumn;
+    Json* entry = power_.find(param_str(command.param, 0));
+    if (entry && pos >= 0 && pos < kPowerEntrySize)
+      (*entry)[static_cast<std::size_t>(pos)] = param_str(command.param, 2);
+  }
+  if (result.record) history_.record(*result.record);
+  return result;
+}
+
+bool OpenProject::needs_save() const {
+  const fs::path& bound = project_.SavePath();
+  std::error_code ec;
+  // A bound project whose file has gone is written again even when nothing changed.
+  const bool file_gone = !bound.empty() && !fs::exists(bound, ec);
+  return modified() || project_.HasModified() || file_gone;
+}
+
+void OpenProject::sync_project() {
+  JsonMap& stored = project_.IORoute();
+  // Every row, whatever filter a view shows.
+  for (const auto& [name, row] : routes_->data()) {
+    Json jrow = Json::array();
+    for (const std::string& v : row) jrow.push_back(v);
+    const Json* old = stored.find(name);
+    if (!old) {
+      project_.AddRoute(name, std::move(jrow));
+    } else if (*old != jrow) {
+      project_.DelRoute(name);
+      project_.AddRoute(name, std::move(jrow));
+    }
+  }
+  std::vector<std::string> gone;
+  for (const auto& [name, row] : stored) {
+    if (!routes_->data().contains(name)) gone.push_back(name);
+  }
+  for (const std::string& name : gone) project_.DelRoute(name);
+
+  JsonMap& power = project_.IOPower();
+  for (const auto& [name, entry] : power_) {
+    const Json* old = power.find(name);
+    if (!old || *old != entry) {
+      power.put(name, entry);
+      project_.HasModified(true);
+    }
+  }
+}
+
+void OpenProject::save(const fs::path& target) {
+  const fs::path bound = project_.SavePath();
+  sync_project();
+  try {
+    project_.save(target);
+  } catch (...) {
+    // Not written: the project stays bound to what it was bound to.
+    project_.SavePath(bound);
+    throw;
+  }
+  history_.mark_saved();
+  note_disk_state();
+}
+
+std::optional<FileIdentity> OpenProject::disk_change() const {
+  if (project_.SavePath().empty() || !disk_) return std::nullopt;
+  std::optional<FileIdentity> now = file_identity(project_.SavePath());
+  if (!now || *now == *disk_) return std::nullopt;
+  return now;
+}
+
+std::optional<std::string> OpenProject::save_as(const fs::path& chosen) {
+  if (modified()) sync_project();
+  const fs::path own = project_.SavePath();
+  if (own.empty()) {
+    try {
+      project_.HasModified(true);
+      project_.save(chosen);
+    } catch (...) {
+      project_.SavePath(own);
+      throw;
+    }
+    project_.SavePath(fs::path());
+    history_.mark_saved();
+    return std::nullopt;
+  }
+  std::optional<std::string> own_failure;
+  try {
+    // Pending changes reach the project's own file too; the copy is then that file's bytes.
+    project_.save();
+  } catch (const std::exception& e) {
+    project_.SavePath(own);
+    own_failure = e.what();
+  }
+  std::error_code ec;
+  if (!own_failure) {
+    // The copy is written whole, so a failed copy leaves any file at the chosen path as it was.
+    note_disk_state();
+    if (!fs::equivalent(chosen, own, ec)) write_file_atomic(chosen, read_file(own), LineEnd::LF);
+    history_.mark_saved();
+    return std::nullopt;
+  }
+  // The own file could not be written: the chosen file gets the project all the same.
+  PPR copy = project_;
+  copy.HasModified(true);
+  copy.save(chosen);
+  return own_failure;
+}
+
+}  // namespace ppr

@@ -1,0 +1,161 @@
+// The open project: one project file (or a new, unsaved project) on its chip's description, with the
+// working tables built from both, the unsaved power settings, the change log with its save point, and the
+// file the project is bound to.
+//
+// The window, the command line and the fuzz harnesses open projects only through this class, so a chip
+// description or a route map that one of them refuses is refused by all, and a command changes the tables
+// the same way wherever it comes from.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ppr/check/rules.h"
+#include "ppr/export/power_export.h"
+#include "ppr/model/command_apply.h"
+#include "ppr/model/domain_map.h"
+#include "ppr/model/json_types.h"
+#include "ppr/model/pin_table.h"
+#include "ppr/model/ppr.h"
+#include "ppr/model/route_table.h"
+#include "ppr/model/signal_catalogue.h"
+#include "ppr/store/file_identity.h"
+
+namespace ppr {
+
+namespace fs = std::filesystem;
+
+// A chip description as the data library hands it out: the parsed description and the file it came from.
+struct ChipRef {
+  std::shared_ptr<const Json> description;
+  fs::path file;
+};
+// The description of a chip by the chip's name; absent when the library has none.
+using ChipLookup = std::function<std::optional<ChipRef>(const std::string& chip)>;
+
+// Why a project could not be opened or created; what() says what and where.
+class OpenError : public std::runtime_error {
+ public:
+  enum Kind {
+    ProjectUnreadable,  // the project file is missing or cannot be read
+    ProjectInvalid,     // its text is not a project
+    UnknownChip,        // no description of the project's chip (chip() names it)
+    MalformedChip,      // the chip description lacks what the tables need (file() names it)
+    MalformedRoutes,    // a route row of the project does not fit its chip
+    TemplateMissing,    // the board template to start from is not in the library
+  };
+  OpenError(Kind kind, const std::string& message, std::string chip = {}, fs::path file = {})
+      : std::runtime_error(message), kind_(kind), chip_(std::move(chip)), file_(std::move(file)) {}
+  Kind kind() const { return kind_; }
+  const std::string& chip() const { return chip_; }
+  const fs::path& file() const { return file_; }
+
+ private:
+  Kind kind_;
+  std::string chip_;
+  fs::path file_;
+};
+
+class OpenProject {
+ public:
+  // The tables a user of the project needs. The window needs them all; a command-line command builds
+  // only those it reads. The route table is always built: it is what checks the project's route rows.
+  enum Tables : unsigned { NO_TABLES = 0, SIGNALS = 1, PINS = 2 | SIGNALS, POWER = 4, ALL = PINS | POWER };
+
+  // Reads a project file and opens it on its chip's description. The project is bound to `path` and
+  // unmodified. Throws OpenError.
+  static std::unique_ptr<OpenProject> open_file(const fs::path& path, const ChipLookup& chips, unsigned tables = ALL);
+  // A new project named `name` on `chip`: empty, or a copy of the board template file `board_template`
+  // (renamed, bound to no file). Unsaved and marked modified. Throws OpenError.
+  static std::unique_ptr<OpenProject> create(const std::string& chip, const std::string& name,
+                                             const std::optional<fs::path>& board_template, const ChipLookup& chips);
+  // A project already read, on a given chip description. Throws OpenError.
+  static std::unique_ptr<OpenProject> open(PPR project, ChipRef chip, unsigned tables = ALL);
+
+  OpenProject(const OpenProject&) = delete;
+  OpenProject& operator=(const OpenProject&) = delete;
+
+  // The project object as last opened or saved; the tables hold the edits since then (sync_project
+  // brings them in).
+  PPR& project() { return project_; }
+  const PPR& project() const { return project_; }
+  const std::string& chip_name() const { return project_.Chip(); }
+  const Json& chip() const { return *chip_.description; }
+  const std::shared_ptr<const Json>& chip_description() const { return chip_.description; }
+  const fs::path& chip_file() const { return chip_.file; }
+  // A member of the chip description; a null value when it has none.
+  const Json& chip_member(const char* key) const;
+
+  // The working tables; null when not built (see Tables).
+  const std::shared_ptr<const SignalDS>& signals() const { return signals_; }
+  const std::shared_ptr<PinPanelDS>& pins() const { return pins_; }
+  const std::shared_ptr<const PowerDS>& domain_map() const { return domain_map_; }
+  const std::shared_ptr<RoutePanelDS>& routes() const { return routes_; }
+
+  // The chip's power domains and pin-mapping modes, as the checks and the power view read them.
+  const PowerDomains& power_domains() const { return *domains_; }
+  const IpModes& ip_modes() const { return *modes_; }
+  // The power settings with the edits since the last save: one entry per power domain of the chip, in the
+  // chip's order, domain -> [support, supply, voltage].
+  const JsonMap& power() const { return power_; }
+  // The same as the power view's rows (with each domain's pins).
+  std::vector<PowerRow> power_rows() const;
+  // The design-rule checks' inputs on the tables as they are now.
+  RuleInputs rule_inputs() const { return RuleInputs{*routes_, *domains_, *modes_, power_}; }
+
+  // Applies one command to the tables and the power settings. A command from the user is recorded in the
+  // change log (the redo list is emptied); one from undo or redo is not.
+  CommandResult apply(const Command& command);
+  ChangeHistory& history() { return history_; }
+  const ChangeHistory& history() const { return history_; }
+
+  // The project differs from what its file held when last opened or saved.
+  bool modified() const { return !history_.at_save_point(); }
+  // Save has something to write: edits, a new project, or a bound file that has gone.
+  bool needs_save() const;
+
+  // The project's own file as it is now, when another program (or another window) wrote it since this
+  // project read or last wrote it; absent when it did not, when the project is bound to no file, or when
+  // the file has gone.
+  std::optional<FileIdentity> disk_change() const;
+
+  // Brings the tables' routes and the power settings into the project object. A route whose row changed
+  // moves to the end of the route map, as a new one is added there; a removed route goes.
+  void sync_project();
+  // Writes the project, with the tables' edits, to `target` and binds it there; the change log stays, with
+  // its save point here. Throws FileError; then the project stays bound as it was and the change log
+  // keeps its save point.
+  void save(const fs::path& target);
+  // Save As: writes the project to `chosen`, and a project bound to a file brings its own file up to date
+  // too and stays bound to it; an unbound project stays unbound. The chosen file is written whatever
+  // happens to the project's own file (it may have become read-only or gone with its drive): the own
+  // file's failure is answered with its reason, and the project then stays modified, since its own file
+  // lacks the edits. Throws FileError when the chosen file could not be written; nothing is then marked
+  // saved.
+  std::optional<std::string> save_as(const fs::path& chosen);
+
+ private:
+  OpenProject(PPR project, ChipRef chip);
+  void build(unsigned tables);
+  // Remembers what the bound file is now: it holds the project as read or written.
+  void note_disk_state() { disk_ = file_identity(project_.SavePath()); }
+
+  PPR project_;
+  ChipRef chip_;
+  std::shared_ptr<const SignalDS> signals_;
+  std::shared_ptr<PinPanelDS> pins_;
+  std::shared_ptr<const PowerDS> domain_map_;
+  std::shared_ptr<RoutePanelDS> routes_;
+  std::unique_ptr<const PowerDomains> domains_;
+  std::unique_ptr<const IpModes> modes_;
+  JsonMap power_;
+  ChangeHistory history_;
+  std::optional<FileIdentity> disk_;
+};
+
+}  // namespace ppr

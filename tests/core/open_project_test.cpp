@@ -1,0 +1,187 @@
+// The open project without a window: how it is opened or created, what it refuses, how commands and undo
+// move its save point, and what Save and Save As write.
+#include "ppr/model/open_project.h"
+
+#include <gtest/gtest.h>
+
+#include "ppr/export/dts_export.h"
+#include "ppr/store/data_library.h"
+#include "ppr/store/file_util.h"
+#include "scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ppr::Json;
+using ppr::OpenError;
+using ppr::OpenProject;
+
+const fs::path kData = fs::path(MUXSMITH_SOURCE_DIR) / "data";
+
+// The demo chips as the window's data library has them.
+ppr::ChipLookup DemoChips() {
+  auto library = std::make_shared<ppr::DataLibrary>(ppr::scan_data_library(kData));
+  return [library](const std::string& chip) -> std::optional<ppr::ChipRef> {
+    const auto* description = library->chips.find(chip);
+    if (!description) return std::nullopt;
+    return ppr::ChipRef{*description, *library->chip_files.find(chip)};
+  };
+}
+
+ppr::Command AddRoute(const OpenProject& p, const std::string& pin, const std::string& route) {
+  const auto rfv = p.routes()->get_fun_reg_field_value(route).value();
+  return ppr::Command{
+      CMD_ADD_ROUTE, SRC_PIN,
+      ppr::route_params(pin, route, p.routes()->get_fun_ip(route).value(), rfv.reg, rfv.field, rfv.value)};
+}
+
+TEST(OpenProject, OpenRefusesWhatTheWindowAndTheCommandLineRefuse) {
+  scratch::ScratchDir dir;
+  const std::string evb = ppr::read_file(kData / "CV7100-EVB.ppr");
+  ppr::write_file_atomic(dir / "text.ppr", "not a project", ppr::LineEnd::LF);
+  ppr::write_file_atomic(dir / "nochip.ppr", R"({"name": "x", "chip": "NOPE", "io_route": {}, "io_power_domain": {}})",
+                         ppr::LineEnd::LF);
+  Json bad_row = Json::parse(evb);
+  bad_row["io_route"]["UART2_TX_M0"] = "pull-up";
+  ppr::write_file_atomic(dir / "badrow.ppr", bad_row.dump(4), ppr::LineEnd::LF);
+
+  struct Case {
+    const char* file;
+    OpenError::Kind kind;
+  };
+  for (const Case& c : {Case{"missing.ppr", OpenError::ProjectUnreadable}, Case{"text.ppr", OpenError::ProjectInvalid},
+                        Case{"nochip.ppr", OpenError::UnknownChip}, Case{"badrow.ppr", OpenError::MalformedRoutes}}) {
+    SCOPED_TRACE(c.file);
+    try {
+      OpenProject::open_file(dir / c.file, DemoChips());
+      ADD_FAILURE() << "opened";
+    } catch (const OpenError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << e.what();
+      if (c.kind == OpenError::UnknownChip) {
+        EXPECT_EQ(e.chip(), "NOPE");
+      }
+    }
+  }
+
+  // A description without one of the members the tables read is refused before any table is built,
+  // whatever tables the caller asked for; the error names the description's file.
+  Json chip = ppr::read_json_file(kData / "CV7100.json");
+  chip.erase("schmitt");
+  const auto shared = std::make_shared<const Json>(chip);
+  for (unsigned tables : {unsigned{OpenProject::NO_TABLES}, unsigned{OpenProject::ALL}}) {
+    try {
+      OpenProject::open_file(
+          kData / "CV7100-EVB.ppr",
+          [&](const std::string&) {
+            return ppr::ChipRef{shared, dir / "CV7100.json"};
+          },
+          tables);
+      ADD_FAILURE() << "opened on a description without \"schmitt\"";
+    } catch (const OpenError& e) {
+      EXPECT_EQ(e.kind(), OpenError::MalformedChip);
+      EXPECT_EQ(e.file(), dir / "CV7100.json");
+      EXPECT_NE(std::string(e.what()).find("schmitt"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(OpenProject, CreateStartsUnsavedEmptyOrFromTheTemplate) {
+  const auto empty = OpenProject::create("CV7100", "blank", std::nullopt, DemoChips());
+  EXPECT_TRUE(empty->routes()->data().empty());
+  EXPECT_TRUE(empty->project().SavePath().empty());
+  EXPECT_TRUE(empty->needs_save());
+  EXPECT_FALSE(empty->modified());  // nothing in the change log: the question at close is not asked
+
+  const auto board = OpenProject::create("CV7100", "board", kData / "CV7100-EVB.ppr", DemoChips());
+  const ppr::PPR evb = ppr::PPR::create_from_file(kData / "CV7100-EVB.ppr");
+  EXPECT_EQ(board->project().Name(), "board");
+  EXPECT_TRUE(board->project().SavePath().empty());  // never bound to the template
+  EXPECT_EQ(board->routes()->data().size(), evb.IORoute().size());
+  EXPECT_EQ(board->routes()->get_dts_string("CV7100"),
+            OpenProject::open_file(kData / "CV7100-EVB.ppr", DemoChips())->routes()->get_dts_string("CV7100"));
+
+  EXPECT_THROW(OpenProject::create("CV9999", "x", std::nullopt, DemoChips()), OpenError);
+}
+
+TEST(OpenProject, UndoBackToTheSavePointIsUnmodifiedAndRedoIsModifiedAgain) {
+  scratch::ScratchDir dir;
+  ppr::write_file_atomic(dir / "p.ppr", ppr::read_file(kData / "CV7100-EVB.ppr"), ppr::LineEnd::LF);
+  auto p = OpenProject::open_file(dir / "p.ppr", DemoChips());
+  EXPECT_FALSE(p->modified());
+  EXPECT_FALSE(p->needs_save());
+
+  const std::string pin = p->routes()->get_fun_pin("UART2_TX_M0").value();
+  const ppr::Command del{CMD_DEL_ROUTE, SRC_ROUTE, ppr::route_params(pin, "UART2_TX_M0", "uart2", "", "", 0)};
+  ASSERT_TRUE(p->apply(del).record);
+  EXPECT_TRUE(p->modified());
+  EXPECT_FALSE(p->routes()->data().contains("UART2_TX_M0"));
+
+  p->save(dir / "p.ppr");
+  EXPECT_FALSE(p->modified());
+  EXPECT_EQ(ppr::PPR::create_from_file(dir / "p.ppr").IORoute().find("UART2_TX_M0"), nullptr);
+
+  // Undo past the save point: modified; redo back to it: unmodified, the route gone again.
+  p->apply(*p->history().undo());
+  EXPECT_TRUE(p->modified());
+  EXPECT_TRUE(p->routes()->data().contains("UART2_TX_M0"));
+  EXPECT_TRUE(p->pins()->get_route(pin).size() >= 1);
+  const ppr::CommandResult redone = p->apply(*p->history().redo());
+  EXPECT_FALSE(redone.record);  // a redo step records nothing of its own
+  EXPECT_FALSE(p->modified());
+  EXPECT_FALSE(p->routes()->data().contains("UART2_TX_M0"));
+  EXPECT_EQ(p->history().undo_list().size(), 1u);
+}
+
+TEST(OpenProject, SaveWritesTheTablesEditsAndTheUnsavedPowerSettings) {
+  scratch::ScratchDir dir;
+  ppr::write_file_atomic(dir / "p.ppr", ppr::read_file(kData / "CV7100-EVB.ppr"), ppr::LineEnd::LF);
+  auto p = OpenProject::open_file(dir / "p.ppr", DemoChips());
+  const std::string first = p->routes()->data().at(0).first;
+  const std::string pin = p->routes()->get_fun_pin(first).value();
+
+  // A property change moves the route to the end of the saved map, as a changed route always did.
+  p->apply(ppr::Command{CMD_CHANGE_ROUTE_PROP, SRC_ROUTE, ppr::CmdParams{pin, first, CH_PULL, "pull-down", "pull-up"}});
+  // A power change counts for the checks and the export before it is saved.
+  const std::string domain = p->power().at(0).first;
+  p->apply(ppr::Command{CMD_CHANGE_POWER, SRC_POWER, ppr::CmdParams{domain, 3, "vcc_new", "vcc_1v8"}});
+  EXPECT_EQ(p->power().find(domain)->at(1), "vcc_new");
+  EXPECT_EQ(p->power_rows().front().supply, "vcc_new");
+  EXPECT_EQ(p->rule_inputs().power.find(domain)->at(1), "vcc_new");
+  EXPECT_EQ(p->project().IOPower().find(domain)->at(1), "vcc_1v8");  // the project object waits for Save
+
+  p->save(dir / "p.ppr");
+  const ppr::PPR saved = ppr::PPR::create_from_file(dir / "p.ppr");
+  EXPECT_EQ(saved.IORoute().at(saved.IORoute().size() - 1).first, first);
+  EXPECT_EQ(saved.IORoute().find(first)->at(0), "pull-down");
+  EXPECT_EQ(saved.IOPower().find(domain)->at(1), "vcc_new");
+  // Reopened, every route has the row it was saved with.
+  const auto reopened = OpenProject::open_file(dir / "p.ppr", DemoChips());
+  ASSERT_EQ(reopened->routes()->data().size(), p->routes()->data().size());
+  for (const auto& [route, row] : p->routes()->data()) {
+    ASSERT_NE(reopened->routes()->data().find(route), nullptr) << route;
+    EXPECT_EQ(*reopened->routes()->data().find(route), row) << route;
+  }
+}
+
+TEST(OpenProject, AFailedSaveKeepsTheBindingAndTheChangeLog) {
+  scratch::ScratchDir dir;
+  ppr::write_file_atomic(dir / "p.ppr", ppr::read_file(kData / "CV7100-EVB.ppr"), ppr::LineEnd::LF);
+  auto p = OpenProject::open_file(dir / "p.ppr", DemoChips());
+  const ppr::Command add = AddRoute(*p, p->pins()->data().at(0).first, "GPIO0_A0");
+  p->apply(add);
+  ASSERT_TRUE(p->modified());
+  EXPECT_THROW(p->save(dir / "no" / "such" / "folder" / "x.ppr"), ppr::FileError);
+  EXPECT_EQ(p->project().SavePath(), dir / "p.ppr");
+  EXPECT_TRUE(p->modified());
+  EXPECT_EQ(p->history().undo_list().size(), 1u);
+}
+
+TEST(OpenProject, SaveAsOfAnUnboundProjectLeavesItUnbound) {
+  scratch::ScratchDir dir;
+  auto p = OpenProject::create("CV7100", "loose", std::nullopt, DemoChips());
+  p->save_as(dir / "copy.ppr");
+  EXPECT_TRUE(p->project().SavePath().empty());
+  EXPECT_EQ(ppr::PPR::create_from_file(dir / "copy.ppr").Name(), "loose");
+}
+
+}  // namespace
