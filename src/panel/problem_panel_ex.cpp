@@ -122,11 +122,12 @@ wxString ProblemPanelEx::Caption() const {
   const wxString base = ui::Pick(STR_CAPTION, _language);
   if (!_open) return base;
   const ppr::ProblemCounts c = Counts();
+  // Infos count too: a caption of "0 errors, 0 warnings" above four listed infos reads as a contradiction.
   if (ui::IsChinese(_language)) {
-    return base + ui::U8(fmt::format(" ({} 个错误, {} 个警告)", c.errors, c.warnings));
+    return base + ui::U8(fmt::format(" ({} 个错误, {} 个警告, {} 条信息)", c.errors, c.warnings, c.infos));
   }
-  return base + ui::U8(fmt::format(" ({} {}, {} {})", c.errors, c.errors == 1 ? "error" : "errors", c.warnings,
-                                   c.warnings == 1 ? "warning" : "warnings"));
+  return base + ui::U8(fmt::format(" ({} {}, {} {}, {} {})", c.errors, c.errors == 1 ? "error" : "errors", c.warnings,
+                                   c.warnings == 1 ? "warning" : "warnings", c.infos, c.infos == 1 ? "info" : "infos"));
 }
 
 void ProblemPanelEx::JumpToSubject(long row) {

@@ -1,4 +1,5 @@
 // Menus and tool row of the main window in both languages.
+#include <map>
 #include <memory>
 
 #include "main_frame_probe.h"
@@ -25,8 +26,8 @@ const MenuCase kMenuCases[] = {
     {21, "Undo\tCtrl+Z", "撤销\tCtrl+Z", wxACCEL_CTRL, 'Z'},
     {22, "Undo Last", "撤销后面操作", 0, 0},
     {24, "Redo\tCtrl+Y", "重做\tCtrl+Y", wxACCEL_CTRL, 'Y'},
-    // Shift+Ctrl+Z belongs to Redo, as in most editors.
-    {23, "Undo All", "撤销所有", 0, 0},
+    // Shift+Ctrl+Z belongs to Redo, as in most editors; Undo All has a chord of its own.
+    {23, "Undo All\tCtrl+Alt+Z", "撤销所有\tCtrl+Alt+Z", wxACCEL_CTRL | wxACCEL_ALT, 'Z'},
     {25, "Find\tCtrl+F", "查找\tCtrl+F", wxACCEL_CTRL, 'F'},
     {31, "Export Pin", "导出Pin", 0, 0},
     {32, "Export Power", "导出Power", 0, 0},
@@ -232,3 +233,22 @@ TEST_F(MainFrameEnabling, RecentSubmenuListsTheRecentProjectsInOrder) {
 }
 
 }  // namespace
+
+// Every key chord of the window runs one action: no two actions share one, and Undo All has its own.
+TEST(MainFrameChords, EveryChordNamesOneAction) {
+  std::map<std::pair<int, int>, int> owner;
+  for (const MainFrame::Action& a : MainFrame::ActionTable()) {
+    std::vector<const char*> chords = a.extra_accels;
+    if (a.accel) chords.push_back(a.accel);
+    for (const char* chord : chords) {
+      wxAcceleratorEntry entry;
+      ASSERT_TRUE(entry.FromString(wxString::FromUTF8(chord))) << chord;
+      const auto key = std::make_pair(entry.GetFlags(), entry.GetKeyCode());
+      const auto [it, fresh] = owner.emplace(key, a.id);
+      EXPECT_TRUE(fresh) << chord << " belongs to " << it->second << " and " << a.id;
+    }
+  }
+  const MainFrame::Action* undo_all = MainFrame::FindAction(MainFrame::MENU_EDIT_RESET_ID);
+  ASSERT_NE(undo_all, nullptr);
+  EXPECT_NE(undo_all->accel, nullptr);
+}

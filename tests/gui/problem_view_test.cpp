@@ -80,7 +80,7 @@ TEST_F(ProblemViewTest, ListsTheProblemsInOrderWithTheCountsInTheTab) {
   EXPECT_EQ(Cell(6, 0), "info");
   EXPECT_EQ(Cell(0, 2), "Pin A1 carries 2 routes: UART2_TX_M0, SPI1_CLK");
   EXPECT_EQ(Cell(0, 3), "pin=A1 routes=UART2_TX_M0|SPI1_CLK");
-  EXPECT_EQ(TabText(), "Problems (4 errors, 2 warnings)");
+  EXPECT_EQ(TabText(), "Problems (4 errors, 2 warnings, 1 info)");
 
   // The severity icons as painted: a red mark on an error row, an amber one on a warning row, a blue one
   // on the info row; counted over the icon's rectangle on screen.
@@ -131,12 +131,12 @@ TEST_F(ProblemViewTest, ListsTheProblemsInOrderWithTheCountsInTheTab) {
   frame_->ShowPage(nb, wxS("Problems"), false);
   EXPECT_EQ(TabText(), "<hidden>");
   frame_->ShowPage(nb, wxS("Problems"), true);
-  EXPECT_EQ(TabText(), "Problems (0 errors, 2 warnings)");
+  EXPECT_EQ(TabText(), "Problems (0 errors, 2 warnings, 1 info)");
 }
 
 TEST_F(ProblemViewTest, ChineseTextsAndCounts) {
   OpenRulesProject("errors.ppr", "cn");
-  EXPECT_EQ(TabText(), "问题 (4 个错误, 2 个警告)");
+  EXPECT_EQ(TabText(), "问题 (4 个错误, 2 个警告, 1 条信息)");
   EXPECT_EQ(frame_->GetPageIndex(frame_->NotebookLeftBottom(), wxS("问题")), 1);
   EXPECT_EQ(Cell(0, 0), "错误");
   EXPECT_EQ(Cell(0, 2), View()->Problems()[0].message[1]);
@@ -148,10 +148,10 @@ TEST_F(ProblemViewTest, RefreshedAfterEveryCommandAndUndo) {
   // Removing the stale route takes its problem away; undo brings it back.
   Post(CMD_DEL_ROUTE, SRC_ROUTE, ppr::route_params("", "OLD_SIG", "", "", "", 0));
   EXPECT_EQ(RowOf("unknown-route"), -1);
-  EXPECT_EQ(TabText(), "Problems (3 errors, 2 warnings)");
+  EXPECT_EQ(TabText(), "Problems (3 errors, 2 warnings, 1 info)");
   Undo(1);
   EXPECT_NE(RowOf("unknown-route"), -1);
-  EXPECT_EQ(TabText(), "Problems (4 errors, 2 warnings)");
+  EXPECT_EQ(TabText(), "Problems (4 errors, 2 warnings, 1 info)");
 
   // A power edit in the grid counts before any save: VCCIO2 set to a voltage it supports.
   Power()->ChangePower("VCCIO2", 4, "3.3V");  // what the grid editor leaves in the cell
@@ -266,7 +266,7 @@ TEST_F(ProblemViewTest, EveryQuickFixIsOrdinaryCommandsThatUndoTakesBack) {
     EXPECT_EQ(std::set<std::string>(restored.begin(), restored.end()),
               std::set<std::string>(before.begin(), before.end()));
     EXPECT_NE(RowOf(c.rule), -1);
-    EXPECT_EQ(TabText(), "Problems (4 errors, 2 warnings)");
+    EXPECT_EQ(TabText(), "Problems (4 errors, 2 warnings, 1 info)");
   }
   std::vector<std::string> grid_after = GridRoutes();
   EXPECT_EQ(std::set<std::string>(grid_after.begin(), grid_after.end()),
