@@ -57,6 +57,16 @@ CompareDlgEx::CompareDlgEx(wxWindow* parent, const std::string& language, ppr::C
   m_button_check->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(_dest_ppr.has_value()); });
   m_button_result_save->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(_dest.has_value()); });
   m_button_diff->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(_dest.has_value()); });
+  // The keyboard starts on the file choice, the first thing to do here; keys reach the dialog from there.
+  m_button_file->SetFocus();
+  // Without a Cancel button the toolkit does nothing on Escape; it closes the dialog like its close box.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) {
+      Close();
+      return;
+    }
+    e.Skip();
+  });
 }
 
 void CompareDlgEx::SetLanguage(const std::string& language) {

@@ -117,7 +117,8 @@ void PackagePanelEx::UpdateTitle() {
   if (HasData())
     title = ui::U8(fmt::format(fmt::runtime(Pick8(STR_TITLE, _language)), ppr::shown_name(_source.project),
                                ppr::shown_name(_source.chip_name)));
-  m_text_title->SetLabel(title);
+  // The name as it is: an ampersand in it is text, not a mnemonic marker.
+  m_text_title->SetLabelText(title);
 }
 
 void PackagePanelEx::BuildLegend() {

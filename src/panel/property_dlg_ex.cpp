@@ -59,6 +59,14 @@ PropertyDlgEx::PropertyDlgEx(wxWindow* parent, const std::string& language, cons
   m_button_clear->Bind(wxEVT_BUTTON, &PropertyDlgEx::OnClearClick, this);
   m_button_apply->Bind(wxEVT_BUTTON, &PropertyDlgEx::OnApplyClick, this);
   Bind(wxEVT_CLOSE_WINDOW, &PropertyDlgEx::OnClose, this);
+  // The dialog has no Cancel button for the toolkit to press on Escape: Escape closes it, changing nothing.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) {
+      Finish(wxID_CANCEL);
+      return;
+    }
+    e.Skip();
+  });
 }
 
 void PropertyDlgEx::ShowResetValues(const std::optional<std::string>& pull, const std::optional<std::string>& drive,

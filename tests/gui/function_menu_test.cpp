@@ -1,5 +1,7 @@
 // The Function menu's export commands on a demo project fed to the views the way opening a project does.
 #include <wx/filedlg.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "main_frame_probe.h"
 #include "main_frame_test_fixture.h"
@@ -7,6 +9,7 @@
 #include "panel/peripheral_panel_ex.h"
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
+#include "panel/property_dlg_ex.h"
 #include "panel/route_panel_ex.h"
 #include "ppr/store/file_util.h"
 #include "ppr/model/pin_table.h"
@@ -189,6 +192,51 @@ TEST_F(FunctionMenu, ChecksOpenTheComparisonDialogOnTheOpenProject) {
   const std::filesystem::path left = Dir() / "data" / "CV7100-EVB.ppr";
   wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_CHECK_PIN_ID), ExpectCompareDlg("IOMux Check", left));
   wxTEST_DIALOG(RunMenu(MainFrame::MENU_FUN_CHECK_POWER_ID), ExpectCompareDlg("Power Check", left));
+}
+
+// Presses the real Escape key until the modal dialog that `open` shows has gone; a dialog still up after
+// a few seconds is ended by force, and the answer says so.
+bool EscapeCloses(const std::function<void()>& open) {
+  int presses = 0;
+  bool forced = false;
+  wxTimer escape;
+  escape.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (++presses < 20) {
+      wxUIActionSimulator().Char(WXK_ESCAPE);
+      return;
+    }
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* d = dynamic_cast<wxDialog*>(w);
+      if (d && d->IsModal()) {
+        forced = true;
+        d->EndModal(wxID_ABORT);
+      }
+    }
+  });
+  escape.Start(300);
+  WithRealDialogs(open);
+  escape.Stop();
+  FlushEvents();
+  return !forced;
+}
+
+TEST_F(FunctionMenu, EscapeClosesTheCheckDialogsAndThePropertyDialog) {
+  MainFrame* f = StartWithDemoProject();
+  for (int id : {MainFrame::MENU_FUN_CHECK_PIN_ID, MainFrame::MENU_FUN_CHECK_POWER_ID}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(EscapeCloses([&] { RunMenu(id); }));
+  }
+  // The property dialog of the first route: Escape changes nothing.
+  wxGrid* grid = f->GetRouteView()->m_grid_route;
+  const std::string before = f->GetRouteView()->DataSource()->get_dts_string("CV7100");
+  EXPECT_TRUE(EscapeCloses([&] {
+    wxGridEvent ev(grid->GetId(), wxEVT_GRID_CELL_LEFT_DCLICK, grid, 0, ROUTE_GRID_COL_PULL, 20, 20);
+    grid->GetEventHandler()->ProcessEvent(ev);
+  }));
+  FlushEvents();
+  EXPECT_EQ(f->GetRouteView()->DataSource()->get_dts_string("CV7100"), before);
+  ASSERT_NE(f->GetRouteView()->PropertyDialog(), nullptr);
+  EXPECT_FALSE(f->GetRouteView()->PropertyDialog()->IsShown());
 }
 
 }  // namespace

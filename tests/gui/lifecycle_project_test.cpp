@@ -130,6 +130,13 @@ TEST_F(LifecycleTest, NewThroughTheDialogAndANameWithAnAmpersand) {
   // The label escapes the ampersand, so the menu shows the name as typed.
   EXPECT_EQ(RecentLabels().front(), "R&&D board");
   EXPECT_EQ(ui::S8(frame_->RecentMenu()->FindItemByPosition(0)->GetItemLabelText()), "R&D board");
+  // The package view's title shows it as typed too.
+  bool titled = false;
+  for (wxWindow* child : frame_->GetPackageView()->GetChildren()) {
+    auto* text = dynamic_cast<wxStaticText*>(child);
+    if (text && ui::S8(text->GetLabelText()).find("R&D board") != std::string::npos) titled = true;
+  }
+  EXPECT_TRUE(titled);
   // Never saved, so its entry has no file: choosing it is refused.
   Menu(MainFrame::MENU_PRJ_CLOSE_ID);
   ExpectNoProject();
