@@ -392,6 +392,12 @@ TEST(CliFiles, DeepNestingIsRefused) {
     return R"({"name": "deep", "chip": "TCLI", "io_route": {}, "io_power_domain": {}, "layout": )" +
            nested(levels - 1) + "}";
   };
+  // A route row nested `levels` deep in all: the row is copied into the project's map, and that copy
+  // recursed once per level.
+  const auto deep_row = [&nested](int levels) {
+    return R"({"name": "deep", "chip": "TCLI", "io_route": {"PWM0": )" + nested(levels - 2) +
+           R"(}, "io_power_domain": {}})";
+  };
   struct Case {
     const char* name;
     std::string project;  // the project's text; empty: the fixture project
@@ -404,7 +410,13 @@ TEST(CliFiles, DeepNestingIsRefused) {
       {"a project nested 256 levels", project(256), "", false, 0, {}},
       {"a project nested 257 levels", project(257), "", false, 2, {"invalid project file", "deeper than 256"}},
       {"a project nested 80,000 levels", project(80000), "", false, 2, {"invalid project file", "deeper than 256"}},
-      {"the other project of a check, nested 80,000 levels", project(80000), "", true, 2, {"deeper than 256"}},
+      {"a route row nested 80,000 levels", deep_row(80000), "", false, 2, {"invalid project file", "deeper than 256"}},
+      {"the other project of a check, its route row nested 80,000 levels",
+       deep_row(80000),
+       "",
+       true,
+       2,
+       {"deeper than 256"}},
       {"the chip description, nested 80,000 levels",
        "",
        R"({"chip": "TCLI", "pin": {}, "ip": {}, "layout": )" + nested(80000) + "}",

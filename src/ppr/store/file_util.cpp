@@ -32,6 +32,13 @@ const char* kind_of(fs::file_type type) {
   }
 }
 
+// A size limit as people say it: whole megabytes (of 2^20 bytes) as "64 MB", any other in bytes.
+std::string size_text(std::uintmax_t bytes) {
+  constexpr std::uintmax_t kMB = std::uintmax_t{1} << 20;
+  if (bytes >= kMB && bytes % kMB == 0) return fmt::format("{} MB", bytes / kMB);
+  return fmt::format("{} bytes", bytes);
+}
+
 }  // namespace
 
 std::string read_file(const fs::path& path, std::uintmax_t max_size) {
@@ -44,7 +51,7 @@ std::string read_file(const fs::path& path, std::uintmax_t max_size) {
   if (r.type == fs::file_type::directory) throw FileError(fmt::format("cannot read {}: it is a folder", shown));
   if (r.type != fs::file_type::regular)
     throw FileError(fmt::format("cannot read {}: it is {}, not a regular file", shown, kind_of(r.type)));
-  if (r.too_large) throw FileError(fmt::format("cannot read {}: it is larger than {} MB", shown, max_size >> 20));
+  if (r.too_large) throw FileError(fmt::format("cannot read {}: it is larger than {}", shown, size_text(max_size)));
   return data;
 }
 
