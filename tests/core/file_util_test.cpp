@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -501,7 +500,9 @@ TEST(FileRead, OnlyRegularFilesWithinTheLimit) {
       hand_over(dir.path(), user);
       const std::string answer = run_as(user, [&] {
         try {
-          return "read: " + read_file(path, c.limit);
+          const std::string text = read_file(path, c.limit);
+          // A text too long to show in a failure is answered by its length.
+          return "read: " + (text.size() <= 64 ? text : std::to_string(text.size()) + " bytes");
         } catch (const FileError& e) {
           return std::string(e.what());
         }

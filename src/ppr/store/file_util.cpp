@@ -1,9 +1,6 @@
 #include "ppr/store/file_util.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <optional>
 #include <random>
