@@ -223,6 +223,7 @@ TEST(CliFiles, OutputThatIsAnInputIsRefused) {
 // reader gets the text, /dev/stdout reaches whatever standard output is. A socket cannot be opened, and
 // is reported, not replaced.
 TEST(CliFiles, DevicesAndPipesAreWrittenInPlace) {
+  if (!kOwnProgram) GTEST_SKIP() << "devices, FIFOs and sockets of this system are not those of the program under test";
   enum Kind { NullNode, DevNull, Fifo, LinkToFifo, StdoutPipe, StdoutFile, Socket };
   struct Case {
     const char* name;
@@ -329,6 +330,9 @@ TEST(CliFiles, ProjectThatIsNoRegularFileIsRefused) {
     std::function<fs::path(const Workspace&)> make;  // answers the path given as the project
     const char* says;
   };
+  // Devices, FIFOs and sockets of this system are not what a program of another one (Windows under Wine)
+  // meets: with such a program only the folder and the large file are tried.
+  const auto ours = [](const std::string& name) { return name == "a folder" || name == "a file larger than 64 MB"; };
   const std::vector<Case> cases{
       {"a folder",
        [](const Workspace& w) {
@@ -364,7 +368,7 @@ TEST(CliFiles, ProjectThatIsNoRegularFileIsRefused) {
       const bool endless = std::string(c.name) == "/dev/zero" || std::string(c.name) == "/dev/urandom";
       // A memory limit keeps a reader that does not stop from taking the machine's memory; a sanitizer
       // build cannot run under one, and is left these two cases.
-      if (endless && kSanitized) continue;
+      if ((endless && kSanitized) || (!kOwnProgram && !ours(c.name))) continue;
       Workspace w;
       const fs::path project = c.make(w);
       hand_over(w.dir.path(), user);
@@ -452,6 +456,8 @@ TEST(CliFiles, DeepNestingIsRefused) {
 // After the rename that replaces the output, the folder is opened and flushed, so that the new name is on
 // the disk before the program says it is done. Seen in the system calls that strace records.
 TEST(CliFiles, OutputFolderIsFlushedAfterTheRename) {
+  // Windows has no folder to flush: its rename is written through.
+  if (!kOwnProgram) GTEST_SKIP() << "the program under test is not this system's";
   fs::path strace;
   for (const char* p : {"/usr/bin/strace", "/bin/strace"})
     if (fs::exists(p)) strace = p;

@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 // wrapper that runs it under Wine).
 inline const fs::path kCli =
     std::getenv("MUXSMITH_CLI_UNDER_TEST") ? fs::path(std::getenv("MUXSMITH_CLI_UNDER_TEST")) : fs::path(MUXSMITH_CLI);
+// False when the program under test is another build's, started through a wrapper (the Windows program
+// under Wine): it runs with the user's own Wine prefix only, and meets the files of its own system.
+inline const bool kOwnProgram = std::getenv("MUXSMITH_CLI_UNDER_TEST") == nullptr;
 inline const fs::path kSourceData = fs::path(MUXSMITH_SOURCE_DIR) / "data";
 inline const fs::path kFixtures = fs::path(MUXSMITH_FIXTURES) / "cli";
 
@@ -155,15 +158,16 @@ inline bool one_line(const std::string& err) {
   return !err.empty() && err.back() == '\n' && err.find('\n') == err.size() - 1;
 }
 
-// The users that the file tests run the program as: the one running the tests and, when that is root,
-// "nobody" as well, since root may open and replace what an ordinary user may not.
+// The users that the file tests run the program as: the one running the tests and, when that is root and
+// the program is the build's own, "nobody" as well, since root may open and replace what an ordinary
+// user may not.
 struct TestUser {
   std::string name;
   std::optional<RunAs> as;  // absent: the user running the tests
 };
 inline std::vector<TestUser> test_users() {
   std::vector<TestUser> users{{::geteuid() == 0 ? "root" : "the user running the tests", std::nullopt}};
-  if (::geteuid() == 0)
+  if (::geteuid() == 0 && kOwnProgram)
     if (const passwd* pw = ::getpwnam("nobody")) users.push_back({"nobody", RunAs{pw->pw_uid, pw->pw_gid}});
   return users;
 }
