@@ -2,3 +2,4 @@
 #include "fuzz_entry.h"
 
 MUXSMITH_FUZZ_TARGET(run_cli_args)
+MUXSMITH_FUZZ_MAX_LEN(512)

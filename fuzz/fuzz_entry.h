@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -28,6 +30,20 @@ inline int run_guarded(void (*run)(std::string_view), const std::uint8_t* data, 
   return 0;
 }
 
+// Puts "-max_len=BYTES" right after the program name, so that the target's own input cap applies unless the
+// command line names one (a later flag wins in libFuzzer).
+inline int default_max_len(int* argc, char*** argv, std::size_t bytes) {
+  static std::string flag;
+  static std::vector<char*> args;
+  flag = "-max_len=" + std::to_string(bytes);
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + 1, flag.data());
+  args.push_back(nullptr);
+  *argc += 1;
+  *argv = args.data();
+  return 0;
+}
+
 }  // namespace fuzzh
 
 #define MUXSMITH_FUZZ_TARGET(run_function)                                            \
@@ -40,3 +56,9 @@ inline int run_guarded(void (*run)(std::string_view), const std::uint8_t* data, 
                                                  unsigned int seed) {                                        \
     return fuzzh::mutate_json(data, size, max_size, seed, separator);                                        \
   }
+
+// The longest input of a target when the command line gives no -max_len. A JSON target needs room for its
+// largest seed and for a text nested far past the readers' depth limit: the nesting that once overflowed
+// the stack took 80,000 levels, 160 KB.
+#define MUXSMITH_FUZZ_MAX_LEN(bytes) \
+  extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { return fuzzh::default_max_len(argc, argv, bytes); }

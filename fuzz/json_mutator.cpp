@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ppr/model/json_types.h"
+#include "ppr/store/file_util.h"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
 
@@ -183,7 +184,13 @@ struct Mutator {
 
 std::size_t mutate_one(std::uint8_t* data, std::size_t size, std::size_t max_size, unsigned seed) {
   if (seed % 5 != 0) {
-    Json doc = Json::parse(data, data + size, nullptr, false);
+    // Parsed as the readers parse: a document nested past their limit is left to the byte mutations,
+    // since walking, copying and writing it back would recurse once per level.
+    Json doc(Json::value_t::discarded);
+    try {
+      doc = ppr::parse_json(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const std::exception&) {
+    }
     if (!doc.is_discarded()) {
       Mutator m(seed);
       m.mutate(doc);

@@ -2,12 +2,17 @@
 
 #include "harness.h"
 #include "open_project.h"
+#include "ppr/store/file_util.h"
 
 namespace fuzzh {
 
 void run_chip(std::string_view data) {
-  const ppr::Json chip = ppr::Json::parse(data.begin(), data.end(), nullptr, false);
-  if (chip.is_discarded()) return;  // not JSON: the data library skips the file
+  ppr::Json chip;
+  try {
+    chip = ppr::parse_json(data);  // the data library's own parse
+  } catch (const std::exception&) {
+    return;  // not JSON, or nested too deep: the data library skips the file
+  }
   const auto name = chip.is_object() ? chip.find("chip") : chip.end();
   if (!chip.is_object() || name == chip.end()) return;  // not a chip description
   // A new project on the chip: no routes, no domains; the commands add routes.

@@ -99,6 +99,7 @@ void run_cli_args(std::string_view data) {
   fs::current_path(cli_folder());
   try {
     QuietStdout quiet;
+    cli::check_output_is_no_input(options);  // as the program does before the command
     (void)cli::run_command(options);
   } catch (const std::exception&) {
     // reported as one line on standard error, exit status 2

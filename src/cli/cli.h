@@ -71,6 +71,16 @@ Options parse_args(const std::vector<std::string>& args);
 // The --help text.
 std::string usage_text();
 
+// The folders that the commands read chip descriptions from: --data, else those the program itself reads
+// (beside the executable, or the user's and the shipped one of an installed program).
+std::vector<fs::path> data_folders(const Options& options);
+
+// Refuses an -o that is a file the command reads: one of its projects, or a chip description ("*.json")
+// or board template ("*.ppr") of the data folders, which would be replaced by the command's text. Files
+// are compared, not their spellings: a symbolic link to an input, a path through "..", a hard link are
+// refused as well. Throws InputError naming the output and the input.
+void check_output_is_no_input(const Options& options);
+
 // The result of a subcommand: the text for the output and the exit status. `write` is false when there
 // is nothing to write (export-pin of a project without routes).
 struct Result {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "cli/cli.h"
+#include "ppr/store/file_util.h"
 #include "ppr/store/platform.h"
 #include "ppr/model/text_util.h"
 
@@ -116,7 +117,9 @@ std::string usage_text() {
          "Options:\n"
          "  --data DIR    folder of the chip descriptions (default: the data folder beside this program; when\n"
          "                installed, the user's own data folder, then the shipped one)\n"
-         "  -o OUT        write the text to OUT (replaced atomically) instead of standard output\n"
+         "  -o OUT        write the text to OUT (replaced atomically) instead of standard output; a device or\n"
+         "                a pipe (/dev/null, /dev/stdout, a FIFO) is written in place; OUT may not be one of\n"
+         "                the command's inputs (its projects, the files of the data folder)\n"
          "\n"
          "Exit status: 0 success; 1 the check found a difference or a collision, validate found an error (or\n"
          "a warning with --werror), or export-pin found no route to export (nothing is written); 2 bad usage\n"
@@ -211,6 +214,29 @@ Options parse_args(const std::vector<std::string>& args) {
                                          : fmt::format("{} needs two project files, CURRENT and OTHER", info->name));
   o.command = info->command;
   return o;
+}
+
+std::vector<fs::path> data_folders(const Options& options) {
+  if (options.data_dir) return {*options.data_dir};
+  return ppr::platform::run_folders(ppr::executable_dir()).data_dirs;
+}
+
+void check_output_is_no_input(const Options& options) {
+  if (!options.output) return;
+  const fs::path& out = *options.output;
+  std::error_code ec;
+  if (!fs::exists(out, ec)) return;  // a file that is made by the write is read by no one
+  const auto refuse_if_same = [&out](const fs::path& input, const char* what) {
+    std::error_code ec2;
+    if (fs::equivalent(out, input, ec2))
+      throw InputError(fmt::format("refusing to write {}: it is the same file as {} {}, which the command reads",
+                                   ppr::shown_path(out), what, ppr::shown_path(input)));
+  };
+  for (const fs::path& project : options.projects) refuse_if_same(project, "the project");
+  for (const fs::path& dir : data_folders(options)) {
+    for (const fs::path& chip : ppr::list_files(dir, ".json")) refuse_if_same(chip, "the chip description");
+    for (const fs::path& board : ppr::list_files(dir, ".ppr")) refuse_if_same(board, "the board template");
+  }
 }
 
 }  // namespace cli

@@ -37,6 +37,8 @@ int main_entry(const std::vector<std::string>& args) {
         std::fputs(("muxsmith-cli " + ppr::Settings().app_version + "\n").c_str(), stdout);
         return EXIT_OK;
       default:
+        // Before anything is read: the text must not replace the files it is made from.
+        check_output_is_no_input(o);
         return run_command(o);
     }
   } catch (const UsageError& e) {

@@ -29,6 +29,30 @@ void for_each_subject(const ppr::Problem& p, Visit&& visit) {
   if (p.property) visit("property", ppr::Json(*p.property));
 }
 
+// Names in a project or a chip description may hold any character, control characters included. In a line
+// of the text output a NUL, a line break or an ESC would cut the line or reach the terminal as a command,
+// so every control character (C0, DEL and, in UTF-8, C1) is written as \u followed by four lower-case
+// hexadecimal digits, the spelling of the JSON and SARIF outputs, and a backslash is doubled so that
+// such an escape cannot be mistaken for one that was in the name.
+std::string visible(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      out += fmt::format("\\u{:04x}", c);
+    } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      out += fmt::format("\\u{:04x}", static_cast<unsigned char>(text[++i]));
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string text_output(const std::vector<ppr::Problem>& problems) {
   std::string out;
   for (const ppr::Problem& p : problems) {
@@ -42,10 +66,10 @@ std::string text_output(const std::vector<ppr::Problem>& problems) {
       } else {
         v = value.get<std::string>();
       }
-      subjects.push_back(fmt::format("{}={}", key, v));
+      subjects.push_back(fmt::format("{}={}", key, visible(v)));
     });
-    out +=
-        fmt::format("{} {}: {} [{}]\n", ppr::severity_name(p.severity), p.rule, p.message[0], ppr::join(subjects, " "));
+    out += fmt::format("{} {}: {} [{}]\n", ppr::severity_name(p.severity), p.rule, visible(p.message[0]),
+                       ppr::join(subjects, " "));
   }
   const ppr::ProblemCounts c = ppr::count_problems(problems);
   out += fmt::format("{}, {}, {}\n", count_text(c.errors, "error", "errors"),

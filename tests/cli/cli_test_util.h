@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 // wrapper that runs it under Wine).
 inline const fs::path kCli =
     std::getenv("MUXSMITH_CLI_UNDER_TEST") ? fs::path(std::getenv("MUXSMITH_CLI_UNDER_TEST")) : fs::path(MUXSMITH_CLI);
+// False when the program under test is another build's, started through a wrapper (the Windows program
+// under Wine): it runs with the user's own Wine prefix only, and meets the files of its own system.
+inline const bool kOwnProgram = std::getenv("MUXSMITH_CLI_UNDER_TEST") == nullptr;
 inline const fs::path kSourceData = fs::path(MUXSMITH_SOURCE_DIR) / "data";
 inline const fs::path kFixtures = fs::path(MUXSMITH_FIXTURES) / "cli";
 
@@ -49,7 +52,23 @@ struct RunOptions {
   std::optional<fs::path> stdout_path;    // standard output goes to this file instead of being captured
   std::optional<RunAs> as_user;           // the child drops to this user (the test must run as root)
   std::optional<fs::path> program;        // a copy of muxsmith-cli to run instead of the build's
+  std::optional<unsigned> time_limit;     // seconds until the child is killed (a run that hangs fails)
+  std::optional<rlim_t> memory_limit;     // RLIMIT_AS of the child (a run that reads without end fails)
 };
+
+// True in a build with AddressSanitizer, which reserves more address space than any memory limit allows.
+constexpr bool kSanitized =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
 
 // Root writes whatever the permission bits say, so permission behaviour is only seen as an ordinary
 // user: "nobody" when the tests run as root, else the user running them (then nothing is dropped).
@@ -111,6 +130,11 @@ inline Outcome run_cli(const std::vector<std::string>& args, const RunOptions& o
       const rlimit lim{*options.file_size_limit, *options.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &lim);
     }
+    if (options.memory_limit) {
+      const rlimit lim{*options.memory_limit, *options.memory_limit};
+      ::setrlimit(RLIMIT_AS, &lim);
+    }
+    if (options.time_limit) ::alarm(*options.time_limit);  // the alarm outlives exec and ends the program
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -132,6 +156,51 @@ inline Outcome run_cli(const std::vector<std::string>& args, const RunOptions& o
 // True when `err` is exactly one line (one line feed, at the end).
 inline bool one_line(const std::string& err) {
   return !err.empty() && err.back() == '\n' && err.find('\n') == err.size() - 1;
+}
+
+// The users that the file tests run the program as: the one running the tests and, when that is root and
+// the program is the build's own, "nobody" as well, since root may open and replace what an ordinary
+// user may not.
+struct TestUser {
+  std::string name;
+  std::optional<RunAs> as;  // absent: the user running the tests
+};
+inline std::vector<TestUser> test_users() {
+  std::vector<TestUser> users{{::geteuid() == 0 ? "root" : "the user running the tests", std::nullopt}};
+  if (::geteuid() == 0 && kOwnProgram)
+    if (const passwd* pw = ::getpwnam("nobody")) users.push_back({"nobody", RunAs{pw->pw_uid, pw->pw_gid}});
+  return users;
+}
+
+// A copy of the program in a folder that every user may enter, once per test program: the build tree may
+// sit in a folder private to the user running the tests.
+inline const fs::path& reachable_cli() {
+  static const TempDir dir;
+  static const fs::path program = [] {
+    const fs::path p = dir / "muxsmith-cli";
+    fs::copy_file(kCli, p);
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::permissions(p, fs::perms(0755));
+    return p;
+  }();
+  return program;
+}
+
+// Runs the reachable copy of the program as `user`.
+inline RunOptions as(const TestUser& user, RunOptions options = {}) {
+  options.as_user = user.as;
+  options.program = reachable_cli();
+  return options;
+}
+
+// Hands everything below `dir`, `dir` included, to `user` and makes `dir` private to it.
+inline void hand_over(const fs::path& dir, const TestUser& user) {
+  if (user.as) {
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      if (::lchown(e.path().c_str(), user.as->uid, user.as->gid) != 0) ADD_FAILURE() << "cannot hand over " << e.path();
+    if (::chown(dir.c_str(), user.as->uid, user.as->gid) != 0) ADD_FAILURE() << "cannot hand over " << dir;
+  }
+  fs::permissions(dir, fs::perms(0700));
 }
 
 }  // namespace cli_test

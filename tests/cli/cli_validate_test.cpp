@@ -236,4 +236,59 @@ TEST(CliValidate, BadUsageOrInputIsStatus2) {
   }
 }
 
+// A name may hold any character JSON can carry. The text output writes a control character of a name as
+// \u and four hexadecimal digits and doubles a backslash, so a line stays one line and nothing reaches
+// the terminal as a command; the JSON output carries the name as it is. Run as every test user.
+TEST(CliValidate, TextEscapesControlCharactersOfNames) {
+  struct Case {
+    const char* name;
+    std::string route;  // an unknown route of the project, as bytes
+    std::string shown;  // as the text output writes it
+  };
+  const std::vector<Case> cases{
+      {"NUL", std::string("OLD\0SIG", 7), "OLD\\u0000SIG"},
+      {"line feed", "A\nB", "A\\u000aB"},
+      {"carriage return", "A\rB", "A\\u000dB"},
+      {"tab", "A\tB", "A\\u0009B"},
+      {"escape sequence", "A\x1b[2JB", "A\\u001b[2JB"},
+      {"delete",
+       "A\x7f"
+       "B",
+       "A\\u007fB"},
+      {"C1 control",
+       "A\xc2\x9b"
+       "B",
+       "A\\u009bB"},
+      {"backslash", "A\\u0000B", "A\\\\u0000B"},
+      {"letters beyond ASCII", "A\xc3\xa9\xe6\x9d\xbf", "A\xc3\xa9\xe6\x9d\xbf"},
+  };
+  for (const TestUser& user : test_users()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", as " + user.name);
+      TempDir dir;
+      fs::copy(kRules / "data", dir / "data", fs::copy_options::recursive);
+      ppr::Json routes = ppr::Json::object();
+      routes[c.route] = ppr::Json::array({"", "", "", "", "", ""});
+      const ppr::Json project_json = {
+          {"name", "names"}, {"chip", "TRULES"}, {"io_route", routes}, {"io_power_domain", ppr::Json::object()}};
+      const fs::path file = dir / "names.ppr";
+      ppr::write_file_atomic(file, ppr::dump_json(project_json), ppr::LineEnd::LF);
+      hand_over(dir.path(), user);
+
+      const std::vector<std::string> args{"--data", (dir / "data").string(), "validate", file.string()};
+      const Outcome text = run_cli(args, as(user));
+      EXPECT_EQ(text.exit_code, 1) << text.err;
+      EXPECT_EQ(text.out, "error unknown-route: Route " + c.shown + " is not a signal of the chip [routes=" + c.shown +
+                              "]\n1 error, 0 warnings, 0 infos\n");
+
+      std::vector<std::string> json_args = args;
+      json_args.insert(json_args.end(), {"--format", "json"});
+      const Outcome json = run_cli(json_args, as(user));
+      const ppr::Json j = ppr::Json::parse(json.out, nullptr, false);
+      ASSERT_TRUE(j.is_object()) << json.out;
+      EXPECT_EQ(j["problems"][0]["routes"][0], c.route);
+    }
+  }
+}
+
 }  // namespace

@@ -109,3 +109,26 @@ TEST(DataLibrary, ShippedDemoDataLoadsAndItsTemplatesRoundTrip) {
     EXPECT_EQ(p.to_text(shipped.at("modified_date").get<std::string>()), read_file(*path));
   }
 }
+
+// A data file larger than any file of its kind is passed over without being read, and the log says why:
+// a chip description may take 256 MB, a board template 64 MB.
+TEST(DataLibrary, FilesLargerThanTheirKindAreSkipped) {
+  scratch::ScratchDir dir;
+  const auto sparse = [&dir](const char* name, std::uintmax_t size) {
+    write_file_atomic(dir / name, "{", LineEnd::LF);
+    fs::resize_file(dir / name, size);  // sparse where the disk allows it
+  };
+  sparse("a_big.json", kMaxChipFileSize + 1);
+  write_file_atomic(dir / "b.json", R"({"chip": "X1"})", LineEnd::LF);
+  sparse("big.ppr", kMaxProjectFileSize + 1);
+  write_file_atomic(dir / "board.ppr", R"({"chip": "X1", "name": "EVB"})", LineEnd::LF);
+
+  scratch::LogCapture log;
+  const DataLibrary lib = scan_data_library(dir.path());
+  ASSERT_NE(lib.chip_files.find("X1"), nullptr);
+  EXPECT_EQ(lib.chip_files.find("X1")->filename(), "b.json");
+  EXPECT_EQ(*lib.boards.find("X1"), (std::vector<std::string>{"EVB"}));
+  const std::string text = log.text();
+  EXPECT_NE(text.find(shown_path(dir / "a_big.json") + ": it is larger than 256 MB"), std::string::npos) << text;
+  EXPECT_NE(text.find(shown_path(dir / "big.ppr") + ": it is larger than 64 MB"), std::string::npos) << text;
+}

@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ppr/store/file_util.h"
@@ -41,6 +49,7 @@ std::string run_as(const OrdinaryUser& user, const std::function<std::string()>&
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
+    ::alarm(30);  // a body that waits for ever ends here, with no answer
     std::string answer;
     if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0)) {
       answer = "cannot become the ordinary user";
@@ -86,6 +95,57 @@ std::vector<std::string> leftovers(const fs::path& dir) {
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     if (e.path().filename().string().find(".tmp") != std::string::npos) out.push_back(e.path().string());
   }
+  return out;
+}
+
+// The users a case runs as: the one running the tests and, when that is root, "nobody" as well.
+std::vector<std::pair<std::string, OrdinaryUser>> test_users() {
+  std::vector<std::pair<std::string, OrdinaryUser>> users;
+  if (::geteuid() == 0) users.push_back({"root", OrdinaryUser{0, 0}});
+  if (const std::optional<OrdinaryUser> user = ordinary_user())
+    users.push_back({::geteuid() == 0 ? "nobody" : "the user running the tests", *user});
+  return users;
+}
+
+// Hands `dir` and everything below it to `user`.
+void hand_over(const fs::path& dir, const OrdinaryUser& user) {
+  if (::geteuid() != 0) return;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    EXPECT_EQ(::lchown(e.path().c_str(), user.uid, user.gid), 0) << e.path();
+  EXPECT_EQ(::chown(dir.c_str(), user.uid, user.gid), 0) << dir;
+}
+
+// What a path names, links not followed.
+std::string node_kind(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return "missing";
+  if (S_ISREG(st.st_mode)) return "file";
+  if (S_ISDIR(st.st_mode)) return "folder";
+  if (S_ISLNK(st.st_mode)) return "link";
+  if (S_ISCHR(st.st_mode)) return "character device";
+  if (S_ISFIFO(st.st_mode)) return "fifo";
+  if (S_ISSOCK(st.st_mode)) return "socket";
+  return "other";
+}
+
+// A Unix socket file at `path` (the socket itself is closed again; the file stays).
+bool make_socket(const fs::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// What a FIFO's reader, opened without waiting for a writer, has received.
+std::string drain(int fd) {
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
   return out;
 }
 
@@ -204,5 +264,253 @@ TEST(FileWrite, ReplaceKeepsLinksAndModesAndRefusesWhatTheUserMayNotWrite) {
       EXPECT_TRUE(seen["link_kept"].get<bool>()) << c.link << " was replaced by a plain file";
     }
     EXPECT_EQ(seen["leftovers"], Json::array());
+  }
+}
+
+// A target that exists and is not a regular file is written in place: renaming a file over it would put a
+// plain file where a device was (as root, in /dev too) and leave a FIFO's reader without the text. A
+// socket cannot be opened: the write fails, naming it, and the socket stays.
+TEST(FileWrite, DevicesPipesAndSocketsAreWrittenInPlace) {
+  enum Kind { NullNode, DevNull, Fifo, LinkToFifo, Socket };
+  struct Case {
+    const char* name;
+    Kind kind;
+  };
+  const std::vector<Case> cases{{"a null device in the folder", NullNode},
+                                {"/dev/null", DevNull},
+                                {"a FIFO with a reader", Fifo},
+                                {"a link to a FIFO with a reader", LinkToFifo},
+                                {"a socket", Socket}};
+  for (const auto& [who, user] : test_users()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", as " + who);
+      scratch::ScratchDir dir;
+      fs::path target, node;  // what is written to, and what must keep its nature
+      int reader = -1;
+      switch (c.kind) {
+        case NullNode:
+          node = target = dir / "null";
+          if (::mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            std::printf("skipped \"%s\": no device node can be made here\n", c.name);
+            continue;
+          }
+          fs::permissions(target, fs::perms(0666));
+          break;
+        case DevNull:
+          // Root is not let near the system's own /dev/null: a replacing write would break the machine.
+          if (user.uid == 0) continue;
+          node = target = "/dev/null";
+          break;
+        case Fifo:
+        case LinkToFifo:
+          node = target = dir / "fifo";
+          ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
+          reader = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+          ASSERT_GE(reader, 0);
+          if (c.kind == LinkToFifo) {
+            target = dir / "to-fifo";
+            fs::create_symlink("fifo", target);
+          }
+          break;
+        case Socket:
+          node = target = dir / "sock";
+          ASSERT_TRUE(make_socket(target));
+          break;
+      }
+      hand_over(dir.path(), user);
+      const std::string kind = node_kind(node);
+      const std::string answer = run_as(user, [&] {
+        try {
+          write_file_atomic(target, "text\n", LineEnd::LF);
+          return std::string("written");
+        } catch (const FileError& e) {
+          return std::string(e.what());
+        }
+      });
+      EXPECT_EQ(node_kind(node), kind) << node << " was replaced";
+      if (c.kind == Socket) {
+        EXPECT_NE(answer.find(target.string()), std::string::npos) << answer;
+        EXPECT_NE(answer.find("cannot write"), std::string::npos) << answer;
+      } else {
+        EXPECT_EQ(answer, "written");
+      }
+      if (reader >= 0) {
+        EXPECT_EQ(drain(reader), "text\n");
+        ::close(reader);
+      }
+      if (c.kind == LinkToFifo) {
+        EXPECT_EQ(node_kind(target), "link");
+      }
+      EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+    }
+  }
+}
+
+// A save killed between writing its temporary file and the rename leaves ".NAME.<hex>.tmp" behind. The
+// next write of the same file removes those older than the program; everything else stays: a newer one
+// may belong to a save running now, and other names are not the writer's.
+TEST(FileWrite, StaleTemporariesOfTheTargetGoBeforeItsNextWrite) {
+  struct Entry {
+    const char* name;
+    const char* kind;  // "file", "folder" or "link"
+    bool old;          // older than this program
+    bool removed;
+  };
+  const std::vector<Entry> entries{
+      {".board.ppr.1a2b3c4d.tmp", "file", true, true},   {".board.ppr.0.tmp", "file", true, true},
+      {".board.ppr.5e6f.tmp", "file", false, false},     {".other.ppr.1a2b.tmp", "file", true, false},
+      {".board.ppr.xyz.tmp", "file", true, false},       {".board.ppr.1A2B.tmp", "file", true, false},
+      {".board.ppr.123456789.tmp", "file", true, false}, {".board.ppr..tmp", "file", true, false},
+      {"board.ppr.1a2b.tmp", "file", true, false},       {".board.ppr.1a2b.tmp.bak", "file", true, false},
+      {".board.ppr.cafe.tmp", "folder", true, false},    {".board.ppr.beef.tmp", "link", true, false},
+  };
+  // The file is written once by its own name and once through a link: the target's temporary files go.
+  for (const char* written : {"board.ppr", "link-to-board.ppr"}) {
+    SCOPED_TRACE(written);
+    scratch::ScratchDir dir;
+    write_file_atomic(dir / "board.ppr", "old", LineEnd::LF);
+    fs::create_symlink("board.ppr", dir / "link-to-board.ppr");
+    const timespec hour_ago[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    for (const Entry& e : entries) {
+      const fs::path p = dir / e.name;
+      if (std::string(e.kind) == "file") put(p, "left", fs::perms(0644));
+      if (std::string(e.kind) == "folder") fs::create_directory(p);
+      if (std::string(e.kind) == "link") fs::create_symlink("board.ppr", p);
+      if (e.old) {
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), hour_ago, AT_SYMLINK_NOFOLLOW), 0) << p;
+      }
+    }
+    write_file_atomic(dir / written, "new", LineEnd::LF);
+    EXPECT_EQ(read_file(dir / "board.ppr"), "new");
+    EXPECT_EQ(node_kind(dir / "link-to-board.ppr"), "link");
+    for (const Entry& e : entries) EXPECT_EQ(node_kind(dir / e.name), e.removed ? "missing" : e.kind) << e.name;
+  }
+}
+
+// After the rename the folder is flushed, so that the new name survives a power cut. The flush never
+// turns a write that succeeds into a failure: a folder that the user may write but not read cannot be
+// opened for it, and a relative name has no folder part.
+TEST(FileWrite, FolderFlushDoesNotFailAWriteThatSucceeds) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path& dir)> prepare;  // answers the path written, relative to `dir`
+    const char* file;                                      // the file that receives the text
+  };
+  const std::vector<Case> cases{
+      {"an ordinary folder", [](const fs::path&) { return fs::path("a.txt"); }, "a.txt"},
+      {"a folder the user may write but not read",
+       [](const fs::path& d) {
+         fs::create_directory(d / "drop");
+         fs::permissions(d / "drop", fs::perms(0300));
+         return fs::path("drop/b.txt");
+       },
+       "drop/b.txt"},
+      {"a link into another folder",
+       [](const fs::path& d) {
+         fs::create_directory(d / "other");
+         fs::create_symlink("other/c.txt", d / "c.txt");
+         return fs::path("c.txt");
+       },
+       "other/c.txt"},
+  };
+  for (const auto& [who, user] : test_users()) {
+    for (const Case& c : cases) {
+      for (const bool relative : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (relative ? ", by a relative name" : "") + ", as " + who);
+        scratch::ScratchDir dir;
+        const fs::path written = c.prepare(dir.path());
+        hand_over(dir.path(), user);
+        const std::string answer = run_as(user, [&] {
+          if (relative) fs::current_path(dir.path());
+          try {
+            write_file_atomic(relative ? written : dir.path() / written, "flushed", LineEnd::LF);
+            return std::string("written");
+          } catch (const FileError& e) {
+            return std::string(e.what());
+          }
+        });
+        EXPECT_EQ(answer, "written");
+        EXPECT_EQ(read_file(dir / c.file), "flushed");
+        std::error_code ec;
+        fs::permissions(dir / "drop", fs::perms(0755), ec);  // lets the scratch folder be looked at and go
+        EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+// Only a regular file is read, and only up to the limit it is given: a folder, a device, a pipe (which is
+// not waited on) and a socket are refused with the path and the reason.
+TEST(FileRead, OnlyRegularFilesWithinTheLimit) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path& dir)> prepare;  // answers the path read
+    std::uintmax_t limit;
+    std::string answer;  // "read: TEXT" or the part of the refusal after the path
+  };
+  const auto file = [](const char* name, const char* text) {
+    return [name, text](const fs::path& d) {
+      put(d / name, text, fs::perms(0644));
+      return d / name;
+    };
+  };
+  const auto fifo = [](const fs::path& d) {
+    EXPECT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+    return d / "fifo";
+  };
+  const std::vector<Case> cases{
+      {"a file at the limit", file("five", "12345"), 5, "read: 12345"},
+      {"an empty file", file("empty", ""), 5, "read: "},
+      {"a file one byte past the limit", file("six", "123456"), 5, ": it is larger than 5 bytes"},
+      {"a folder",
+       [](const fs::path& d) {
+         fs::create_directory(d / "folder");
+         return d / "folder";
+       },
+       kMaxProjectFileSize, ": it is a folder"},
+      {"a FIFO without a writer", fifo, kMaxProjectFileSize, ": it is a pipe (FIFO), not a regular file"},
+      {"a link to a FIFO",
+       [&fifo](const fs::path& d) {
+         fifo(d);
+         fs::create_symlink("fifo", d / "to-fifo");
+         return d / "to-fifo";
+       },
+       kMaxProjectFileSize, ": it is a pipe (FIFO), not a regular file"},
+      {"/dev/null", [](const fs::path&) { return fs::path("/dev/null"); }, kMaxProjectFileSize,
+       ": it is a character device, not a regular file"},
+      {"a socket",
+       [](const fs::path& d) {
+         EXPECT_TRUE(make_socket(d / "sock"));
+         return d / "sock";
+       },
+       kMaxProjectFileSize, ": it is a socket, not a regular file"},
+      {"a file larger than a chip description may be",
+       [](const fs::path& d) {
+         put(d / "big.json", "{", fs::perms(0644));
+         fs::resize_file(d / "big.json", kMaxChipFileSize + 1);  // sparse: takes no disk space
+         return d / "big.json";
+       },
+       kMaxChipFileSize, ": it is larger than 256 MB"},
+  };
+  for (const auto& [who, user] : test_users()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", as " + who);
+      scratch::ScratchDir dir;
+      const fs::path path = c.prepare(dir.path());
+      hand_over(dir.path(), user);
+      const std::string answer = run_as(user, [&] {
+        try {
+          const std::string text = read_file(path, c.limit);
+          // A text too long to show in a failure is answered by its length.
+          return "read: " + (text.size() <= 64 ? text : std::to_string(text.size()) + " bytes");
+        } catch (const FileError& e) {
+          return std::string(e.what());
+        }
+      });
+      if (c.answer.rfind("read: ", 0) == 0)
+        EXPECT_EQ(answer, c.answer);
+      else
+        EXPECT_EQ(answer, "cannot read " + path.string() + c.answer);
+    }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ppr/model/chip_error.h"
 #include "ppr/store/file_util.h"
@@ -259,6 +260,43 @@ TEST(PPR, CreateFromFileFailuresNameTheProblem) {
       EXPECT_FALSE(c.file_error) << c.file << ": " << e.what();
       EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
+    }
+  }
+}
+
+// What is no project file is refused before it is read: a folder, and a file larger than any project.
+TEST(PPR, CreateFromFileRefusesWhatIsNoProjectFile) {
+  scratch::ScratchDir dir;
+  struct Case {
+    const char* name;
+    std::function<fs::path()> make;
+    const char* says;
+  };
+  const std::vector<Case> cases{
+      {"a folder",
+       [&dir] {
+         fs::create_directory(dir / "folder.ppr");
+         return dir / "folder.ppr";
+       },
+       "it is a folder"},
+      {"a file larger than 64 MB",
+       [&dir] {
+         write_file_atomic(dir / "big.ppr", "{", LineEnd::LF);
+         fs::resize_file(dir / "big.ppr", kMaxProjectFileSize + 1);  // sparse where the disk allows it
+         return dir / "big.ppr";
+       },
+       "it is larger than 64 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = c.make();
+    try {
+      PPR::create_from_file(path);
+      ADD_FAILURE() << "accepted";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), "cannot read " + shown_path(path) + ": " + c.says);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "not reported as a file that cannot be read: " << e.what();
     }
   }
 }

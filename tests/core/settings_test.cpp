@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -215,4 +216,34 @@ TEST(Settings, NoRewriteWhenTheUnreadableFileCannotBeKept) {
   fs::create_directories(dir / "config.json.bak" / "inside");  // a folder in the way of the copy
   EXPECT_THROW(write_settings(config, Json::object(), true), FileError);
   EXPECT_EQ(read_file(config), "{typo");
+}
+
+// A config.json that is no file the settings could come from (a folder, a file larger than any settings
+// file) leaves the defaults in place, marked unreadable, and the log names it with the reason.
+TEST(Settings, WhatIsNoSettingsFileGivesTheDefaults) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& config)> make;
+    const char* says;
+  };
+  const std::vector<Case> cases{
+      {"a folder", [](const fs::path& config) { fs::create_directory(config); }, "it is a folder"},
+      {"a file larger than 64 MB",
+       [](const fs::path& config) {
+         write_file_atomic(config, R"({"APP_VERSION": "v9", "LANGUAGE": "cn"})", LineEnd::LF);
+         fs::resize_file(config, kMaxProjectFileSize + 1);  // sparse where the disk allows it
+       },
+       "it is larger than 64 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch::ScratchDir dir;
+    const fs::path config = dir / "config.json";
+    c.make(config);
+    scratch::LogCapture log;
+    const Settings s = load_settings(config);
+    EXPECT_TRUE(s.unreadable);
+    EXPECT_EQ(s.app_version, Settings().app_version);
+    EXPECT_NE(log.text().find(shown_path(config) + ": " + c.says), std::string::npos) << log.text();
+  }
 }

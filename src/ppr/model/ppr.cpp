@@ -37,12 +37,14 @@ PPR::PPR(std::string chip, std::string name, const JsonMap* routes, const JsonMa
 PPR PPR::create_from_file(const fs::path& path) {
   std::error_code ec;
   if (!fs::exists(path, ec)) throw FileError(fmt::format("project file not found: {}", path.string()));
-  const std::string text = read_file(path);
+  const std::string text = read_file(path, kMaxProjectFileSize);
   Json j;
   try {
-    j = Json::parse(text);
+    j = parse_json(text);
   } catch (const Json::parse_error& e) {
     throw ChipDataError(fmt::format("{} is not a JSON text: {}", path.string(), e.what()));
+  } catch (const JsonDepthError& e) {
+    throw ChipDataError(fmt::format("{} is not a project: {}", path.string(), e.what()));
   }
   if (!j.is_object()) throw ChipDataError(fmt::format("{} does not hold a JSON object", path.string()));
 

@@ -7,10 +7,12 @@
 namespace ppr {
 namespace {
 
-// Parses one data file; logs and answers nullopt when it cannot be read or is not JSON.
+// Parses one data file; logs and answers nullopt when it cannot be read or is not JSON. A chip
+// description may be larger than a template.
 std::optional<Json> parse_data_file(const fs::path& path) {
+  const bool chip = path.extension() == ".json";
   try {
-    return read_json_file(path);
+    return read_json_file(path, chip ? kMaxChipFileSize : kMaxProjectFileSize);
   } catch (const std::exception& e) {
     SPDLOG_DEBUG("skipped {}: {}", shown_path(path), e.what());
     return std::nullopt;

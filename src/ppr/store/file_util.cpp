@@ -1,43 +1,117 @@
 #include "ppr/store/file_util.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <fstream>
+#include <optional>
 #include <random>
-#include <sstream>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "ppr/store/platform.h"
 
 namespace ppr {
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError(fmt::format("cannot open {}: {}", shown_path(path), std::strerror(errno)));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw FileError(fmt::format("cannot read {}", shown_path(path)));
-  return ss.str();
+namespace {
+
+const char* kind_of(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    case fs::file_type::fifo:
+      return "a pipe (FIFO)";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "a special file";
+  }
+}
+
+// A size limit as people say it: whole megabytes (of 2^20 bytes) as "64 MB", any other in bytes.
+std::string size_text(std::uintmax_t bytes) {
+  constexpr std::uintmax_t kMB = std::uintmax_t{1} << 20;
+  if (bytes >= kMB && bytes % kMB == 0) return fmt::format("{} MB", bytes / kMB);
+  return fmt::format("{} bytes", bytes);
+}
+
+}  // namespace
+
+std::string read_file(const fs::path& path, std::uintmax_t max_size) {
+  std::string data;
+  const platform::FileRead r = platform::read_regular_file(path, max_size, data);
+  const std::string shown = shown_path(path);
+  if (r.error)
+    throw FileError(fmt::format(r.type == fs::file_type::none ? "cannot open {}: {}" : "cannot read {}: {}", shown,
+                                r.error.message()));
+  if (r.type == fs::file_type::directory) throw FileError(fmt::format("cannot read {}: it is a folder", shown));
+  if (r.type != fs::file_type::regular)
+    throw FileError(fmt::format("cannot read {}: it is {}, not a regular file", shown, kind_of(r.type)));
+  if (r.too_large) throw FileError(fmt::format("cannot read {}: it is larger than {}", shown, size_text(max_size)));
+  return data;
 }
 
 namespace {
 
+// When this program started. A temporary file of a write that is older than this belongs to no write
+// that is still running here.
+const fs::file_time_type kProgramStart = fs::file_time_type::clock::now();
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// The temporary file that a write of the file `name` goes through: ".NAME.<tag>.tmp", hidden, in the
+// target's folder; the tag is a random number in lower-case hexadecimal.
+std::string temporary_name(const std::string& name, unsigned tag) { return fmt::format(".{}.{:x}.tmp", name, tag); }
+
+// Whether `file` is a name that temporary_name gives for `name`.
+bool is_temporary_of(std::string_view file, std::string_view name) {
+  const std::size_t head = name.size() + 2;  // "." NAME "."
+  if (file.size() <= head + kTemporarySuffix.size() || file[0] != '.' || file.substr(1, name.size()) != name ||
+      file[head - 1] != '.' || file.substr(file.size() - kTemporarySuffix.size()) != kTemporarySuffix)
+    return false;
+  const std::string_view tag = file.substr(head, file.size() - head - kTemporarySuffix.size());
+  return tag.size() <= 2 * sizeof(unsigned) &&
+         std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// A save killed between creating its temporary file and the rename leaves that file behind. Those of the
+// file `name` in `dir` that are older than this program go before the next write of the file; a newer
+// one may belong to a write of another program that is running now, and stays.
+void remove_stale_temporaries(const fs::path& dir, const fs::path& name) {
+  const std::string target = shown_path(name);
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (!is_temporary_of(shown_path(p.filename()), target)) continue;
+    std::error_code ec2;
+    if (!fs::is_regular_file(fs::symlink_status(p, ec2))) continue;
+    const fs::file_time_type written = fs::last_write_time(p, ec2);
+    if (ec2 || written >= kProgramStart) continue;
+    if (fs::remove(p, ec2)) SPDLOG_DEBUG("removed {}, left behind by a save that did not finish", shown_path(p));
+  }
+}
+
 // The file that a write to `path` lands in: symbolic links are followed to their final target (which
-// need not exist yet), so that the link itself is kept and its target receives the text.
-fs::path follow_links(const fs::path& path) {
+// need not exist yet), so that the link itself is kept and its target receives the text. Absent for a
+// link that stands for an open file (/dev/stdout when it leads to a file), whose text does not name it.
+std::optional<fs::path> follow_links(const fs::path& path) {
   fs::path p = path;
   for (int hops = 0; hops < 40; ++hops) {
     std::error_code ec;
     if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
+    if (platform::is_descriptor_link(p)) return std::nullopt;
     const fs::path target = fs::read_symlink(p, ec);
     if (ec) throw FileError(fmt::format("cannot write {}: {}", shown_path(path), ec.message()));
     p = target.is_absolute() ? target : p.parent_path() / target;
   }
   throw FileError(fmt::format("cannot write {}: too many levels of symbolic links", shown_path(path)));
+}
+
+// A device, a pipe or the file behind /dev/stdout takes the text as it stands; no temporary file.
+void write_in_place(const fs::path& path, std::string_view data) {
+  if (const std::error_code ec = platform::write_in_place(path, data))
+    throw FileError(fmt::format("cannot write {}: {}", shown_path(path), ec.message()));
 }
 
 }  // namespace
@@ -57,8 +131,14 @@ void write_file_atomic(const fs::path& path, std::string_view content, LineEnd l
     data.assign(content);
   }
 
+  // Renaming a file over a device or a pipe would put a plain file in its place (as root, in /dev too)
+  // and leave its reader without the text: /dev/null, a terminal or a FIFO is written in place.
+  if (platform::file_state(path).special) return write_in_place(path, data);
+  const std::optional<fs::path> followed = follow_links(path);
+  if (!followed) return write_in_place(path, data);
+
   // Every message names the path the caller was given; the temporary file is never mentioned.
-  const fs::path target = follow_links(path);
+  const fs::path& target = *followed;
   const std::string shown =
       target == path ? shown_path(path) : fmt::format("{} (link to {})", shown_path(path), shown_path(target));
   const platform::FileState old = platform::file_state(target);
@@ -69,8 +149,9 @@ void write_file_atomic(const fs::path& path, std::string_view content, LineEnd l
   }
 
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  remove_stale_temporaries(dir, target.filename());
   std::random_device rd;
-  const fs::path tmp = dir / platform::path_from_utf8(fmt::format(".{}.{:x}.tmp", shown_path(target.filename()), rd()));
+  const fs::path tmp = dir / platform::path_from_utf8(temporary_name(shown_path(target.filename()), rd()));
   if (const std::error_code ec = platform::write_new_file(tmp, data, old)) {
     std::error_code ec2;
     fs::remove(tmp, ec2);
@@ -84,6 +165,10 @@ void write_file_atomic(const fs::path& path, std::string_view content, LineEnd l
     fs::remove(tmp, ec2);
     throw FileError(fmt::format("cannot replace {}: {}", shown, ec.message()));
   }
+  // The new name is on the disk only when the folder is: until then a power cut can bring the old file back.
+  if (const std::error_code ec = platform::sync_folder(dir))
+    throw FileError(fmt::format("{} was replaced, but its folder {} could not be flushed to the disk ({})", shown,
+                                shown_path(dir), ec.message()));
 }
 
 std::vector<fs::path> list_files(const fs::path& dir, std::string_view extension) {
@@ -115,7 +200,19 @@ std::string local_date() {
 
 std::string dump_json(const Json& j) { return j.dump(4, ' ', true); }
 
-Json read_json_file(const fs::path& path) { return Json::parse(read_file(path)); }
+Json parse_json(std::string_view text) {
+  // The parser builds arrays and objects with a loop of its own and reports each one as it opens, with the
+  // number of those around it: the first one too deep ends the parse.
+  const Json::parser_callback_t refuse_deep = [](int depth, Json::parse_event_t event, Json&) {
+    if (depth >= kMaxJsonDepth &&
+        (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start))
+      throw JsonDepthError(fmt::format("arrays and objects nested deeper than {} levels", kMaxJsonDepth));
+    return true;
+  };
+  return Json::parse(text.begin(), text.end(), refuse_deep);
+}
+
+Json read_json_file(const fs::path& path, std::uintmax_t max_size) { return parse_json(read_file(path, max_size)); }
 
 fs::path executable_dir() {
   const fs::path exe = platform::executable_path();

@@ -1,6 +1,7 @@
 // File helpers: whole-file reads, atomic whole-file writes, sorted directory listings, dates, JSON layout.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -24,15 +25,35 @@ enum class LineEnd {
   LF,        // a single line feed on every platform (device-tree files)
 };
 
-// Reads a whole file as bytes. Throws FileError when it cannot be opened or read.
-std::string read_file(const fs::path& path);
+// The largest files the readers take, far above any real one: a project, a board template or config.json,
+// and a chip description. A longer file is refused before it is read, so that a wrong choice (a disk image,
+// a log) cannot fill the memory.
+inline constexpr std::uintmax_t kMaxProjectFileSize = std::uintmax_t{64} << 20;
+inline constexpr std::uintmax_t kMaxChipFileSize = std::uintmax_t{256} << 20;
+
+// The deepest nesting of arrays and objects that a file may have; no real file comes near it.
+inline constexpr int kMaxJsonDepth = 256;
+
+// JSON text nested deeper than kMaxJsonDepth; what() says so, without a file name.
+class JsonDepthError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads a whole regular file as bytes. Throws FileError, naming the file, when it cannot be opened or read,
+// when it is not a regular file (a folder, a device such as /dev/zero, a pipe, which is never waited
+// on, a socket), or when it is longer than `max_size` bytes.
+std::string read_file(const fs::path& path, std::uintmax_t max_size = kMaxChipFileSize);
 
 // Writes `content` (lines separated by '\n') to `path` as a whole: a temporary file in the same folder is
-// written, flushed and renamed over the target, so a failure leaves any old file intact. What is replaced
-// keeps its nature: a symbolic link stays a link and its (final) target receives the text, a replaced
-// file's permission bits are kept, and a file that the user may not write is refused, as it would be
-// when written in place. Throws FileError; its text names `path` and says why (a read-only file, a folder
-// that does not let a file be created, ...).
+// written, flushed and renamed over the target, and the folder is flushed after the rename, so a failure
+// leaves any old file intact and a finished write survives a power cut. What is replaced keeps its
+// nature: a symbolic link stays a link and its (final) target receives the text, a replaced file's
+// permission bits are kept, and a file that the user may not write is refused, as it would be when
+// written in place. A target that exists and is not a regular file (/dev/null, a terminal, a FIFO, a
+// socket, /dev/stdout) is written in place instead, never replaced. Temporary files of this target left
+// by a write that was killed before this program started are removed first. Throws FileError; its text
+// names `path` and says why (a read-only file, a folder that does not let a file be created, ...).
 void write_file_atomic(const fs::path& path, std::string_view content, LineEnd line_end);
 
 // Regular files of `dir` whose name ends with `extension` (e.g. ".json"), in sorted name order.
@@ -46,8 +67,15 @@ std::string local_date();
 // Throws nlohmann::json::type_error on text that is not valid UTF-8.
 std::string dump_json(const Json& j);
 
-// Parses a whole file as JSON (member order kept). Throws FileError or nlohmann::json::parse_error.
-Json read_json_file(const fs::path& path);
+// Parses JSON text, member order kept: every file the program reads is parsed here. Nesting deeper than
+// kMaxJsonDepth is refused while parsing, before the deep part exists, because copies, comparisons and
+// dumps of the parsed value recurse once per level: a file of a few hundred kilobytes could otherwise
+// nest deep enough to overflow the stack. Throws nlohmann::json::parse_error or JsonDepthError.
+Json parse_json(std::string_view text);
+
+// Reads and parses a whole file (see read_file and parse_json). Throws FileError,
+// nlohmann::json::parse_error or JsonDepthError.
+Json read_json_file(const fs::path& path, std::uintmax_t max_size = kMaxChipFileSize);
 
 // Directory of the running executable, or the current directory when unknown.
 fs::path executable_dir();

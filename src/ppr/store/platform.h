@@ -4,6 +4,7 @@
 // user's own folders). No other file tests the platform.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -38,14 +39,34 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 // Makes standard output carry bytes as they are written (no "\n" -> "\r\n" translation on Windows).
 void set_binary_stdout();
 
+// ---- raw file calls of the readers ---------------------------------------------------------------------
+// What one read of a whole file found. Only a regular file is read: a folder, a device (/dev/zero and
+// /dev/urandom never end), a pipe (which waits for a writer) or a socket is reported by its type alone.
+struct FileRead {
+  std::error_code error;                     // the system's, when the path could not be opened or read
+  fs::file_type type = fs::file_type::none;  // what the path names, links followed; none after an error
+  bool too_large = false;                    // a regular file longer than the limit: nothing was read
+};
+
+// Reads the regular file `path` into `data` when it holds at most `max_size` bytes. The path's type is
+// looked at before it is opened, and it is opened so that a pipe without a writer never waits.
+FileRead read_regular_file(const fs::path& path, std::uintmax_t max_size, std::string& data);
+
 // ---- raw file calls of the atomic write ----------------------------------------------------------------
 struct FileState {
   bool exists = false;
   bool is_directory = false;
+  bool special = false;      // neither a regular file nor a folder: a device, a pipe, a socket
   bool read_only = false;    // the user may not write the file itself
   unsigned permissions = 0;  // POSIX permission bits, kept by a replacement; unused on Windows
 };
+// The state of what `path` names, symbolic links followed as opening it would follow them.
 FileState file_state(const fs::path& path);
+
+// True for a symbolic link that the system resolves to an already open file rather than by its text, so
+// that reading the link does not name the file: /dev/stdout, /dev/fd/N and /proc/PID/fd/N on Linux
+// (their text may be "pipe:[1234]"). Always false on Windows.
+bool is_descriptor_link(const fs::path& link);
 
 // Creates `path`, which must not exist, writes `data` to it, flushes it to the disk and closes it. With
 // `keep` describing an existing file, the new file takes its permission bits. The error is the system's
@@ -54,6 +75,17 @@ std::error_code write_new_file(const fs::path& path, std::string_view data, cons
 
 // Renames `from` over `to`, replacing it in one step.
 std::error_code replace_file(const fs::path& from, const fs::path& to);
+
+// Flushes the entries of the folder `dir` to the disk, so that a rename in it survives a power cut. A
+// folder that cannot be opened for this (one that the user may write but not read) is left alone: its
+// file's bytes were flushed before the rename. Nothing on Windows, whose rename is written through.
+std::error_code sync_folder(const fs::path& dir);
+
+// Writes `data` into the existing `path` as it stands, without a temporary file, without truncating it
+// and without a flush: the way to write a device or a pipe (/dev/null, a terminal, a FIFO, which makes
+// this wait for a reader as any writer of a FIFO does). A regular file reached this way (through
+// /dev/stdout) is appended to, as the stream it stands for would be.
+std::error_code write_in_place(const fs::path& path, std::string_view data);
 
 // ---- the folders of a run ------------------------------------------------------------------------------
 // A portable copy (the zip, a build tree: a program folder the user may write) keeps settings, Log/ and

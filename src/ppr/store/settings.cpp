@@ -32,8 +32,15 @@ bool is_truthy(const Json& value) {
 
 Settings parse_settings(std::string_view text) {
   Settings s;
-  Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  Json j;
+  try {
+    j = parse_json(text);
+  } catch (const std::exception& e) {  // not JSON, or nested too deep
+    SPDLOG_DEBUG("config.json is not a usable JSON text ({}); defaults used", e.what());
+    s.unreadable = true;
+    return s;
+  }
+  if (!j.is_object()) {
     SPDLOG_DEBUG("config.json does not hold a JSON object; defaults used");
     s.unreadable = true;
     return s;
@@ -71,7 +78,7 @@ Settings load_settings(const fs::path& config_file) {
     return Settings{};
   }
   try {
-    return parse_settings(read_file(config_file));
+    return parse_settings(read_file(config_file, kMaxProjectFileSize));
   } catch (const std::exception& e) {
     SPDLOG_DEBUG("{}", e.what());
     Settings s;
@@ -107,7 +114,7 @@ void write_settings(const fs::path& config_file, const Json& map, bool keep_old)
     fs::path backup = config_file;
     backup += ".bak";
     try {
-      write_file_atomic(backup, read_file(config_file), LineEnd::LF);  // the bytes as they are
+      write_file_atomic(backup, read_file(config_file, kMaxProjectFileSize), LineEnd::LF);  // the bytes as they are
     } catch (const FileError& e) {
       throw FileError(fmt::format("{} left as it is: it could not be kept as {} first ({})", config_file.string(),
                                   backup.string(), e.what()));
