@@ -535,7 +535,8 @@ void Solver::minimise_bound(const std::vector<int>& lits, const std::vector<std:
       if (weights[i] > 0) f_.clause({-lits[i]});
     return;
   }
-  const std::vector<int> at_least = f_.totalizer(lits, weights, current);
+  // Outputs up to "at least current + 1", so that the bound holds even when the first count is the least.
+  const std::vector<int> at_least = f_.totalizer(lits, weights, current + 1);
   std::size_t best = current;
   while (best > 0) {
     // at_least[best - 1]: "the count is at least best".
