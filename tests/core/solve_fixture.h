@@ -147,8 +147,12 @@ inline void verify_plan(const Tables& t, const std::vector<Need>& needs, const P
     const NeedPlacement& np = plan.needs[i];
     needed.insert(n.ip);
     EXPECT_EQ(np.ip, n.ip);
-    if (n.mode) {
+    // A fixed mode is the plan's mode, unless no wanted signal belongs to a mode: then the plan has none.
+    if (n.mode && np.mode) {
       EXPECT_EQ(np.mode, n.mode);
+    }
+    if (!np.mode) {
+      for (const PlacedRoute& r : np.routes) EXPECT_FALSE(t.modes.mode_of(n.ip, r.route).has_value()) << r.route;
     }
     std::set<std::string> placed, present;
     for (const PlacedRoute& r : np.routes) {
