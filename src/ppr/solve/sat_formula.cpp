@@ -83,7 +83,6 @@ std::vector<int> Formula::totalizer(const std::vector<int>& lits, const std::vec
 
 bool Formula::solve(const std::vector<int>& assumptions) {
   for (int a : assumptions) impl_->solver.assume(a);
-  ++calls_;
   return impl_->solver.solve() == 10;
 }
 

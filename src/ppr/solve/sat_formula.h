@@ -41,13 +41,10 @@ class Formula {
   // Prefer this literal's value when the search decides its variable.
   void prefer(int lit);
 
-  std::size_t solve_calls() const { return calls_; }
-
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int vars_ = 0;
-  std::size_t calls_ = 0;
 };
 
 }  // namespace ppr::sat
