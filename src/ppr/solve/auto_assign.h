@@ -12,7 +12,8 @@
 //    every signal of the IP that belongs to no mode (a direct signal). A mode is a candidate when it has
 //    every wanted base name as a signal of the catalogue on a pin of the pin table that lists the signal,
 //    no two of them on one pin; without a list the mode must have at least one signal. An IP without
-//    modes has one candidate: its direct signals. A fixed mode leaves that mode as the only candidate.
+//    modes, or a list of direct signals only, has one candidate without a mode. A fixed mode leaves that
+//    mode as the only candidate.
 //  - With an IO voltage, every pin the need places must be supplied (GPIO-to-domain map) by a domain
 //    whose voltage (the project's power map) is that voltage, or whose voltage is not set yet and which
 //    supports it (the chip's "default"); the plan then sets that domain's voltage. Voltages compare as the
@@ -119,7 +120,7 @@ struct VoltageSet {
 
 struct NeedPlacement {
   std::string ip;
-  std::optional<std::string> mode;  // absent for an IP without modes
+  std::optional<std::string> mode;  // absent for the candidate without a mode
   std::size_t mode_position = 0;    // position in the IP's mode list; 0 without modes
   bool kept_mode = false;           // the IP's routes already used this mode
   std::vector<PlacedRoute> routes;  // every wanted route, in catalogue order
