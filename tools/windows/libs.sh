@@ -2,7 +2,8 @@
 # Builds the Windows (MinGW-w64, x86_64) libraries that the cross build links against, from Debian's own
 # source packages, into a cache folder keyed by the source versions:
 #   ~/.cache/muxsmith-win/gui-<key>/   zlib, libpng and wxWidgets (static), for muxsmith.exe
-#   ~/.cache/muxsmith-win/base-<key>/  googletest (static) and the header-only json/fmt/spdlog headers
+#   ~/.cache/muxsmith-win/base-<key>/  googletest and CaDiCaL (static), and the header-only json/fmt/spdlog
+#                                      headers
 # Usage: tools/windows/libs.sh base|gui     prints the prefix folder on its last line of stdout.
 # A prefix is complete only once its "complete" stamp exists, so an interrupted build starts again.
 set -euo pipefail
@@ -24,11 +25,11 @@ host_version() { dpkg-query -W -f='${Version}' "$1"; }
 
 gcc_version() { "$HOST-gcc-posix" -dumpfullversion; }
 
-# ---- toolkit-free: googletest and the header-only libraries ------------------------------------------
+# ---- toolkit-free: googletest, CaDiCaL and the header-only libraries ---------------------------------
 build_base() {
   local key prefix
   key="r$RECIPE-gcc$(gcc_version)-gtest$(host_version libgtest-dev)-json$(host_version nlohmann-json3-dev)"
-  key+="-fmt$(host_version libfmt-dev)-spdlog$(host_version libspdlog-dev)"
+  key+="-fmt$(host_version libfmt-dev)-spdlog$(host_version libspdlog-dev)-cadical$(host_version libcadical-dev)"
   key=$(echo "$key" | tr -c 'A-Za-z0-9.+\n-' '_')
   prefix="$CACHE/base-$key"
   if [ -f "$prefix/complete" ]; then echo "$prefix"; return; fi
@@ -44,6 +45,7 @@ build_base() {
     -DBUILD_SHARED_LIBS=OFF >&2
   cmake --build "$prefix.work/gtest" -j "$JOBS" >&2
   cmake --install "$prefix.work/gtest" >&2
+  build_cadical "$prefix" "$prefix.work"
   rm -rf "$prefix.work"
   touch "$prefix/complete"
   echo "$prefix"
@@ -101,6 +103,26 @@ pick_source() { # package; prints the version it fetched or found
 extract_source() { # package, version, folder to extract into
   rm -rf "$3"
   dpkg-source --no-check -x "$SRC_DIR/${1}_${2#*:}.dsc" "$3" >&2
+}
+
+# CaDiCaL from Debian's source package: its library sources without the two programs' mains, compiled as
+# Debian compiles them (NBUILD: no generated build header), with plain getc/putc (NUNLOCKED: MinGW has no
+# unlocked stdio), into a static library beside its header.
+build_cadical() { # prefix, work folder
+  local prefix=$1 work=$2 cv host
+  prepare_apt
+  cv=$(pick_source cadical)
+  host=$(host_version libcadical-dev)
+  [ "$cv" = "$host" ] || log "building CaDiCaL $cv from source while the host has libcadical-dev $host"
+  log "building CaDiCaL $cv into $prefix"
+  extract_source cadical "$cv" "$work/cadical"
+  mkdir -p "$work/cadical/obj" "$prefix/lib" "$prefix/include"
+  find "$work/cadical/src" -maxdepth 1 -name '*.cpp' ! -name cadical.cpp ! -name mobical.cpp -print0 |
+    xargs -0 -n 1 -P "$JOBS" sh -c '"$0" -std=c++11 -O3 -DNDEBUG -DNBUILD -DNUNLOCKED -c "$2" \
+      -o "$1/$(basename "$2" .cpp).o"' "$HOST-g++-posix" "$work/cadical/obj" >&2
+  rm -f "$prefix/lib/libcadical.a"
+  "$HOST-gcc-ar-posix" rcs "$prefix/lib/libcadical.a" "$work/cadical/obj/"*.o
+  cp "$work/cadical/src/cadical.hpp" "$prefix/include/"
 }
 
 build_gui() {
