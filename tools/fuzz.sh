@@ -38,7 +38,8 @@ seeds() {
 }
 max_len() {
   case "$1" in
-    settings) echo 4096 ;; chip) echo 70000 ;; project) echo 16384 ;; cli_args) echo 512 ;;
+    # Room for files nested to the readers' depth limit and just past it.
+    settings) echo 196608 ;; chip) echo 262144 ;; project) echo 196608 ;; cli_args) echo 512 ;;
   esac
 }
 dict() {
