@@ -119,9 +119,9 @@ Tables tsolve(const Routes& routes, const std::vector<std::pair<std::string, std
   return Tables(tsolve_chip(), routes_of(routes), power_of(voltages));
 }
 
-std::vector<Need> needs_of(const std::vector<std::string>& specs) {
+std::vector<Need> needs_of(const std::vector<std::string>& need_texts) {
   std::vector<Need> out;
-  for (const std::string& s : specs) out.push_back(parse_need(s));
+  for (const std::string& s : need_texts) out.push_back(parse_need(s));
   return out;
 }
 
@@ -130,7 +130,7 @@ std::vector<Need> needs_of(const std::vector<std::string>& specs) {
 
 TEST(NeedSpec, ReadsEveryPartInEitherOrder) {
   struct Case {
-    const char* spec;
+    const char* need_text;
     Need need;
   };
   const std::vector<Case> cases{
@@ -144,8 +144,8 @@ TEST(NeedSpec, ReadsEveryPartInEitherOrder) {
       {"pwm3@12V", {"pwm3", {}, std::nullopt, "12V"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
-    const Need n = parse_need(c.spec);
+    SCOPED_TRACE(c.need_text);
+    const Need n = parse_need(c.need_text);
     EXPECT_EQ(n, c.need);
     // What format_need writes reads back as the same need.
     EXPECT_EQ(parse_need(format_need(n)), n);
@@ -154,7 +154,7 @@ TEST(NeedSpec, ReadsEveryPartInEitherOrder) {
 
 TEST(NeedSpec, RefusesMalformedSpecsNamingThePart) {
   struct Case {
-    const char* spec;
+    const char* need_text;
     const char* message_part;
   };
   const std::vector<Case> cases{
@@ -179,13 +179,13 @@ TEST(NeedSpec, RefusesMalformedSpecsNamingThePart) {
       {"uart1:UART1_TX:UART1_RX", "holds ':'"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.need_text);
     try {
-      parse_need(c.spec);
+      parse_need(c.need_text);
       ADD_FAILURE() << "no error";
     } catch (const SolveInputError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.spec + "\""), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.need_text + "\""), std::string::npos) << e.what();
     }
   }
 }
@@ -639,10 +639,10 @@ TEST(Solve, DemoBoardPlansAreCollisionFreeStableAndAFixedPoint) {
       {"uart1@3.3V", "i2c2@1.8V", "spi1:SPI1_CLK,SPI1_MOSI,SPI1_MISO", "pwm2", "pwm3"},
       {"i2c1", "uart2:UART2_TX,UART2_RX", "pwm1=M1", "tsadc", "can0"},
   };
-  for (const auto& specs : needs_list) {
+  for (const auto& need_texts : needs_list) {
     for (const bool moves : {false, true}) {
-      SCOPED_TRACE(join(specs, " ") + (moves ? " (moves)" : ""));
-      const std::vector<Need> needs = needs_of(specs);
+      SCOPED_TRACE(join(need_texts, " ") + (moves ? " (moves)" : ""));
+      const std::vector<Need> needs = needs_of(need_texts);
       const SolveResult r = t.solve(needs, moves);
       ASSERT_TRUE(std::holds_alternative<Plan>(r)) << describe(r);
       const Plan& plan = std::get<Plan>(r);

@@ -79,9 +79,9 @@ struct Need {
 // "uart2", "spi0:SPI0_CLK,SPI0_MOSI=M1", "i2c1@3.3V". Blanks around the parts are ignored; names are kept
 // as written (letter case counts). A voltage is a decimal number of volts with a final "V" or "v"
 // ("1.8V", "3.3 v"). Throws SolveInputError for an empty part, a repeated part, a blank or separator
-// inside a name, or a malformed voltage; the message quotes the spec.
-Need parse_need(std::string_view spec);
-// The spec that parse_need reads back as the same need.
+// inside a name, or a malformed voltage; the message quotes the need's text.
+Need parse_need(std::string_view need_text);
+// The text that parse_need reads back as the same need.
 std::string format_need(const Need& need);
 
 // Whether a voltage text is well formed (see parse_need).

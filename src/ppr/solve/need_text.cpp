@@ -17,13 +17,13 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// A name part: not empty, no blank, no separator of the spec.
-std::string name_part(std::string_view spec, std::string_view part, const char* what) {
+// A name part: not empty, no blank, no separator of the need's text.
+std::string name_part(std::string_view need_text, std::string_view part, const char* what) {
   const std::string_view t = trim(part);
-  if (t.empty()) throw SolveInputError(fmt::format("need \"{}\": empty {}", spec, what));
+  if (t.empty()) throw SolveInputError(fmt::format("need \"{}\": empty {}", need_text, what));
   for (char c : t)
     if (is_blank(c) || c == ':' || c == ',' || c == '=' || c == '@')
-      throw SolveInputError(fmt::format("need \"{}\": {} \"{}\" holds '{}'", spec, what, t, c));
+      throw SolveInputError(fmt::format("need \"{}\": {} \"{}\" holds '{}'", need_text, what, t, c));
   return std::string(t);
 }
 
@@ -45,42 +45,42 @@ bool is_voltage_text(std::string_view text) {
   return digits(whole) && (point == std::string::npos || digits(frac));
 }
 
-Need parse_need(std::string_view spec) {
+Need parse_need(std::string_view need_text) {
   Need need;
   // The mode and the voltage are the parts after the first '=' and '@'; neither may contain the other's
   // separator, so their order does not matter.
-  const std::size_t eq = spec.find('=');
-  const std::size_t at = spec.find('@');
+  const std::size_t eq = need_text.find('=');
+  const std::size_t at = need_text.find('@');
   const std::size_t head_end = std::min(eq, at);
-  const std::string_view head = spec.substr(0, head_end);
+  const std::string_view head = need_text.substr(0, head_end);
   // A part runs from its separator to the other part's separator when that one follows, else to the end.
   const auto part_after = [&](std::size_t from, std::size_t other) {
-    const std::size_t end = other != std::string_view::npos && other > from ? other : spec.size();
-    return spec.substr(from + 1, end - from - 1);
+    const std::size_t end = other != std::string_view::npos && other > from ? other : need_text.size();
+    return need_text.substr(from + 1, end - from - 1);
   };
   if (eq != std::string_view::npos) {
-    if (spec.find('=', eq + 1) != std::string_view::npos)
-      throw SolveInputError(fmt::format("need \"{}\": more than one mode", spec));
-    need.mode = name_part(spec, part_after(eq, at), "mode");
+    if (need_text.find('=', eq + 1) != std::string_view::npos)
+      throw SolveInputError(fmt::format("need \"{}\": more than one mode", need_text));
+    need.mode = name_part(need_text, part_after(eq, at), "mode");
   }
   if (at != std::string_view::npos) {
-    if (spec.find('@', at + 1) != std::string_view::npos)
-      throw SolveInputError(fmt::format("need \"{}\": more than one voltage", spec));
+    if (need_text.find('@', at + 1) != std::string_view::npos)
+      throw SolveInputError(fmt::format("need \"{}\": more than one voltage", need_text));
     const std::string_view v = trim(part_after(at, eq));
-    if (v.empty()) throw SolveInputError(fmt::format("need \"{}\": empty voltage", spec));
+    if (v.empty()) throw SolveInputError(fmt::format("need \"{}\": empty voltage", need_text));
     if (!is_voltage_text(v))
       throw SolveInputError(
-          fmt::format("need \"{}\": malformed voltage \"{}\" (a number of volts such as 1.8V or 3.3V)", spec, v));
+          fmt::format("need \"{}\": malformed voltage \"{}\" (a number of volts such as 1.8V or 3.3V)", need_text, v));
     need.voltage = std::string(v);
   }
   const std::size_t colon = head.find(':');
-  need.ip = name_part(spec, head.substr(0, colon), "IP");
+  need.ip = name_part(need_text, head.substr(0, colon), "IP");
   if (colon != std::string_view::npos) {
     std::string_view list = head.substr(colon + 1);
-    if (trim(list).empty()) throw SolveInputError(fmt::format("need \"{}\": empty signal list", spec));
+    if (trim(list).empty()) throw SolveInputError(fmt::format("need \"{}\": empty signal list", need_text));
     while (true) {
       const std::size_t comma = list.find(',');
-      need.signals.push_back(name_part(spec, list.substr(0, comma), "signal"));
+      need.signals.push_back(name_part(need_text, list.substr(0, comma), "signal"));
       if (comma == std::string_view::npos) break;
       list.remove_prefix(comma + 1);
     }
