@@ -207,7 +207,9 @@ TEST(CliFiles, OutputThatIsAnInputIsRefused) {
       const auto before = snapshot(w.dir.path());
       const Outcome o = run_cli(with_data(w.data, args), as(user));
       if (c.input) {
-        expect_refusal(o, {out.string(), c.input(w).string(), "same file"});
+        // A Windows program joins a data folder and its file's name with its own separator.
+        const fs::path input = c.input(w);
+        expect_refusal(o, {out.string(), kOwnProgram ? input.string() : input.filename().string(), "same file"});
         EXPECT_EQ(snapshot(w.dir.path()), before) << "a file of the folder changed";
       } else {
         EXPECT_EQ(o.exit_code, 0) << o.err;
@@ -374,7 +376,9 @@ TEST(CliFiles, ProjectThatIsNoRegularFileIsRefused) {
       hand_over(w.dir.path(), user);
       RunOptions options;
       options.time_limit = 20;
-      if (!kSanitized) options.memory_limit = rlim_t{1} << 30;
+      // Neither can Wine, which reserves its whole address space at start: another build's program runs
+      // only the cases that end by themselves.
+      if (!kSanitized && kOwnProgram) options.memory_limit = rlim_t{1} << 30;
       for (const bool as_other : {false, true}) {
         SCOPED_TRACE(std::string(c.name) + (as_other ? " as the other project of a check" : " as the project") +
                      ", as " + user.name);
