@@ -11,9 +11,7 @@
 #include <fmt/format.h>
 
 #include "cli/cli.h"
-#include "ppr/model/chip_error.h"
 #include "ppr/export/compare.h"
-#include "ppr/store/data_library.h"
 #include "ppr/store/file_util.h"
 #include "ppr/layout/package_layout.h"
 #include "ppr/export/package_svg.h"
@@ -47,13 +45,30 @@ std::string shown_dirs(const std::vector<fs::path>& dirs) {
   return text;
 }
 
+// The message of a project that could not be read or opened.
+[[noreturn]] void throw_input_error(const ppr::OpenError& e, const fs::path& path, const std::vector<fs::path>& dirs) {
+  switch (e.kind()) {
+    case ppr::OpenError::ProjectUnreadable:
+      throw InputError(e.what());
+    case ppr::OpenError::UnknownChip:
+      throw InputError(fmt::format("{}: unknown chip \"{}\": no chip description for it in {}", ppr::shown_path(path),
+                                   e.chip(), shown_dirs(dirs)));
+    case ppr::OpenError::MalformedChip:
+      throw InputError(fmt::format("{}: malformed chip description: {}", ppr::shown_path(e.file()), e.what()));
+    case ppr::OpenError::MalformedRoutes:
+      throw InputError(fmt::format("invalid project file: {}: {}", ppr::shown_path(path), e.what()));
+    case ppr::OpenError::ProjectInvalid:
+      break;
+  }
+  throw InputError(fmt::format("invalid project file: {}", e.what()));
+}
+
+// A project read only, as the comparison reads the other project.
 ppr::PPR read_project(const fs::path& path) {
   try {
-    return ppr::PPR::create_from_file(path);
-  } catch (const ppr::FileError& e) {
-    throw InputError(e.what());
-  } catch (const std::exception& e) {
-    throw InputError(fmt::format("invalid project file: {}", e.what()));
+    return OpenProject::read_project(path);
+  } catch (const ppr::OpenError& e) {
+    throw_input_error(e, path, {});
   }
 }
 
@@ -64,29 +79,10 @@ std::vector<std::unique_ptr<OpenProject>>* const g_opened = new std::vector<std:
 // The project opened as the desktop program opens it (the same open-project object, the same checks of
 // the chip description and the route rows), its chip's description found in the data folders.
 const OpenProject& open_project(const fs::path& path, const std::vector<fs::path>& data_dirs, unsigned tables) {
-  const ppr::ChipLookup chips = [&data_dirs](const std::string& chip) -> std::optional<ppr::ChipRef> {
-    std::optional<ppr::ChipFile> found = ppr::find_chip_description(data_dirs, chip);
-    if (!found) return std::nullopt;
-    return ppr::ChipRef{std::make_shared<const ppr::Json>(std::move(found->description)), std::move(found->path)};
-  };
   try {
-    return *g_opened->emplace_back(OpenProject::open_file(path, chips, tables));
+    return *g_opened->emplace_back(OpenProject::open_file(path, ppr::chips_in_folders(data_dirs), tables));
   } catch (const ppr::OpenError& e) {
-    switch (e.kind()) {
-      case ppr::OpenError::ProjectUnreadable:
-        throw InputError(e.what());
-      case ppr::OpenError::UnknownChip:
-        throw InputError(fmt::format("{}: unknown chip \"{}\": no chip description for it in {}", ppr::shown_path(path),
-                                     e.chip(), shown_dirs(data_dirs)));
-      case ppr::OpenError::MalformedChip:
-        throw InputError(fmt::format("{}: malformed chip description: {}", ppr::shown_path(e.file()), e.what()));
-      case ppr::OpenError::MalformedRoutes:
-        throw InputError(fmt::format("invalid project file: {}: {}", ppr::shown_path(path), e.what()));
-      case ppr::OpenError::ProjectInvalid:
-      case ppr::OpenError::TemplateMissing:
-        break;
-    }
-    throw InputError(fmt::format("invalid project file: {}", e.what()));
+    throw_input_error(e, path, data_dirs);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <wx/wupdlock.h>
 
 #include "form/ui_util.h"
+#include "ppr/model/open_project.h"
 #include "ppr/store/file_util.h"
 
 namespace {
@@ -114,7 +115,7 @@ void CompareDlgEx::OnCompareClick(wxCommandEvent&) {
   // A failed load leaves nothing compared, so Save and Diff cannot act on an earlier comparison's lists.
   _dest.reset();
   try {
-    _dest.emplace(ppr::PPR::create_from_file(*_dest_ppr));
+    _dest.emplace(ppr::OpenProject::read_project(*_dest_ppr));
     _dest_compared = *_dest_ppr;
   } catch (const std::exception& e) {
     SPDLOG_DEBUG("cannot compare with {}: {}", *_dest_ppr, e.what());

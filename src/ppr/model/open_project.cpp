@@ -4,6 +4,7 @@
 
 #include "ppr/model/chip_description.h"
 #include "ppr/model/chip_error.h"
+#include "ppr/store/data_library.h"
 #include "ppr/store/file_util.h"
 
 namespace ppr {
@@ -14,16 +15,6 @@ namespace {
 constexpr int kFirstPowerColumn = 2;
 constexpr int kPowerEntrySize = 3;
 
-PPR read_project_file(const fs::path& path) {
-  try {
-    return PPR::create_from_file(path);
-  } catch (const FileError& e) {
-    throw OpenError(OpenError::ProjectUnreadable, e.what());
-  } catch (const std::exception& e) {
-    throw OpenError(OpenError::ProjectInvalid, e.what());
-  }
-}
-
 std::optional<ChipRef> find_chip(const ChipLookup& chips, const std::string& chip) {
   std::optional<ChipRef> ref = chips ? chips(chip) : std::nullopt;
   if (!ref || !ref->description)
@@ -33,8 +24,26 @@ std::optional<ChipRef> find_chip(const ChipLookup& chips, const std::string& chi
 
 }  // namespace
 
+ChipLookup chips_in_folders(std::vector<fs::path> data_dirs) {
+  return [dirs = std::move(data_dirs)](const std::string& chip) -> std::optional<ChipRef> {
+    std::optional<ChipFile> found = find_chip_description(dirs, chip);
+    if (!found) return std::nullopt;
+    return ChipRef{std::make_shared<const Json>(std::move(found->description)), std::move(found->path)};
+  };
+}
+
+PPR OpenProject::read_project(const fs::path& path) {
+  try {
+    return PPR::create_from_file(path);
+  } catch (const FileError& e) {
+    throw OpenError(OpenError::ProjectUnreadable, e.what());
+  } catch (const std::exception& e) {
+    throw OpenError(OpenError::ProjectInvalid, e.what());
+  }
+}
+
 std::unique_ptr<OpenProject> OpenProject::open_file(const fs::path& path, const ChipLookup& chips, unsigned tables) {
-  PPR project = read_project_file(path);
+  PPR project = read_project(path);
   std::optional<ChipRef> chip = find_chip(chips, project.Chip());
   std::unique_ptr<OpenProject> p = open(std::move(project), std::move(*chip), tables);
   p->note_disk_state();
@@ -47,7 +56,7 @@ std::unique_ptr<OpenProject> OpenProject::create(const std::string& chip, const 
   std::optional<ChipRef> ref = find_chip(chips, chip);
   std::optional<PPR> project;
   if (board_template) {
-    project.emplace(read_project_file(*board_template));
+    project.emplace(read_project(*board_template));
     // The template is where the routes come from, not where the new project is kept.
     project->SavePath(fs::path());
     project->Name(name);

@@ -37,6 +37,9 @@ struct ChipRef {
 };
 // The description of a chip by the chip's name; absent when the library has none.
 using ChipLookup = std::function<std::optional<ChipRef>(const std::string& chip)>;
+// The chips of the data folders, each description read only when a project asks for it (the way the
+// data library would find it), for a program that opens one project and ends.
+ChipLookup chips_in_folders(std::vector<fs::path> data_dirs);
 
 // Why a project could not be opened or created; what() says what and where.
 class OpenError : public std::runtime_error {
@@ -47,7 +50,6 @@ class OpenError : public std::runtime_error {
     UnknownChip,        // no description of the project's chip (chip() names it)
     MalformedChip,      // the chip description lacks what the tables need (file() names it)
     MalformedRoutes,    // a route row of the project does not fit its chip
-    TemplateMissing,    // the board template to start from is not in the library
   };
   OpenError(Kind kind, const std::string& message, std::string chip = {}, fs::path file = {})
       : std::runtime_error(message), kind_(kind), chip_(std::move(chip)), file_(std::move(file)) {}
@@ -76,6 +78,9 @@ class OpenProject {
                                              const std::optional<fs::path>& board_template, const ChipLookup& chips);
   // A project already read, on a given chip description. Throws OpenError.
   static std::unique_ptr<OpenProject> open(PPR project, ChipRef chip, unsigned tables = ALL);
+  // A project file read but not opened on its chip (the other side of a comparison). Throws OpenError:
+  // ProjectUnreadable or ProjectInvalid.
+  static PPR read_project(const fs::path& path);
 
   OpenProject(const OpenProject&) = delete;
   OpenProject& operator=(const OpenProject&) = delete;
