@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ppr/check/rules.h"
+#include "ppr/export/dts_tail.h"
 
 namespace cli {
 
@@ -53,6 +54,9 @@ struct Options {
   std::optional<fs::path> data_dir;  // --data; the folders the program reads when absent
   std::vector<fs::path> projects;    // one project, two for the checks
   std::optional<fs::path> output;    // -o; standard output when absent
+  // export-pin and export-power: false writes only the generated text over -o, dropping the lines that the
+  // engineer added after the generated part of the file there
+  bool keep_tail = true;
   // pins only
   bool routed = false;
   bool collision = false;
@@ -87,7 +91,8 @@ struct Result {
   std::string text;
   ExitCode code = EXIT_OK;
   bool write = true;
-  bool comparison = false;  // a comparison result file: written with the platform's line end
+  bool comparison = false;               // a comparison result file: written with the platform's line end
+  std::optional<ppr::DtsKind> dts = {};  // an exported device-tree file: -o keeps the tail of the file there
 };
 
 // Runs a parsed subcommand (not Help or Version) and writes its text to -o or standard output.

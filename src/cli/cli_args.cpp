@@ -86,8 +86,8 @@ bool is_option(const std::string& arg, std::string_view name) {
 
 std::string usage_text() {
   return "Usage:\n"
-         "  muxsmith-cli [--data DIR] export-pin   PROJECT.ppr [-o OUT]\n"
-         "  muxsmith-cli [--data DIR] export-power PROJECT.ppr [-o OUT]\n"
+         "  muxsmith-cli [--data DIR] export-pin   PROJECT.ppr [-o OUT [--no-keep]]\n"
+         "  muxsmith-cli [--data DIR] export-power PROJECT.ppr [-o OUT [--no-keep]]\n"
          "  muxsmith-cli [--data DIR] check-iomux  CURRENT.ppr OTHER.ppr [-o OUT.diff]\n"
          "  muxsmith-cli [--data DIR] check-power  CURRENT.ppr OTHER.ppr [-o OUT.diff]\n"
          "  muxsmith-cli [--data DIR] collisions   PROJECT.ppr\n"
@@ -119,7 +119,10 @@ std::string usage_text() {
          "                installed, the user's own data folder, then the shipped one)\n"
          "  -o OUT        write the text to OUT (replaced atomically) instead of standard output; a device or\n"
          "                a pipe (/dev/null, /dev/stdout, a FIFO) is written in place; OUT may not be one of\n"
-         "                the command's inputs (its projects, the files of the data folder)\n"
+         "                the command's inputs (its projects, the files of the data folder); export-pin and\n"
+         "                export-power keep the lines added after the generated part of an earlier export\n"
+         "                in OUT, and say so on standard error\n"
+         "  --no-keep     export-pin, export-power: write only the generated text over OUT\n"
          "\n"
          "Exit status: 0 success; 1 the check found a difference or a collision, validate found an error (or\n"
          "a warning with --werror), or export-pin found no route to export (nothing is written); 2 bad usage\n"
@@ -180,6 +183,9 @@ Options parse_args(const std::vector<std::string>& args) {
         o.format = it->second;
       } else if (info && info->command == Command::Validate && arg == "--werror") {
         o.werror = true;
+      } else if (info && (info->command == Command::ExportPin || info->command == Command::ExportPower) &&
+                 arg == "--no-keep") {
+        o.keep_tail = false;
       } else if (info && info->command == Command::Package && arg == "--by-domain") {
         o.by_domain = true;
       } else {

@@ -98,12 +98,16 @@ Result export_pin(const Options& o) {
   if (p.routes()->data().empty()) return {{}, EXIT_FOUND, false};
   std::string text = p.routes()->get_dts_string(p.chip_name());
   if (text.empty()) return {{}, EXIT_FOUND, false};
-  return {std::move(text), EXIT_OK, true};
+  Result r{std::move(text), EXIT_OK, true};
+  r.dts = ppr::DtsKind::Pinctrl;
+  return r;
 }
 
 Result export_power(const Options& o) {
   const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), NO_TABLES);
-  return {ppr::io_domain_dts(p.power_rows()), EXIT_OK, true};
+  Result r{ppr::io_domain_dts(p.power_rows()), EXIT_OK, true};
+  r.dts = ppr::DtsKind::IoDomain;
+  return r;
 }
 
 Result collisions(const Options& o) {
@@ -227,10 +231,22 @@ ExitCode run_command(const Options& o) {
   if (!r.write) return r.code;
   if (o.output) {
     try {
+      std::size_t kept = 0;
+      if (r.dts && o.keep_tail) {
+        ppr::KeptTail out = ppr::export_over(*r.dts, *o.output, std::move(r.text));
+        r.text = std::move(out.text);
+        kept = out.lines;
+      }
       if (r.comparison)
         ppr::write_compare_result(*o.output, r.text);
       else
         ppr::write_file_atomic(*o.output, r.text, ppr::LineEnd::LF);
+      // The engineer's lines survive the export; a note says so, as the window's message does.
+      if (kept > 0)
+        std::fputs(fmt::format("muxsmith-cli: kept {} line{} of your own after the generated part of {}\n", kept,
+                               kept == 1 ? "" : "s", ppr::shown_path(*o.output))
+                       .c_str(),
+                   stderr);
     } catch (const ppr::FileError& e) {
       throw InputError(e.what());
     }

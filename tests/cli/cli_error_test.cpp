@@ -26,7 +26,7 @@ TEST(CliUsage, HelpAndVersion) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"pins", "--help"}}) {
     const Outcome o = run_cli(args);
     EXPECT_EQ(o.exit_code, 0);
-    EXPECT_NE(o.out.find("export-pin   PROJECT.ppr [-o OUT]"), std::string::npos);
+    EXPECT_NE(o.out.find("export-pin   PROJECT.ppr [-o OUT [--no-keep]]"), std::string::npos);
     EXPECT_NE(o.out.find("check-power  CURRENT.ppr OTHER.ppr [-o OUT.diff]"), std::string::npos);
     EXPECT_EQ(o.err, "");
   }

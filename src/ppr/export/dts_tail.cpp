@@ -1,6 +1,10 @@
 #include "ppr/export/dts_tail.h"
 
 #include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "ppr/store/file_util.h"
 
 namespace ppr {
 
@@ -61,6 +65,18 @@ KeptTail kept_tail(DtsKind kind, std::string_view old_text, std::string_view gen
   kept.text = std::string(old_text.substr(end));
   kept.lines = count_lines(kept.text);
   return kept;
+}
+
+KeptTail export_over(DtsKind kind, const std::filesystem::path& path, std::string generated) {
+  std::error_code ec;
+  KeptTail out;
+  if (std::filesystem::is_regular_file(path, ec)) {
+    KeptTail tail = kept_tail(kind, read_file(path), generated);
+    out.lines = tail.lines;
+    generated += tail.text;
+  }
+  out.text = std::move(generated);
+  return out;
 }
 
 }  // namespace ppr

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,10 @@ struct KeptTail {
 
 // The tail of `old_text` to keep when `generated` (the new export of the same kind) replaces it.
 KeptTail kept_tail(DtsKind kind, std::string_view old_text, std::string_view generated);
+
+// What an export of `generated` writes over the file at `path`: `text` is the generated text followed by
+// the tail kept from the file there, `lines` counts the tail's lines. Only a regular file is read; a
+// missing file, a device or a pipe keeps nothing. Throws FileError when the file exists but cannot be read.
+KeptTail export_over(DtsKind kind, const std::filesystem::path& path, std::string generated);
 
 }  // namespace ppr
