@@ -283,10 +283,9 @@ void commands_and_undo(OpenTables& t) {
   for (const auto& entry : history.undo_list()) (void)ppr::log_row(entry.record);
 
   const std::size_t recorded = history.undo_list().size();
-  while (const std::optional<ppr::Command> inverse = history.undo()) {
-    const ppr::CommandResult r = t.project->apply(*inverse);
-    if (r.record) violation("a command from undo was recorded");
-  }
+  for (std::vector<ppr::Command> inverse = history.undo(); !inverse.empty(); inverse = history.undo())
+    for (const ppr::Command& c : inverse)
+      if (t.project->apply(c).record) violation("a command from undo was recorded");
   if (history.redo_list().size() != recorded) violation("Undo All did not move every record to the redo list");
   const Snapshot after = snapshot(t);
   if (!(after == before))

@@ -24,6 +24,7 @@
 #include "form/ui_util.h"
 #include "ppr/model/json_types.h"
 #include "ppr/model/open_project.h"
+#include "ppr/solve/auto_assign.h"
 #include "ppr/store/data_library.h"
 #include "ppr/store/recent_mgr.h"
 
@@ -58,6 +59,7 @@ class MainFrame : public wxFrame {
   static constexpr int MENU_FUN_EXPORT_POWER_ID = 32;
   static constexpr int MENU_FUN_CHECK_PIN_ID = 33;
   static constexpr int MENU_FUN_CHECK_POWER_ID = 34;
+  static constexpr int MENU_FUN_AUTO_ASSIGN_ID = 35;
   static constexpr int MENU_VIEW_PIN_ID = 41;
   static constexpr int MENU_VIEW_PERI_ID = 42;
   static constexpr int MENU_VIEW_PWD_ID = 43;
@@ -207,6 +209,9 @@ class MainFrame : public wxFrame {
   void OnExportPower(wxCommandEvent& event);
   void OnCheckPin(wxCommandEvent& event);
   void OnCheckPower(wxCommandEvent& event);
+  // The auto-assign dialog; its plan, when applied, is posted as one change-log entry.
+  void OnAutoAssign(wxCommandEvent& event);
+  void ApplyPlan(const ppr::Plan& plan, const std::vector<ppr::Need>& needs);
   void OnUserCmd(UserEvent& event);
   // The project-close step of Quit and of closing the window; true when no project is open any more.
   // False when the user cancelled or the save could not be written: the window stays with the work.
@@ -321,6 +326,9 @@ class MainFrame : public wxFrame {
   ppr::OrderedTable<std::vector<std::string>> _all_board_dict;         // chip name -> board template names
   ppr::RecentMgr _recent_mgr{MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX - MENU_PRJ_RECENT_ID_BASE};
   std::unique_ptr<ppr::OpenProject> _project;  // null while no project is open
+  // What the auto-assign dialog stated last for the open project; a project opened or created starts empty.
+  std::vector<ppr::Need> _auto_needs;
+  bool _auto_moves = false;
   // The other program's version of the file that the user chose not to reload; not offered again.
   std::optional<ppr::FileIdentity> _reload_declined;
   bool _offering_reload = false;

@@ -31,8 +31,6 @@ void MainFrame::OnUserCmd(UserEvent& event) {
   if (!result.handled) return;
   SPDLOG_DEBUG("cmd {} source {}", static_cast<int>(event.cmd), event.source);
 
-  // A change made in a view already shows there; one posted by undo or redo must be written back.
-  const bool from_undo = event.source == SRC_UNDO || event.source == SRC_REDO;
   // The Problems view's jumps bring the view they jump into to the front.
   const bool reveal = event.source == SRC_PROBLEM;
   const auto text = [&event](std::size_t i) { return ppr::param_str(event.param, i); };
@@ -69,15 +67,23 @@ void MainFrame::OnUserCmd(UserEvent& event) {
       package_view->DelRoute(text(0), text(1));
       break;
     case CMD_CHANGE_ROUTE_PROP:
-      if (from_undo) route_view->ChangeRoute(number(2), text(1));
+      // A change made in the grid already shows there; any other (undo, redo, a plan) is written into it.
+      if (event.source != SRC_ROUTE) route_view->ChangeRoute(number(2), text(1));
       break;
     case CMD_CHANGE_POWER:
-      // A change made in the grid already shows there; one posted by undo or redo is written into it.
-      if (from_undo) power_view->ChangePower(text(0), number(1), text(2));
+      if (event.source != SRC_POWER) power_view->ChangePower(text(0), number(1), text(2));
+      break;
+    case CMD_GROUP_BEGIN:
+      return;
+    case CMD_GROUP_END:
+      // The group's edits are in the views: the checks run once for all of them, and the group gets its
+      // one log row (none when nothing in it was recorded).
       break;
     default:
       return;
   }
+  // Inside a group the checks wait for its end, and its edits share the group's row.
+  if (_project->history().in_group()) return;
   RefreshProblems();
   if (!result.record) return;
   const ppr::LogRow row = ppr::log_row(*result.record);
@@ -95,20 +101,20 @@ void MainFrame::ShowChangeLogState() {
 
 void MainFrame::UndoOneRecord() {
   if (!_project) return;
-  const std::optional<ppr::Command> inverse = _project->history().undo();
-  if (!inverse) return;
-  // The inverse command is applied later through the queue; the record and its row go at once, so a
+  const std::vector<ppr::Command> inverse = _project->history().undo();
+  if (inverse.empty()) return;
+  // The inverse commands are applied later through the queue; the record and its row go at once, so a
   // loop of undos walks from the newest record to older ones.
-  PostUserCmd(this, inverse->cmd, inverse->source, inverse->param);
+  for (const ppr::Command& c : inverse) PostUserCmd(this, c.cmd, c.source, c.param);
   if (LogPanelEx* log_view = GetLogView()) log_view->DelFirstRecord();
   ShowChangeLogState();
 }
 
 void MainFrame::RedoOneRecord() {
   if (!_project) return;
-  const std::optional<ppr::Command> original = _project->history().redo();
-  if (!original) return;
-  PostUserCmd(this, original->cmd, original->source, original->param);
+  const std::vector<ppr::Command> original = _project->history().redo();
+  if (original.empty()) return;
+  for (const ppr::Command& c : original) PostUserCmd(this, c.cmd, c.source, c.param);
   const ppr::LogRow row = ppr::log_row(_project->history().undo_list().front().record);
   if (LogPanelEx* log_view = GetLogView()) log_view->AddLogRecord(row.op, row.pin, row.route, row.content);
   ShowChangeLogState();

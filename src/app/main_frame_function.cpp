@@ -7,11 +7,13 @@
 
 #include "app/main_frame.h"
 #include "form/ui_util.h"
+#include "panel/auto_assign_dlg.h"
 #include "panel/compare_dlg_ex.h"
 #include "panel/power_panel_ex.h"
 #include "panel/problem_panel_ex.h"
 #include "panel/route_panel_ex.h"
 #include "ppr/export/dts_tail.h"
+#include "ppr/model/text_util.h"
 #include "ppr/store/file_util.h"
 
 namespace {
@@ -34,18 +36,6 @@ wxString AskDtsPath(wxWindow* parent, const wxString& title, const std::string& 
       return wxString();
   }
   return completed;
-}
-
-// The generated text with the engineer's lines that the file at `path` holds after its generated part;
-// `kept` counts those lines.
-std::string WithKeptTail(ppr::DtsKind kind, const std::filesystem::path& path, const std::string& generated,
-                         std::size_t& kept) {
-  kept = 0;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return generated;
-  const ppr::KeptTail tail = ppr::kept_tail(kind, ppr::read_file(path), generated);
-  kept = tail.lines;
-  return generated + tail.text;
 }
 
 }  // namespace
@@ -107,10 +97,12 @@ void MainFrame::OnExportPin(wxCommandEvent&) {
   if (path.empty()) return;
   std::size_t kept = 0;
   try {
-    const std::string text = _project->routes()->get_dts_string(chip);
+    std::string text = _project->routes()->get_dts_string(chip);
     if (text.empty()) throw ppr::FileError("no pinctrl group to write");
     const std::filesystem::path file = std::filesystem::u8path(ui::S8(path));
-    ppr::write_file_atomic(file, WithKeptTail(ppr::DtsKind::Pinctrl, file, text, kept), ppr::LineEnd::LF);
+    ppr::KeptTail out = ppr::export_over(ppr::DtsKind::Pinctrl, file, std::move(text));
+    kept = out.lines;
+    ppr::write_file_atomic(file, out.text, ppr::LineEnd::LF);
   } catch (const std::exception& e) {
     // A failed write never reports success; the user sees why and any earlier file is left as it was.
     SPDLOG_DEBUG("{}", e.what());
@@ -136,9 +128,9 @@ void MainFrame::OnExportPower(wxCommandEvent&) {
   std::size_t kept = 0;
   try {
     const std::filesystem::path file = std::filesystem::u8path(ui::S8(path));
-    ppr::write_file_atomic(file,
-                           WithKeptTail(ppr::DtsKind::IoDomain, file, ppr::io_domain_dts(_project->power_rows()), kept),
-                           ppr::LineEnd::LF);
+    ppr::KeptTail out = ppr::export_over(ppr::DtsKind::IoDomain, file, ppr::io_domain_dts(_project->power_rows()));
+    kept = out.lines;
+    ppr::write_file_atomic(file, out.text, ppr::LineEnd::LF);
   } catch (const std::exception& e) {
     // A failed write never reports success; the user sees why and any earlier file is left as it was.
     SPDLOG_DEBUG("{}", e.what());
@@ -161,4 +153,25 @@ void MainFrame::OnCheckPower(wxCommandEvent&) {
   if (!IsProjectOpen()) return;
   CompareDlgEx dlg(this, _language, ppr::COMPARE_POWER, _project->project());
   dlg.ShowModal();
+}
+
+void MainFrame::OnAutoAssign(wxCommandEvent&) {
+  if (!IsProjectOpen()) return;
+  AutoAssignDlg dlg(this, _language, *_project, _auto_needs, _auto_moves);
+  const int rc = dlg.ShowModal();
+  _auto_needs = dlg.Needs();
+  _auto_moves = dlg.AllowMoves();
+  if (rc == wxID_APPLY && dlg.PlanToApply()) ApplyPlan(*dlg.PlanToApply(), _auto_needs);
+}
+
+void MainFrame::ApplyPlan(const ppr::Plan& plan, const std::vector<ppr::Need>& needs) {
+  if (plan.commands.empty()) return;
+  std::vector<std::string> ips;
+  for (const ppr::Need& n : needs) ips.push_back(n.ip);
+  const std::string text = ui::S8(ui::Pick({"Auto-assign", "自动分配"}, _language)) + ": " + ppr::join(ips, ", ");
+  // Ordinary edits between the group marks: one log row, one undo. Their source tells every view,
+  // the route and power views included, to show the change.
+  PostUserCmd(this, CMD_GROUP_BEGIN, SRC_PLAN, {text});
+  for (const ppr::Command& c : plan.commands) PostUserCmd(this, c.cmd, SRC_PLAN, c.param);
+  PostUserCmd(this, CMD_GROUP_END, SRC_PLAN, {});
 }

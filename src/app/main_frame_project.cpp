@@ -127,6 +127,8 @@ bool MainFrame::OpenProjectFile(const fs::path& path, bool skip_recent) {
 
 void MainFrame::ProjectOpenUI(std::unique_ptr<ppr::OpenProject> project, bool skip_recent) {
   _project = std::move(project);
+  _auto_needs.clear();
+  _auto_moves = false;
   ppr::OpenProject& p = *_project;
   const ppr::Json& chip = p.chip();
 

@@ -102,6 +102,7 @@ const std::vector<MainFrame::Action>& MainFrame::ActionTable() {
       {MENU_FUN_EXPORT_POWER_ID, kFunction, kItem,                {"Export Power", "导出Power"},          nullptr,        {},    nullptr,              false, &M::OnExportPower,         &M::IsProjectOpen},
       {MENU_FUN_CHECK_PIN_ID,    kFunction, kItem,                {"Check IOMux", "检查IOmux"},           nullptr,        {},    nullptr,              false, &M::OnCheckPin,            &M::IsProjectOpen},
       {MENU_FUN_CHECK_POWER_ID,  kFunction, kItem,                {"Check Power", "检查Power"},           nullptr,        {},    nullptr,              false, &M::OnCheckPower,          &M::IsProjectOpen},
+      {MENU_FUN_AUTO_ASSIGN_ID,  kFunction, kItem,                {"Auto-assign...", "自动分配..."},      nullptr,        {},    nullptr,              true,  &M::OnAutoAssign,          &M::IsProjectOpen},
       {MENU_VIEW_PIN_ID,         kView,     kCheck,               {"Pin", "引脚"},                        nullptr,        {},    nullptr,              false, nullptr,                   nullptr},
       {MENU_VIEW_ROUTE_ID,       kView,     kCheck,               {"Function", "功能"},                   nullptr,        {},    nullptr,              false, nullptr,                   nullptr},
       {MENU_VIEW_PROBLEM_ID,     kView,     kCheck,               {"Problems", "问题"},                   nullptr,        {},    nullptr,              false, nullptr,                   nullptr},

@@ -13,7 +13,7 @@ const ui::Tr STR_COLLABEL_LIST[] = {
 const int COL_WIDTHS[] = {80, 50, 150, 300};
 
 const ui::Tr STR_OP_TEXTS[] = {
-    {"Add", "增加"}, {"Del", "删除"}, {"Change", "修改"}, {"Property", "属性"}, {"Power", "电源域"},
+    {"Add", "增加"}, {"Del", "删除"}, {"Change", "修改"}, {"Property", "属性"}, {"Power", "电源域"}, {"Group", "组合"},
 };
 
 }  // namespace

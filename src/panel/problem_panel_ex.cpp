@@ -152,7 +152,10 @@ void ProblemPanelEx::ApplyFix(long row, std::size_t fix) {
 }
 
 void ProblemPanelEx::PostFix(const ppr::QuickFix& fix) {
+  // One change-log entry for the whole fix, named by its menu text: one undo takes it back.
+  PostUserCmd(this, CMD_GROUP_BEGIN, SRC_PROBLEM, {fix.label[ui::IsChinese(_language) ? 1 : 0]});
   for (const ppr::Command& c : fix.commands) PostUserCmd(this, c.cmd, c.source, c.param);
+  PostUserCmd(this, CMD_GROUP_END, SRC_PROBLEM, {});
 }
 
 void ProblemPanelEx::OnActivated(wxListEvent& e) { JumpToSubject(e.GetIndex()); }

@@ -23,17 +23,19 @@ struct Project {
 
   void run(const Command& c) {
     CommandResult r = apply_command_tables(&pins, &table, c);
+    if (c.cmd == CMD_GROUP_BEGIN) history.begin_group(param_str(c.param, 0));
+    if (c.cmd == CMD_GROUP_END) history.end_group();
     if (r.record) history.record(*r.record);
   }
   void undo() {
-    std::optional<Command> c = history.undo();
-    ASSERT_TRUE(c);
-    run(*c);
+    const std::vector<Command> commands = history.undo();
+    ASSERT_FALSE(commands.empty());
+    for (const Command& c : commands) run(c);
   }
   void redo() {
-    std::optional<Command> c = history.redo();
-    ASSERT_TRUE(c);
-    run(*c);
+    const std::vector<Command> commands = history.redo();
+    ASSERT_FALSE(commands.empty());
+    for (const Command& c : commands) run(c);
   }
   // The route table and the pin table's routes of the fixture's pins, as one comparable value. Sorted:
   // undoing a deletion brings the route back at the end of the table, as any addition.
@@ -90,6 +92,68 @@ TEST(ChangeHistory, RedoReplaysEveryKindOfEditAfterUndo) {
   EXPECT_EQ(p.history.undo_list().front().record.op, OP_DEL);
 }
 
+// A group (auto-assign's plan, a quick fix) is one entry: one undo takes all of its edits back, newest
+// first, so edits that depend on each other inside it (a route added, changed, then removed) unwind
+// correctly; one redo replays them in order.
+TEST(ChangeHistory, AGroupIsOneEntryForUndoAndRedo) {
+  Project p;
+  p.run(add("B3", "GPIO0_B3"));
+  const std::vector<std::string> before = p.state();
+  const std::vector<Command> group{Command{CMD_GROUP_BEGIN, SRC_NONE, CmdParams{std::string("Auto-assign")}},
+                                   add("A10", "UART1_TX"),
+                                   change("UART1_TX", CH_PULL, "pull-up", ""),
+                                   del("A10", "UART1_TX"),
+                                   del("B3", "GPIO0_B3"),
+                                   add("A10", "UART1_RX"),
+                                   power("VCCIO1", "1.8V", ""),
+                                   Command{CMD_GROUP_END, SRC_NONE, {}}};
+  for (const Command& c : group) p.run(c);
+  const std::vector<std::string> after = p.state();
+  ASSERT_NE(after, before);
+  ASSERT_EQ(p.history.undo_list().size(), 2u);
+  const UndoRecord& entry = p.history.undo_list().front().record;
+  EXPECT_EQ(entry.op, OP_GROUP);
+  EXPECT_EQ(entry.parts.size(), 6u);
+  EXPECT_EQ(log_row(entry).content, "Auto-assign");
+  EXPECT_EQ(log_row(entry).op, OP_GROUP);
+
+  p.undo();
+  EXPECT_EQ(p.state(), before);
+  EXPECT_EQ(p.history.undo_list().size(), 1u);
+  p.redo();
+  EXPECT_EQ(p.state(), after);
+  p.undo();
+  p.undo();
+  EXPECT_FALSE(p.history.can_undo());
+  p.redo();
+  EXPECT_EQ(p.state(), before);
+  p.redo();
+  EXPECT_EQ(p.state(), after);
+}
+
+// A group in which nothing was recorded (every command refused, or none posted) leaves no entry and does
+// not empty the redo list; an undo while a group is open closes it first.
+TEST(ChangeHistory, AnEmptyGroupLeavesNoEntryAndUndoClosesAnOpenGroup) {
+  Project p;
+  p.run(add("A10", "UART1_TX"));
+  p.undo();
+  ASSERT_TRUE(p.history.can_redo());
+  p.history.begin_group("nothing");
+  EXPECT_TRUE(p.history.in_group());
+  EXPECT_FALSE(p.history.end_group());
+  EXPECT_TRUE(p.history.can_redo());
+  EXPECT_FALSE(p.history.can_undo());
+
+  p.run(add("B3", "GPIO0_B3"));
+  const std::vector<std::string> before = p.state();
+  p.run(Command{CMD_GROUP_BEGIN, SRC_NONE, CmdParams{std::string("fix")}});
+  p.run(add("A10", "UART1_TX"));
+  p.undo();  // the group is closed and taken back whole
+  EXPECT_FALSE(p.history.in_group());
+  EXPECT_EQ(p.state(), before);
+  EXPECT_EQ(p.history.undo_list().size(), 1u);
+}
+
 TEST(ChangeHistory, RedoOfAPowerChangeCarriesTheNewValue) {
   const UndoRecord r{OP_CHANGE_POWER, CmdParams{std::string("VCCIO1"), 4, std::string("1.8V"), std::string("3.3V")}};
   // The record holds the old value first; redo carries the new one where the view puts it.
@@ -135,7 +199,7 @@ TEST(ChangeHistory, ANewEditEmptiesTheRedoList) {
   EXPECT_TRUE(p.history.can_redo());
   p.run(change("UART1_TX", CH_PULL, "pull-up", ""));
   EXPECT_FALSE(p.history.can_redo());
-  EXPECT_FALSE(p.history.redo());
+  EXPECT_TRUE(p.history.redo().empty());
 }
 
 TEST(ChangeHistory, ModifiedFollowsTheSavePointUnderUndoAndRedo) {

@@ -121,11 +121,15 @@ TEST(OpenProject, UndoBackToTheSavePointIsUnmodifiedAndRedoIsModifiedAgain) {
   EXPECT_EQ(ppr::PPR::create_from_file(dir / "p.ppr").IORoute().find("UART2_TX_M0"), nullptr);
 
   // Undo past the save point: modified; redo back to it: unmodified, the route gone again.
-  p->apply(*p->history().undo());
+  const std::vector<ppr::Command> undo = p->history().undo();
+  ASSERT_EQ(undo.size(), 1u);
+  p->apply(undo[0]);
   EXPECT_TRUE(p->modified());
   EXPECT_TRUE(p->routes()->data().contains("UART2_TX_M0"));
   EXPECT_TRUE(p->pins()->get_route(pin).size() >= 1);
-  const ppr::CommandResult redone = p->apply(*p->history().redo());
+  const std::vector<ppr::Command> redo = p->history().redo();
+  ASSERT_EQ(redo.size(), 1u);
+  const ppr::CommandResult redone = p->apply(redo[0]);
   EXPECT_FALSE(redone.record);  // a redo step records nothing of its own
   EXPECT_FALSE(p->modified());
   EXPECT_FALSE(p->routes()->data().contains("UART2_TX_M0"));

@@ -232,7 +232,7 @@ TEST_F(ProblemViewTest, ContextMenuQuickFixAppliesAndUndoes) {
   EXPECT_EQ(Log()->RecordCount(), 0);
 }
 
-TEST_F(ProblemViewTest, EveryQuickFixIsOrdinaryCommandsThatUndoTakesBack) {
+TEST_F(ProblemViewTest, EveryQuickFixIsOneEntryThatOneUndoTakesBack) {
   struct Case {
     const char* rule;
     std::size_t fix;
@@ -258,10 +258,11 @@ TEST_F(ProblemViewTest, EveryQuickFixIsOrdinaryCommandsThatUndoTakesBack) {
     const std::vector<std::string> after = TableRoutes();
     EXPECT_EQ(std::find(after.begin(), after.end(), c.gone), after.end());
     EXPECT_EQ(RowOf(c.rule), -1);
-    // One log row per command, so Undo takes the fix back one command at a time.
-    const auto commands = static_cast<long>(fixes[c.fix].commands.size());
-    EXPECT_EQ(Log()->RecordCount(), commands);
-    Undo(static_cast<int>(commands));
+    // The fix is one change-log entry, its row named by the fix's menu text: one Undo takes it back.
+    EXPECT_GT(fixes[c.fix].commands.size(), 0u);
+    ASSERT_EQ(Log()->RecordCount(), 1);
+    EXPECT_EQ(Log()->List()->GetItemText(0, 3), ui::U8(fixes[c.fix].label[0]));
+    Undo(1);
     std::vector<std::string> restored = TableRoutes();
     EXPECT_EQ(std::set<std::string>(restored.begin(), restored.end()),
               std::set<std::string>(before.begin(), before.end()));

@@ -147,6 +147,10 @@ CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const
                                                               param_str(c.param, 3), param_str(c.param, 2)}};
       return result;
     }
+    case CMD_GROUP_BEGIN:
+    case CMD_GROUP_END:
+      result.handled = true;
+      return result;
     case CMD_CHANGE_ROUTE:
     case CMD_JUMP_INTO_REG:
       return result;
@@ -172,7 +176,8 @@ Command inverse_command(const UndoRecord& r) {
       c.cmd = CMD_CHANGE_POWER;
       break;
     case OP_CHANGE:
-      c.cmd = CMD_CHANGE_ROUTE;  // never recorded; ignored if it ever were
+    case OP_GROUP:
+      c.cmd = CMD_CHANGE_ROUTE;  // never recorded as an edit; ignored if it ever were
       break;
   }
   return c;
@@ -202,33 +207,74 @@ Command redo_command(const UndoRecord& r) {
       c.param = CmdParams{param_str(r.undo, 0), param_int(r.undo, 1), param_str(r.undo, 3), param_str(r.undo, 2)};
       break;
     case OP_CHANGE:
-      c.cmd = CMD_CHANGE_ROUTE;  // never recorded; ignored if it ever were
+    case OP_GROUP:
+      c.cmd = CMD_CHANGE_ROUTE;  // never recorded as an edit; ignored if it ever were
       break;
   }
   return c;
 }
 
+std::vector<Command> inverse_commands(const UndoRecord& r) {
+  if (r.op != OP_GROUP) return {inverse_command(r)};
+  std::vector<Command> out;
+  for (auto it = r.parts.rbegin(); it != r.parts.rend(); ++it) {
+    std::vector<Command> part = inverse_commands(*it);
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+std::vector<Command> redo_commands(const UndoRecord& r) {
+  if (r.op != OP_GROUP) return {redo_command(r)};
+  std::vector<Command> out;
+  for (const UndoRecord& part : r.parts) {
+    std::vector<Command> commands = redo_commands(part);
+    out.insert(out.end(), commands.begin(), commands.end());
+  }
+  return out;
+}
+
 void ChangeHistory::record(UndoRecord record) {
+  if (group_) {
+    group_->parts.push_back(std::move(record));
+    return;
+  }
   undo_.push_front(Entry{std::move(record), next_id_++});
   redo_.clear();
 }
 
-std::optional<Command> ChangeHistory::undo() {
-  if (undo_.empty()) return std::nullopt;
-  Entry e = std::move(undo_.front());
-  undo_.pop_front();
-  Command c = inverse_command(e.record);
-  redo_.push_back(std::move(e));
-  return c;
+void ChangeHistory::begin_group(std::string text) {
+  if (group_) return;
+  group_ = UndoRecord{OP_GROUP, CmdParams{std::move(text)}};
 }
 
-std::optional<Command> ChangeHistory::redo() {
-  if (redo_.empty()) return std::nullopt;
+bool ChangeHistory::end_group() {
+  if (!group_) return false;
+  UndoRecord group = std::move(*group_);
+  group_.reset();
+  if (group.parts.empty()) return false;
+  record(std::move(group));
+  return true;
+}
+
+std::vector<Command> ChangeHistory::undo() {
+  end_group();
+  if (undo_.empty()) return {};
+  Entry e = std::move(undo_.front());
+  undo_.pop_front();
+  std::vector<Command> commands = inverse_commands(e.record);
+  redo_.push_back(std::move(e));
+  return commands;
+}
+
+std::vector<Command> ChangeHistory::redo() {
+  end_group();
+  if (redo_.empty()) return {};
   Entry e = std::move(redo_.back());
   redo_.pop_back();
-  Command c = redo_command(e.record);
+  std::vector<Command> commands = redo_commands(e.record);
   undo_.push_front(std::move(e));
-  return c;
+  return commands;
 }
 
 std::optional<std::size_t> ChangeHistory::saved_position() const {
@@ -241,6 +287,7 @@ std::optional<std::size_t> ChangeHistory::saved_position() const {
 void ChangeHistory::clear() {
   undo_.clear();
   redo_.clear();
+  group_.reset();
   saved_ = 0;
 }
 
@@ -262,6 +309,9 @@ LogRow log_row(const UndoRecord& r) {
     case OP_CHANGE_POWER:
       row.content = fmt::format("{} Col{} {}==>{}", param_str(r.undo, 0), param_int(r.undo, 1), param_str(r.undo, 2),
                                 param_str(r.undo, 3));
+      break;
+    case OP_GROUP:
+      row.content = param_str(r.undo, 0);
       break;
     case OP_CHANGE:
       break;

@@ -15,10 +15,12 @@
 namespace ppr {
 
 // One entry of the project log list. For OP_DEL the list holds the six route parameters followed by the
-// six property texts the route had when it was deleted, so undo brings the route back as it was.
+// six property texts the route had when it was deleted, so undo brings the route back as it was. An
+// OP_GROUP record holds its text at 0 and the records of its edits, oldest first, in `parts`.
 struct UndoRecord {
   RecordOPType op = OP_ADD;
   CmdParams undo;
+  std::vector<UndoRecord> parts = {};
 };
 
 // The log view's row for a record.
@@ -38,15 +40,20 @@ struct Command {
   CmdParams param;
 };
 
-// Applies the table part of one command: add/delete a route in both tables, change one property. Jumps
-// and power changes touch no table. Either table may be null (nothing is done to it).
+// Applies the table part of one command: add/delete a route in both tables, change one property. Jumps,
+// power changes and group marks touch no table. Either table may be null (nothing is done to it).
 CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const Command& command);
 
-// The command that undoes a record, marked SRC_UNDO.
+// The command that undoes an edit's record (not a group's), marked SRC_UNDO.
 Command inverse_command(const UndoRecord& record);
-// The command that made a record, marked SRC_REDO: posting it again redoes the edit (a SRC_REDO command
-// changes the tables as the original did and records nothing itself).
+// The command that made an edit's record (not a group's), marked SRC_REDO.
 Command redo_command(const UndoRecord& record);
+// The commands that undo a record, marked SRC_UNDO, in the order to apply them: one for an edit, the
+// inverses of a group's edits newest first.
+std::vector<Command> inverse_commands(const UndoRecord& record);
+// The commands that made a record, marked SRC_REDO, in order: posting them again redoes the edit (a
+// SRC_REDO command changes the tables as the original did and records nothing itself).
+std::vector<Command> redo_commands(const UndoRecord& record);
 
 // The change log of an open project: the records that undo takes back (newest first), the records that
 // undo took back and redo can replay, and the save point.
@@ -62,14 +69,22 @@ class ChangeHistory {
     std::uint64_t id = 0;
   };
 
-  // A new edit: its record goes on top of the undo list and the redo list is emptied.
+  // A new edit: its record goes on top of the undo list and the redo list is emptied; inside a group it
+  // joins the group instead.
   void record(UndoRecord record);
-  // Takes back the newest record: returns its inverse command and puts it on the redo list. Absent when
-  // there is nothing to undo.
-  std::optional<Command> undo();
-  // Replays the newest undone record: returns its original command and puts it back on top of the undo
-  // list. Absent when there is nothing to redo.
-  std::optional<Command> redo();
+  // Edits recorded from here to end_group() make one OP_GROUP entry with `text` for the log. A group
+  // begun inside a group only continues it.
+  void begin_group(std::string text);
+  // Closes the group: true when it holds an edit and so went on top of the undo list (an empty group
+  // leaves no entry and keeps the redo list).
+  bool end_group();
+  bool in_group() const { return group_.has_value(); }
+  // Takes back the newest record: returns the commands that undo it and puts it on the redo list. Empty
+  // when there is nothing to undo. An open group is closed first.
+  std::vector<Command> undo();
+  // Replays the newest undone record: returns the commands that redo it and puts it back on top of the
+  // undo list. Empty when there is nothing to redo.
+  std::vector<Command> redo();
 
   const std::deque<Entry>& undo_list() const { return undo_; }   // newest first
   const std::vector<Entry>& redo_list() const { return redo_; }  // the next to redo last
@@ -92,7 +107,8 @@ class ChangeHistory {
   std::deque<Entry> undo_;
   std::vector<Entry> redo_;
   std::uint64_t next_id_ = 1;
-  std::uint64_t saved_ = 0;  // the id on top of the undo list when saved; 0: the empty list
+  std::uint64_t saved_ = 0;          // the id on top of the undo list when saved; 0: the empty list
+  std::optional<UndoRecord> group_;  // the open group
 };
 
 // The texts of the log view's row for a record.

@@ -125,7 +125,10 @@ CommandResult OpenProject::apply(const Command& command) {
     if (entry && pos >= 0 && pos < kPowerEntrySize)
       (*entry)[static_cast<std::size_t>(pos)] = param_str(command.param, 2);
   }
+  if (command.cmd == CMD_GROUP_BEGIN) history_.begin_group(param_str(command.param, 0));
   if (result.record) history_.record(*result.record);
+  // The end of a group answers the group's record when the group made an entry.
+  if (command.cmd == CMD_GROUP_END && history_.end_group()) result.record = history_.undo_list().front().record;
   return result;
 }
 

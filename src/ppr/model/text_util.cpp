@@ -80,4 +80,23 @@ std::string shown_name(std::string_view s, std::size_t max_chars) {
   return std::string(s);
 }
 
+namespace {
+bool blank_char(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+}  // namespace
+
+std::string voltage_key(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (!blank_char(c)) out += c;
+  return to_lower(out);
+}
+
+std::string trim_blanks(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && blank_char(s[b])) ++b;
+  while (e > b && blank_char(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
 }  // namespace ppr

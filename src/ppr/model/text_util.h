@@ -27,6 +27,12 @@ std::size_t utf8_length(std::string_view s);
 // with "…". Layout of a huge text costs seconds in the toolkit; the stored name stays whole.
 std::string shown_name(std::string_view s, std::size_t max_chars = 256);
 
+// A voltage text as voltages compare: blanks removed, ASCII letters in lower case ("1.8 V" is "1.8v").
+std::string voltage_key(std::string_view s);
+
+// The text without blanks (space, tab, line breaks, form feed, vertical tab) at either end.
+std::string trim_blanks(std::string_view s);
+
 // True when the text is one or more decimal digits and nothing else.
 bool is_decimal(std::string_view s);
 

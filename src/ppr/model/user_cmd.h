@@ -18,6 +18,10 @@ enum UserCmd {
   CMD_JUMP_INTO_ROUTE = 7,
   CMD_CHANGE_POWER = 8,
   CMD_JUMP_INTO_DOMAIN = 9,
+  // The edits posted between these two make one change-log entry, which one undo takes back whole
+  // (auto-assign's plan, a quick fix). BEGIN's parameter 0 is the entry's text in the log.
+  CMD_GROUP_BEGIN = 10,
+  CMD_GROUP_END = 11,
 };
 
 enum RouteOPSource {
@@ -28,13 +32,14 @@ enum RouteOPSource {
   SRC_POWER = 3,
   SRC_UNDO = 4,
   SRC_PROBLEM = 5,  // the Problems view: its jumps also bring the target view to the front
-  SRC_REDO = 6
+  SRC_REDO = 6,
+  SRC_PLAN = 7  // auto-assign's plan: no view made the change, so every view shows it
 };
 
 enum ChangeType { CH_ROUTE = 0, CH_PULL = 1, CH_STRENGTH = 2, CH_SLEW = 3, CH_SCHMITT = 4, CH_DIR = 5, CH_LEVEL = 6 };
 
 // Kind of an undo record; the value also indexes the log view's operation texts.
-enum RecordOPType { OP_ADD = 0, OP_DEL = 1, OP_CHANGE = 2, OP_CHANGE_PROP = 3, OP_CHANGE_POWER = 4 };
+enum RecordOPType { OP_ADD = 0, OP_DEL = 1, OP_CHANGE = 2, OP_CHANGE_PROP = 3, OP_CHANGE_POWER = 4, OP_GROUP = 5 };
 
 namespace ppr {
 
