@@ -90,7 +90,7 @@ TEST(CliSolve, TextIsTheCorePlan) {
   for (const SolvableCase& c : kSolvable) {
     SCOPED_TRACE(c.what);
     Board b;
-    const ppr::SolveResult r = core_solve(b.project, c.needs, false);
+    const ppr::SolveResult r = core_solve(b.project, c.needs, c.move);
     ASSERT_TRUE(std::holds_alternative<ppr::Plan>(r));
     const ppr::Plan& plan = std::get<ppr::Plan>(r);
     ASSERT_EQ(plan.moved.size(), c.moved);
@@ -166,13 +166,15 @@ struct ConflictCase {
   const char* what;
   std::vector<std::string> needs;
   const char* innocent;  // a need that has a placement whatever the others get: never a member
+  bool locked;           // the conflict has locked routes (else it is between the needs' voltages)
 };
 
 // fspi: M0 on the eMMC's pins, M1 on the SD card's. i2s0 without --move: M0 meets the GPIO on F10, M1 the
-// eMMC, M2 pwm1 on M6.
+// eMMC, M2 pwm1 on M6. can0 M1 and uart1 M1 both sit on vccio4, which has no voltage yet.
 const std::vector<ConflictCase> kConflicts{
-    {"blocked by locked routes", {"fspi"}, nullptr},
-    {"blocked unless something moves", {"uart3", "i2s0"}, "uart3"},
+    {"blocked by locked routes", {"fspi"}, nullptr, true},
+    {"blocked unless something moves", {"uart3", "i2s0"}, "uart3", true},
+    {"one domain at two voltages", {"can0=M1@3.3V", "uart1=M1@1.8V"}, nullptr, false},
 };
 
 TEST(CliSolve, ConflictIsPrintedAndExitsOne) {
@@ -180,10 +182,11 @@ TEST(CliSolve, ConflictIsPrintedAndExitsOne) {
     SCOPED_TRACE(c.what);
     Board b;
     const std::string before = ppr::read_file(b.project);
-    const ppr::SolveResult r = core_solve(b.project, c.needs, c.move);
+    const ppr::SolveResult r = core_solve(b.project, c.needs, false);
     ASSERT_TRUE(std::holds_alternative<ppr::Conflict>(r));
     const ppr::Conflict& conflict = std::get<ppr::Conflict>(r);
-    ASSERT_FALSE(conflict.locked.empty());
+    ASSERT_EQ(conflict.locked.empty(), !c.locked);
+    ASSERT_EQ(conflict.domains.empty(), c.locked);
 
     const Outcome j = solve(b.project, c.needs, {"--format", "json", "-o", (b.dir / "out.ppr").string()});
     EXPECT_EQ(j.exit_code, 1);
@@ -211,8 +214,12 @@ TEST(CliSolve, ConflictIsPrintedAndExitsOne) {
     for (const std::string& n : needs) EXPECT_NE(t.out.find("\nneed " + n), std::string::npos) << t.out;
     for (const ppr::ConflictRoute& l : conflict.locked)
       EXPECT_NE(t.out.find("\nlocked " + l.route + " " + l.pin + "\n"), std::string::npos) << t.out;
-    if (!conflict.pins.empty())
-      EXPECT_NE(t.out.find("\npins " + ppr::join(conflict.pins, ", ") + "\n"), std::string::npos);
+    if (!conflict.pins.empty()) {
+      EXPECT_NE(t.out.find("\npins " + ppr::join(conflict.pins, ", ") + "\n"), std::string::npos) << t.out;
+    }
+    if (!conflict.domains.empty()) {
+      EXPECT_NE(t.out.find("\ndomains " + ppr::join(conflict.domains, ", ") + "\n"), std::string::npos) << t.out;
+    }
   }
 }
 
