@@ -68,7 +68,9 @@ ppr::Json plan_json(const ppr::Plan& plan) {
 
 // Every member of the conflict, one line each, then what the user can act on in a count line.
 std::string conflict_text(const ppr::Conflict& c, const std::vector<ppr::Need>& needs) {
-  std::string out = "no placement meets all of these together:\n";
+  // Without a need among the members, the project's own routes break the rules whatever is asked.
+  std::string out = c.needs.empty() ? "no placement: the project's own routes already conflict:\n"
+                                    : "no placement meets all of these together:\n";
   for (std::size_t i : c.needs) {
     const bool alone = std::find(c.unplaceable.begin(), c.unplaceable.end(), i) != c.unplaceable.end();
     out += fmt::format("need {}{}\n", ppr::format_need(needs[i]), alone ? " (the chip has no placement for it)" : "");

@@ -223,6 +223,35 @@ TEST(CliSolve, ConflictIsPrintedAndExitsOne) {
   }
 }
 
+// On the small fixture chip: uart1 has both signals on one pin, so it has no placement even alone; the
+// project already routes both to that pin, so whatever is asked meets that collision.
+TEST(CliSolve, ConflictOfTheChipOrOfTheProjectAlone) {
+  struct Case {
+    const char* need;
+    const char* text;
+  };
+  const std::vector<Case> cases{
+      {"uart1",
+       "no placement meets all of these together:\n"
+       "need uart1 (the chip has no placement for it)\n"
+       "no solution: 1 need, 0 locked routes, 0 movable IPs\n"},
+      {"i2c1",
+       "no placement: the project's own routes already conflict:\n"
+       "locked UART1_RX A10\n"
+       "locked UART1_TX A10\n"
+       "pins A10\n"
+       "no solution: 0 needs, 2 locked routes, 0 movable IPs\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.need);
+    const Outcome o = run_cli(
+        {"--data", (kFixtures / "data").string(), "solve", (kFixtures / "tcli.ppr").string(), "--need", c.need});
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, c.text);
+  }
+}
+
 // With --move, the need that had no placement gets one: pwm1 gives way, its route keeping its properties.
 TEST(CliSolve, OutputIsTheSolvedProject) {
   Board b;
