@@ -95,7 +95,7 @@ std::string usage_text() {
          "  muxsmith-cli [--data DIR] pins PROJECT.ppr [--routed] [--collision] [--filter TEXT] [--sort KEY,...]\n"
          "  muxsmith-cli [--data DIR] validate PROJECT.ppr [--format text|json|sarif] [-o OUT] [--werror]\n"
          "  muxsmith-cli [--data DIR] package PROJECT.ppr [-o OUT.svg] [--by-domain]\n"
-         "  muxsmith-cli [--data DIR] solve PROJECT.ppr --need SPEC [--need SPEC ...] [--move] [-o OUT.ppr]\n"
+         "  muxsmith-cli [--data DIR] solve PROJECT.ppr --need NEED [--need NEED ...] [--move] [-o OUT.ppr]\n"
          "                                  [--format text|json]\n"
          "  muxsmith-cli --help | --version\n"
          "\n"
@@ -116,7 +116,7 @@ std::string usage_text() {
          "  package       the chip's package as SVG: every ball where it sits, coloured free, routed,\n"
          "                collision or non-signal (class of each <circle>, its <title> the pin's details);\n"
          "                --by-domain colours routed balls by their IO power domain\n"
-         "  solve         places the needed IPs on free pins: SPEC is IP, or IP:BASE,BASE,... for some of its\n"
+         "  solve         places the needed IPs on free pins: NEED is IP, or IP:BASE,BASE,... for some of its\n"
          "                signals (names without the mode suffix), each optionally with =MODE and @VOLTAGE\n"
          "                (uart2, spi0:SPI0_CLK,SPI0_MOSI=M1, i2c1@3.3V); --move lets other IPs change mode\n"
          "                to make room; prints the pin-out, or the conflict when there is none (--format text\n"
@@ -227,7 +227,7 @@ Options parse_args(const std::vector<std::string>& args) {
   if (o.projects.size() != info->projects)
     throw UsageError(info->projects == 1 ? fmt::format("{} needs a project file", info->name)
                                          : fmt::format("{} needs two project files, CURRENT and OTHER", info->name));
-  if (info->command == Command::Solve && o.needs.empty()) throw UsageError("solve needs at least one --need SPEC");
+  if (info->command == Command::Solve && o.needs.empty()) throw UsageError("solve needs at least one --need NEED");
   o.command = info->command;
   return o;
 }
