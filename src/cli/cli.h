@@ -5,10 +5,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ppr/check/rules.h"
 #include "ppr/export/dts_tail.h"
+#include "ppr/model/open_project.h"
 
 namespace cli {
 
@@ -44,6 +46,7 @@ enum class Command {
   Pins,
   Validate,
   Package,
+  Solve,
 };
 
 // Output of validate.
@@ -67,6 +70,9 @@ struct Options {
   bool werror = false;  // a warning fails the run as an error does
   // package only
   bool by_domain = false;  // routed balls in the colour of their IO power domain
+  // solve only
+  std::vector<std::string> needs;  // --need texts, in the given order
+  bool move = false;               // --move: other IPs' routes may change mode to make room
 };
 
 // Parses the arguments after the program name. Throws UsageError.
@@ -98,6 +104,17 @@ struct Result {
 // Runs a parsed subcommand (not Help or Version) and writes its text to -o or standard output.
 // Throws UsageError, InputError, or the core's FileError/ChipDataError for failures the caller reports.
 ExitCode run_command(const Options& options);
+
+// The project opened as the desktop program opens it, its chip's description found in `data_dirs`, with
+// the tables `tables` (ppr::OpenProject::Tables). It lives until the program ends. Throws InputError.
+ppr::OpenProject& open_project(const fs::path& path, const std::vector<fs::path>& data_dirs, unsigned tables);
+
+// Writes `text` to standard output, byte for byte. Throws InputError when the write fails.
+void write_stdout(std::string_view text);
+
+// solve: places the needed IPs; writes the placement (or the conflict) to standard output and, with -o,
+// the solved project to the -o file. EXIT_FOUND when no placement exists.
+ExitCode run_solve(const Options& options);
 
 // What validate names in its outputs: the project file as given, the project's name and its chip.
 struct ValidatedProject {

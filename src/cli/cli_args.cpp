@@ -21,7 +21,7 @@ struct CommandInfo {
   bool output;           // takes -o
 };
 
-constexpr std::array<CommandInfo, 8> kCommands{{
+constexpr std::array<CommandInfo, 9> kCommands{{
     {"export-pin", Command::ExportPin, 1, true},
     {"export-power", Command::ExportPower, 1, true},
     {"check-iomux", Command::CheckIomux, 2, true},
@@ -30,6 +30,7 @@ constexpr std::array<CommandInfo, 8> kCommands{{
     {"pins", Command::Pins, 1, false},
     {"validate", Command::Validate, 1, true},
     {"package", Command::Package, 1, true},
+    {"solve", Command::Solve, 1, true},
 }};
 
 constexpr std::array<std::pair<std::string_view, Format>, 3> kFormats{{
@@ -94,6 +95,8 @@ std::string usage_text() {
          "  muxsmith-cli [--data DIR] pins PROJECT.ppr [--routed] [--collision] [--filter TEXT] [--sort KEY,...]\n"
          "  muxsmith-cli [--data DIR] validate PROJECT.ppr [--format text|json|sarif] [-o OUT] [--werror]\n"
          "  muxsmith-cli [--data DIR] package PROJECT.ppr [-o OUT.svg] [--by-domain]\n"
+         "  muxsmith-cli [--data DIR] solve PROJECT.ppr --need NEED [--need NEED ...] [--move] [-o OUT.ppr]\n"
+         "                                  [--format text|json]\n"
          "  muxsmith-cli --help | --version\n"
          "\n"
          "Subcommands:\n"
@@ -113,6 +116,11 @@ std::string usage_text() {
          "  package       the chip's package as SVG: every ball where it sits, coloured free, routed,\n"
          "                collision or non-signal (class of each <circle>, its <title> the pin's details);\n"
          "                --by-domain colours routed balls by their IO power domain\n"
+         "  solve         places the needed IPs on free pins: NEED is IP, or IP:BASE,BASE,... for some of its\n"
+         "                signals (names without the mode suffix), each optionally with =MODE and @VOLTAGE\n"
+         "                (uart2, spi0:SPI0_CLK,SPI0_MOSI=M1, i2c1@3.3V); --move lets other IPs change mode\n"
+         "                to make room; prints the pin-out, or the conflict when there is none (--format text\n"
+         "                or json); -o writes the project with the placement applied\n"
          "\n"
          "Options:\n"
          "  --data DIR    folder of the chip descriptions (default: the data folder beside this program; when\n"
@@ -125,8 +133,8 @@ std::string usage_text() {
          "  --no-keep     export-pin, export-power: write only the generated text over OUT\n"
          "\n"
          "Exit status: 0 success; 1 the check found a difference or a collision, validate found an error (or\n"
-         "a warning with --werror), or export-pin found no route to export (nothing is written); 2 bad usage\n"
-         "or input, with one line on standard error.\n";
+         "a warning with --werror), export-pin found no route to export (nothing is written), or solve found no\n"
+         "placement (nothing is written); 2 bad usage or input, with one line on standard error.\n";
 }
 
 Options parse_args(const std::vector<std::string>& args) {
@@ -174,12 +182,15 @@ Options parse_args(const std::vector<std::string>& args) {
           if (std::find(o.sort_keys.begin(), o.sort_keys.end(), it->second) == o.sort_keys.end())
             o.sort_keys.push_back(it->second);
         }
-      } else if (info && info->command == Command::Validate && is_option(arg, "--format")) {
+      } else if (info && (info->command == Command::Validate || info->command == Command::Solve) &&
+                 is_option(arg, "--format")) {
         if (format_given) throw UsageError("option --format given twice");
         format_given = true;
         const std::string v = in.value(arg, "--format");
+        const bool solve = info->command == Command::Solve;
         auto it = std::find_if(kFormats.begin(), kFormats.end(), [&](const auto& f) { return f.first == v; });
-        if (it == kFormats.end()) throw UsageError(fmt::format("unknown format \"{}\" (use text, json, sarif)", v));
+        if (it == kFormats.end() || (solve && it->second == Format::Sarif))
+          throw UsageError(fmt::format("unknown format \"{}\" (use text, json{})", v, solve ? "" : ", sarif"));
         o.format = it->second;
       } else if (info && info->command == Command::Validate && arg == "--werror") {
         o.werror = true;
@@ -188,6 +199,10 @@ Options parse_args(const std::vector<std::string>& args) {
         o.keep_tail = false;
       } else if (info && info->command == Command::Package && arg == "--by-domain") {
         o.by_domain = true;
+      } else if (info && info->command == Command::Solve && is_option(arg, "--need")) {
+        o.needs.push_back(in.value(arg, "--need"));
+      } else if (info && info->command == Command::Solve && arg == "--move") {
+        o.move = true;
       } else {
         throw UsageError(info ? fmt::format("{} has no option {}", info->name, arg)
                               : fmt::format("unknown option {}", arg));
@@ -218,6 +233,7 @@ Options parse_args(const std::vector<std::string>& args) {
   if (o.projects.size() != info->projects)
     throw UsageError(info->projects == 1 ? fmt::format("{} needs a project file", info->name)
                                          : fmt::format("{} needs two project files, CURRENT and OTHER", info->name));
+  if (info->command == Command::Solve && o.needs.empty()) throw UsageError("solve needs at least one --need NEED");
   o.command = info->command;
   return o;
 }

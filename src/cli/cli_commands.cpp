@@ -76,9 +76,10 @@ ppr::PPR read_project(const fs::path& path) {
 // command: opened projects live until exit and go with the process. The pointer keeps them reachable.
 std::vector<std::unique_ptr<OpenProject>>* const g_opened = new std::vector<std::unique_ptr<OpenProject>>;
 
-// The project opened as the desktop program opens it (the same open-project object, the same checks of
-// the chip description and the route rows), its chip's description found in the data folders.
-const OpenProject& open_project(const fs::path& path, const std::vector<fs::path>& data_dirs, unsigned tables) {
+}  // namespace
+
+// The same open-project object, the same checks of the chip description and the route rows as the window.
+OpenProject& open_project(const fs::path& path, const std::vector<fs::path>& data_dirs, unsigned tables) {
   try {
     return *g_opened->emplace_back(OpenProject::open_file(path, ppr::chips_in_folders(data_dirs), tables));
   } catch (const ppr::OpenError& e) {
@@ -91,6 +92,8 @@ void write_stdout(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     throw InputError(fmt::format("cannot write standard output: {}", std::strerror(errno)));
 }
+
+namespace {
 
 Result export_pin(const Options& o) {
   const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), SIGNALS);
@@ -198,6 +201,8 @@ Result check(const Options& o, ppr::CompareType type) {
 }  // namespace
 
 ExitCode run_command(const Options& o) {
+  // solve's -o is the solved project, not the text: it writes its own outputs.
+  if (o.command == Command::Solve) return run_solve(o);
   Result r;
   switch (o.command) {
     case Command::ExportPin:
@@ -226,6 +231,7 @@ ExitCode run_command(const Options& o) {
       break;
     case Command::Help:
     case Command::Version:
+    case Command::Solve:
       break;
   }
   if (!r.write) return r.code;
