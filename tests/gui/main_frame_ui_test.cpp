@@ -33,6 +33,7 @@ const MenuCase kMenuCases[] = {
     {32, "Export Power", "导出Power", 0, 0},
     {33, "Check IOMux", "检查IOmux", 0, 0},
     {34, "Check Power", "检查Power", 0, 0},
+    {35, "Auto-assign...", "自动分配...", 0, 0},
     {41, "Pin", "引脚", 0, 0},
     {42, "Peripheral", "外设", 0, 0},
     {43, "Power Domain", "电源域", 0, 0},
@@ -93,7 +94,7 @@ TEST_P(MainFrameMenus, MenusHoldTheirItemsInOrder) {
   const int sep = wxID_SEPARATOR;
   EXPECT_EQ(ItemIds(bar->GetMenu(0)), (std::vector<int>{11, 12, 13, 14, 15, sep, 16, sep, 17}));
   EXPECT_EQ(ItemIds(bar->GetMenu(1)), (std::vector<int>{21, 24, 22, 23, sep, 25}));
-  EXPECT_EQ(ItemIds(bar->GetMenu(2)), (std::vector<int>{31, 32, 33, 34}));
+  EXPECT_EQ(ItemIds(bar->GetMenu(2)), (std::vector<int>{31, 32, 33, 34, sep, 35}));
   EXPECT_EQ(ItemIds(bar->GetMenu(3)), (std::vector<int>{41, 46, 44, 45, sep, 42, 43, sep, 47, 50, sep, 51}));
   EXPECT_EQ(bar->FindItem(16)->GetSubMenu(), f->RecentMenu());
 

@@ -213,7 +213,7 @@ TEST_F(MainFrameViews, ClosingTheFunctionTabUnchecksOnlyTheViewItem) {
   EXPECT_EQ(f->NotebookLeftTop()->GetPageCount(), 0u);
   for (int id : {41, 42, 43}) EXPECT_TRUE(Checked(id)) << id;
   for (int id : {47, 50}) EXPECT_FALSE(Checked(id)) << id;
-  EXPECT_EQ(function_menu->GetMenuItemCount(), 4u);
+  EXPECT_EQ(function_menu->GetMenuItemCount(), 6u);  // four items, a separator, Auto-assign
   EXPECT_EQ(bar->GetMenuLabelText(2), wxS("Function"));
 
   ClickViewItem(46, true);
