@@ -43,6 +43,7 @@ enum class Command {
   Pins,
   Validate,
   Package,
+  ImportDts,
 };
 
 // Output of validate.
@@ -63,6 +64,10 @@ struct Options {
   bool werror = false;  // a warning fails the run as an error does
   // package only
   bool by_domain = false;  // routed balls in the colour of their IO power domain
+  // import-dts only (projects[0] is the pinctrl file)
+  std::string chip;                         // --chip
+  std::optional<fs::path> power_file;       // --power: the IO-domain file
+  std::optional<std::string> project_name;  // --name
 };
 
 // Parses the arguments after the program name. Throws UsageError.
@@ -93,6 +98,11 @@ struct Result {
 // Runs a parsed subcommand (not Help or Version) and writes its text to -o or standard output.
 // Throws UsageError, InputError, or the core's FileError/ChipDataError for failures the caller reports.
 ExitCode run_command(const Options& options);
+
+// import-dts: reads the pinctrl file (and the IO-domain file) into a new project of --chip and writes it
+// to -o. Lines that did not come in as written go to standard error, "FILE:LINE: reason" each; then the
+// status is EXIT_FOUND, and the project is written all the same (cli_import.cpp).
+ExitCode run_import(const Options& options);
 
 // What validate names in its outputs: the project file as given, the project's name and its chip.
 struct ValidatedProject {

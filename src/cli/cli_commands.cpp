@@ -194,6 +194,8 @@ Result check(const Options& o, ppr::CompareType type) {
 }  // namespace
 
 ExitCode run_command(const Options& o) {
+  // import-dts writes a project, not a text.
+  if (o.command == Command::ImportDts) return run_import(o);
   Result r;
   switch (o.command) {
     case Command::ExportPin:
@@ -222,6 +224,7 @@ ExitCode run_command(const Options& o) {
       break;
     case Command::Help:
     case Command::Version:
+    case Command::ImportDts:
       break;
   }
   if (!r.write) return r.code;
