@@ -166,6 +166,7 @@ TEST(DtsImport, ConfigurationReferencesGiveTheProperties) {
       {"<0 CV_PA2 0 &pcfg_input_output>", "GPIO0_A2", {"", "", "", "", "I/O", ""}, ""},
       {"<0 CV_PA2 0 &pcfg_output_low>", "GPIO0_A2", {"", "", "", "", "O", "Low"}, ""},
       {"<0 CV_PA2 0 &pcfg_pull_down>", "GPIO0_A2", {"pull-down", "", "", "", "", ""}, ""},
+      {"<0 CV_PA2 0 &pcfg_pull_none>", "GPIO0_A2", {"", "", "", "", "", ""}, ""},
       {"<0 CV_PA2 0 &pcfg_pull_up_drv_level_2>", "GPIO0_A2", {"", "", "", "", "", ""}, "GPIO function"},
       // UART0_TX (GPIO0D0, 6) is an output in the catalogue: "_smt" makes it I/O.
       {"<0 CV_PD0 6 &pcfg_pull_none>", "UART0_TX", {"none", "", "", "", "O", ""}, ""},

@@ -155,9 +155,12 @@ std::optional<Config> parse_config(std::string_view suffix, bool gpio_function, 
     } else if (suffix == "output_low" || suffix == "output_high") {
       c.dir = "O";
       c.level = suffix == "output_low" ? kLevelLow : kLevelHigh;
-    } else if (suffix == "pull_up" || suffix == "pull_down" || suffix == "pull_none") {
+    } else if (suffix == "pull_up" || suffix == "pull_down") {
       // The GPIO function without a direction: the export writes its pull part alone.
-      c.pull = suffix == "pull_up" ? labels.pull_up() : suffix == "pull_down" ? labels.pull_down() : labels.pull_none();
+      c.pull = suffix == "pull_up" ? labels.pull_up() : labels.pull_down();
+    } else if (suffix == "pull_none") {
+      // What the export writes for a GPIO function with neither direction nor pull: a pull of "none" would
+      // give the same text, but the missing direction would hide it.
     } else {
       *why = "not a configuration of a GPIO function";
       return std::nullopt;

@@ -10,13 +10,14 @@
 //
 // The configuration reference gives the properties, read back by the rules the pinctrl export writes
 // them with: the pull part, "_smt" and "_drv_level_<n>" for a peripheral function; input, input_output,
-// output_low and output_high (or a pull part alone) for the pin's GPIO function. Property texts are the
-// labels of the chip's "pull", "drive_strength" and "schmitt" tables where one fits, else the program's
-// own ones. What the reference does not fix stays as a new route has it: slew and output level empty,
-// the catalogue's direction for a peripheral function, widened to input-and-output only where the
-// reference's Schmitt or drive part needs it. So a file that the export wrote imports to a project that
-// exports the same bytes again. A reference the export never writes (a board's own configuration) routes
-// the signal without properties, and is noted.
+// output_low and output_high for the pin's GPIO function, or a pull part alone for one without a
+// direction (pull_none, which the export also writes for no pull at all, sets nothing there). Property
+// texts are the labels of the chip's "pull", "drive_strength" and "schmitt" tables where one fits, else
+// the program's own ones. What the reference does not fix stays as a new route has it: slew and output
+// level empty, the catalogue's direction for a peripheral function, widened only where the reference's
+// Schmitt part needs an input or its drive part an output. So a file that the export wrote imports to a
+// project that exports the same bytes again. A reference the export never writes (a board's own
+// configuration) routes the signal without properties, and is noted.
 //
 // IO-domain file: every "<domain>-supply = <&supply>;" inside &pmu_io_domains sets that domain's supply;
 // domain names are compared without regard to case. The file holds no voltages; they stay unset.
