@@ -19,6 +19,7 @@
 #include "ppr/model/ppr.h"
 #include "ppr/model/text_util.h"
 #include "ppr/store/file_util.h"
+#include "chip_fixture.h"
 
 namespace {
 
@@ -198,6 +199,32 @@ TEST(DtsImport, ConfigurationReferencesGiveTheProperties) {
       EXPECT_FALSE(im.result.notes[0].skipped);
     } else {
       EXPECT_TRUE(im.result.notes.empty()) << notes_text(im.result);
+    }
+  }
+}
+
+TEST(DtsImport, AGpioAndFunctionOfSeveralSignalsTakeTheOneTheCommentNames) {
+  // Two signals at function 7 whose GPIO names end alike: the cells cannot tell them apart.
+  auto chip = std::make_shared<Json>(fixture::demo_chip());
+  (*chip)["ip"]["uart1"]["map"]["TWIN_A"] = {"D1", "GPIO1A1", "I", "0,4,7", "GRF_D", "d1_sel"};
+  (*chip)["ip"]["uart1"]["map"]["TWIN_B"] = {"B3", "GPIO21A1", "O", "0,4,7", "GRF_B", "b3_sel"};
+  const struct {
+    const char* text;
+    const char* route;
+    bool noted;
+  } cases[]{
+      {"<1 CV_PA1 7 &pcfg_pull_none>", "TWIN_A", true},
+      {"/* TWIN_B */ <1 CV_PA1 7 &pcfg_pull_none>", "TWIN_B", false},
+      {"<1 CV_PA1 7 &pcfg_pull_none>, /* twin_a */", "TWIN_A", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Imported im = import_into_new(chip, fmt::format("&pinctrl {{ g {{ corvane,pins = {}; }}; }};", c.text));
+    ASSERT_EQ(im.project->routes()->data().size(), 1u) << notes_text(im.result);
+    EXPECT_EQ(im.project->routes()->data().at(0).first, c.route);
+    ASSERT_EQ(im.result.notes.size(), c.noted ? 1u : 0u) << notes_text(im.result);
+    if (c.noted) {
+      EXPECT_NE(im.result.notes[0].reason.find("any of TWIN_A, TWIN_B"), std::string::npos);
     }
   }
 }
