@@ -3,15 +3,15 @@
 # (default 60), one after the other, then prints per target the executions, the coverage (edges and
 # features) and the crashes, and a last line "N passed, M failed".
 #   bash tools/fuzz.sh [SECONDS]
-# FUZZ_TARGETS limits the targets ("settings chip project cli_args"); FUZZ_BUILD_DIR moves the build
-# folder. The corpus grows in build-fuzz/corpus/TARGET; a crash leaves its input in build-fuzz/artifacts/.
+# FUZZ_TARGETS limits the targets ("settings chip project cli_args dts_import"); FUZZ_BUILD_DIR moves the
+# build folder. The corpus grows in build-fuzz/corpus/TARGET; a crash leaves its input in build-fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 secs=${1:-60}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
-targets=${FUZZ_TARGETS:-settings chip project cli_args}
+targets=${FUZZ_TARGETS:-settings chip project cli_args dts_import}
 jobs=${JOBS:-$(nproc)}
 
 bash tools/install_deps.sh
@@ -34,16 +34,18 @@ seeds() {
     project) echo data/*.ppr tests/fixtures/cli/*.ppr tests/fixtures/rules/*.ppr tests/fixtures/library/*.ppr \
                fuzz/seeds/project/* ;;
     cli_args) echo fuzz/seeds/cli_args/* ;;
+    dts_import) echo tests/fixtures/import/* fuzz/seeds/dts_import/* ;;
   esac
 }
 max_len() {
   case "$1" in
     # Room for files nested to the readers' depth limit and just past it.
     settings) echo 196608 ;; chip) echo 262144 ;; project) echo 196608 ;; cli_args) echo 512 ;;
+    dts_import) echo 65536 ;;
   esac
 }
 dict() {
-  case "$1" in cli_args) echo fuzz/dict/cli.dict ;; *) echo fuzz/dict/json.dict ;; esac
+  case "$1" in cli_args) echo fuzz/dict/cli.dict ;; dts_import) echo fuzz/dict/dts.dict ;; *) echo fuzz/dict/json.dict ;; esac
 }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}

@@ -92,6 +92,7 @@ void run_cli_args(std::string_view data) {
   for (const fs::path& p : options.projects)
     if (!inside(p)) return;
   if (options.data_dir && !inside(*options.data_dir)) return;
+  if (options.power_file && !inside(*options.power_file)) return;
   if (options.output && !fresh_output(*options.output)) return;
   if (!options.data_dir) options.data_dir = "data";
 

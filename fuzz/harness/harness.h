@@ -1,5 +1,6 @@
 // One function per outside input of the program, run on raw bytes: what the program does with a
-// config.json, a chip description, a project file and the command line of muxsmith-cli, followed by the
+// config.json, a chip description, a project file, the command line of muxsmith-cli and a board's
+// device-tree include files, followed by the
 // work that comes after a successful read. Toolkit-free, so the fuzz targets and the ordinary test run
 // (which replays the saved regression inputs) execute the same code.
 //
@@ -31,7 +32,11 @@ void run_project(std::string_view data);
 // muxsmith-cli arguments separated by NUL bytes, parsed, and run inside a scratch folder when every file
 // they name lies inside it.
 void run_cli_args(std::string_view data);
+// A board's pinctrl include file, optionally followed by kDtsSeparator and its IO-domain include file,
+// imported into a new project of a demo chip; the project's own export then imports again unchanged.
+void run_dts_import(std::string_view data);
 
 inline constexpr std::string_view kProjectSeparator = "\n#----\n";
+inline constexpr std::string_view kDtsSeparator = "\n/*----*/\n";
 
 }  // namespace fuzzh

@@ -47,6 +47,7 @@ enum class Command {
   Validate,
   Package,
   Solve,
+  ImportDts,
 };
 
 // Output of validate.
@@ -73,6 +74,10 @@ struct Options {
   // solve only
   std::vector<std::string> needs;  // --need texts, in the given order
   bool move = false;               // --move: other IPs' routes may change mode to make room
+  // import-dts only (projects[0] is the pinctrl file)
+  std::string chip;                         // --chip
+  std::optional<fs::path> power_file;       // --power: the IO-domain file
+  std::optional<std::string> project_name;  // --name
 };
 
 // Parses the arguments after the program name. Throws UsageError.
@@ -115,6 +120,10 @@ void write_stdout(std::string_view text);
 // solve: places the needed IPs; writes the placement (or the conflict) to standard output and, with -o,
 // the solved project to the -o file. EXIT_FOUND when no placement exists.
 ExitCode run_solve(const Options& options);
+// import-dts: reads the pinctrl file (and the IO-domain file) into a new project of --chip and writes it
+// to -o. Lines that did not come in as written go to standard error, "FILE:LINE: reason" each; then the
+// status is EXIT_FOUND, and the project is written all the same (cli_import.cpp).
+ExitCode run_import(const Options& options);
 
 // What validate names in its outputs: the project file as given, the project's name and its chip.
 struct ValidatedProject {

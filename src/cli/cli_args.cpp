@@ -21,7 +21,7 @@ struct CommandInfo {
   bool output;           // takes -o
 };
 
-constexpr std::array<CommandInfo, 9> kCommands{{
+constexpr std::array<CommandInfo, 10> kCommands{{
     {"export-pin", Command::ExportPin, 1, true},
     {"export-power", Command::ExportPower, 1, true},
     {"check-iomux", Command::CheckIomux, 2, true},
@@ -31,6 +31,7 @@ constexpr std::array<CommandInfo, 9> kCommands{{
     {"validate", Command::Validate, 1, true},
     {"package", Command::Package, 1, true},
     {"solve", Command::Solve, 1, true},
+    {"import-dts", Command::ImportDts, 1, true},
 }};
 
 constexpr std::array<std::pair<std::string_view, Format>, 3> kFormats{{
@@ -97,6 +98,8 @@ std::string usage_text() {
          "  muxsmith-cli [--data DIR] package PROJECT.ppr [-o OUT.svg] [--by-domain]\n"
          "  muxsmith-cli [--data DIR] solve PROJECT.ppr --need NEED [--need NEED ...] [--move] [-o OUT.ppr]\n"
          "                                  [--format text|json]\n"
+         "  muxsmith-cli [--data DIR] import-dts --chip CHIP PINCTRL.dtsi [--power IO.dtsi] [--name NAME]\n"
+         "               -o NEW.ppr\n"
          "  muxsmith-cli --help | --version\n"
          "\n"
          "Subcommands:\n"
@@ -121,6 +124,10 @@ std::string usage_text() {
          "                (uart2, spi0:SPI0_CLK,SPI0_MOSI=M1, i2c1@3.3V); --move lets other IPs change mode\n"
          "                to make room; prints the pin-out, or the conflict when there is none (--format text\n"
          "                or json); -o writes the project with the placement applied\n"
+         "  import-dts    a new project of CHIP from a board's pinctrl include file (every corvane,pins\n"
+         "                tuple becomes a route with its properties) and, with --power, its IO-domain file\n"
+         "                (the supplies); named NAME, else after PINCTRL; lines that did not come in as\n"
+         "                written are listed on standard error as FILE:LINE: reason\n"
          "\n"
          "Options:\n"
          "  --data DIR    folder of the chip descriptions (default: the data folder beside this program; when\n"
@@ -133,8 +140,9 @@ std::string usage_text() {
          "  --no-keep     export-pin, export-power: write only the generated text over OUT\n"
          "\n"
          "Exit status: 0 success; 1 the check found a difference or a collision, validate found an error (or\n"
-         "a warning with --werror), export-pin found no route to export (nothing is written), or solve found no\n"
-         "placement (nothing is written); 2 bad usage or input, with one line on standard error.\n";
+         "a warning with --werror), export-pin found no route to export (nothing is written), solve found no\n"
+         "placement (nothing is written), or import-dts met lines that did not come in as written (the project\n"
+         "is written all the same); 2 bad usage or input, with one line on standard error.\n";
 }
 
 Options parse_args(const std::vector<std::string>& args) {
@@ -203,6 +211,18 @@ Options parse_args(const std::vector<std::string>& args) {
         o.needs.push_back(in.value(arg, "--need"));
       } else if (info && info->command == Command::Solve && arg == "--move") {
         o.move = true;
+      } else if (info && info->command == Command::ImportDts && is_option(arg, "--chip")) {
+        if (!o.chip.empty()) throw UsageError("option --chip given twice");
+        o.chip = in.value(arg, "--chip");
+        if (o.chip.empty()) throw UsageError("option --chip needs a chip name");
+      } else if (info && info->command == Command::ImportDts && is_option(arg, "--power")) {
+        if (o.power_file) throw UsageError("option --power given twice");
+        const std::string v = in.value(arg, "--power");
+        if (v.empty()) throw UsageError("option --power needs a file name");
+        o.power_file = ppr::platform::path_from_utf8(v);
+      } else if (info && info->command == Command::ImportDts && is_option(arg, "--name")) {
+        if (o.project_name) throw UsageError("option --name given twice");
+        o.project_name = in.value(arg, "--name");
       } else {
         throw UsageError(info ? fmt::format("{} has no option {}", info->name, arg)
                               : fmt::format("unknown option {}", arg));
@@ -214,6 +234,8 @@ Options parse_args(const std::vector<std::string>& args) {
       if (!info) throw UsageError(fmt::format("unknown subcommand \"{}\"", arg));
       continue;
     }
+    if (o.projects.size() == info->projects && info->command == Command::ImportDts)
+      throw UsageError(fmt::format("import-dts takes one pinctrl file; \"{}\" is one too many", arg));
     if (o.projects.size() == info->projects)
       throw UsageError(fmt::format("{} takes {} project file{}; \"{}\" is one too many", info->name, info->projects,
                                    info->projects == 1 ? "" : "s", arg));
@@ -230,6 +252,11 @@ Options parse_args(const std::vector<std::string>& args) {
     return o;
   }
   if (!info) throw UsageError("no subcommand given");
+  if (info->command == Command::ImportDts) {
+    if (o.projects.empty()) throw UsageError("import-dts needs a pinctrl file");
+    if (o.chip.empty()) throw UsageError("import-dts needs --chip CHIP");
+    if (!o.output) throw UsageError("import-dts needs -o NEW.ppr");
+  }
   if (o.projects.size() != info->projects)
     throw UsageError(info->projects == 1 ? fmt::format("{} needs a project file", info->name)
                                          : fmt::format("{} needs two project files, CURRENT and OTHER", info->name));
@@ -254,7 +281,9 @@ void check_output_is_no_input(const Options& options) {
       throw InputError(fmt::format("refusing to write {}: it is the same file as {} {}, which the command reads",
                                    ppr::shown_path(out), what, ppr::shown_path(input)));
   };
-  for (const fs::path& project : options.projects) refuse_if_same(project, "the project");
+  const bool import = options.command == Command::ImportDts;
+  for (const fs::path& project : options.projects) refuse_if_same(project, import ? "the pinctrl file" : "the project");
+  if (options.power_file) refuse_if_same(*options.power_file, "the IO-domain file");
   for (const fs::path& dir : data_folders(options)) {
     for (const fs::path& chip : ppr::list_files(dir, ".json")) refuse_if_same(chip, "the chip description");
     for (const fs::path& board : ppr::list_files(dir, ".ppr")) refuse_if_same(board, "the board template");

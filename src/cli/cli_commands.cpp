@@ -203,6 +203,8 @@ Result check(const Options& o, ppr::CompareType type) {
 ExitCode run_command(const Options& o) {
   // solve's -o is the solved project, not the text: it writes its own outputs.
   if (o.command == Command::Solve) return run_solve(o);
+  // import-dts writes a project, not a text.
+  if (o.command == Command::ImportDts) return run_import(o);
   Result r;
   switch (o.command) {
     case Command::ExportPin:
@@ -232,6 +234,7 @@ ExitCode run_command(const Options& o) {
     case Command::Help:
     case Command::Version:
     case Command::Solve:
+    case Command::ImportDts:
       break;
   }
   if (!r.write) return r.code;

@@ -56,15 +56,16 @@ const fs::path kSrc = MUXSMITH_SOURCE_DIR;
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, FuzzReplay,
-    ::testing::Values(Target{"settings", fuzzh::run_settings, {kSrc / "config.json", kSrc / "fuzz/seeds/settings"}},
-                      Target{"chip",
-                             fuzzh::run_chip,
-                             {kSrc / "data/CV7100.json", kSrc / "tests/fixtures/cli/data",
-                              kSrc / "tests/fixtures/rules/data", kSrc / "tests/fixtures/library"}},
-                      Target{
-                          "project",
-                          fuzzh::run_project,
-                          {kSrc / "data/CV7100-EVB.ppr", kSrc / "tests/fixtures/rules", kSrc / "fuzz/seeds/project"}}),
+    ::testing::Values(
+        Target{"settings", fuzzh::run_settings, {kSrc / "config.json", kSrc / "fuzz/seeds/settings"}},
+        Target{"chip",
+               fuzzh::run_chip,
+               {kSrc / "data/CV7100.json", kSrc / "tests/fixtures/cli/data", kSrc / "tests/fixtures/rules/data",
+                kSrc / "tests/fixtures/library"}},
+        Target{"project",
+               fuzzh::run_project,
+               {kSrc / "data/CV7100-EVB.ppr", kSrc / "tests/fixtures/rules", kSrc / "fuzz/seeds/project"}},
+        Target{"dts_import", fuzzh::run_dts_import, {kSrc / "tests/fixtures/import", kSrc / "fuzz/seeds/dts_import"}}),
     [](const ::testing::TestParamInfo<Target>& p) { return std::string(p.param.name); });
 
 }  // namespace

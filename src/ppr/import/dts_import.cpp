@@ -1,0 +1,502 @@
+#include "ppr/import/dts_import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "ppr/import/dts_source.h"
+#include "ppr/model/open_project.h"
+#include "ppr/model/route_table.h"
+#include "ppr/model/text_util.h"
+
+namespace ppr {
+
+namespace {
+
+constexpr const char* kPinsProperty = "corvane,pins";
+constexpr const char* kConfigPrefix = "&pcfg_";
+constexpr const char* kIoDomainsLabel = "pmu_io_domains";
+constexpr std::string_view kSupplySuffix = "-supply";
+constexpr int kSupplyGridColumn = 3;  // name, pins, support, supply, voltage
+constexpr std::size_t kTupleCells = 4;
+
+// The property texts the program itself writes, for a chip whose tables offer no fitting label.
+constexpr const char* kPullUp = "pull-up";
+constexpr const char* kPullDown = "pull-down";
+constexpr const char* kPullNone = "none";
+constexpr const char* kSchmitt = "schmitt";
+constexpr const char* kLevelLow = "Low";
+constexpr const char* kLevelHigh = "High";
+constexpr char kMaxDriveLevel = '6';
+
+// A decimal or hexadecimal cell; absent for anything else (a macro, an expression, a reference).
+std::optional<long> cell_number(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  int base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  long v = 0;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return std::nullopt;
+    v = v * base + d;
+    if (v > 0xffffffffL) return std::nullopt;
+  }
+  return v;
+}
+
+// Port letter and pin digit of a pin cell: "CV_PC5", or a number 0..31.
+std::optional<std::pair<char, char>> cell_pin(std::string_view s) {
+  if (s.size() == 6 && s.substr(0, 4) == "CV_P" && s[4] >= 'A' && s[4] <= 'Z' && s[5] >= '0' && s[5] <= '7')
+    return std::make_pair(s[4], s[5]);
+  if (const auto n = cell_number(s); n && *n < 32)
+    return std::make_pair(static_cast<char>('A' + *n / 8), static_cast<char>('0' + *n % 8));
+  return std::nullopt;
+}
+
+// The labels of one of the description's per-GPIO property tables, in table order.
+std::vector<std::string> table_labels(const Json& chip, const char* table) {
+  std::vector<std::string> out;
+  if (!chip.is_object()) return out;
+  const auto t = chip.find(table);
+  if (t == chip.end() || !t->is_object()) return out;
+  const auto kv = t->find("key_value");
+  if (kv == t->end() || !kv->is_object()) return out;
+  for (const Json& label : *kv)
+    if (label.is_string() && !label.get<std::string>().empty()) out.push_back(label.get<std::string>());
+  return out;
+}
+
+// The property texts that the configuration suffixes stand for on this chip: the first label of the
+// chip's table that the export would write back as the same suffix, else the program's own text.
+class Labels {
+ public:
+  explicit Labels(const Json& chip)
+      : pull_(table_labels(chip, "pull")),
+        drive_(table_labels(chip, "drive_strength")),
+        schmitt_(table_labels(chip, "schmitt")) {}
+
+  std::string pull_up() const {
+    return first(
+        pull_, [](const std::string& l) { return icontains(l, "up"); }, kPullUp);
+  }
+  std::string pull_down() const {
+    return first(
+        pull_, [](const std::string& l) { return !icontains(l, "up") && icontains(l, "down"); }, kPullDown);
+  }
+  std::string pull_none() const {
+    return first(
+        pull_, [](const std::string& l) { return !icontains(l, "up") && !icontains(l, "down"); }, kPullNone);
+  }
+  std::string schmitt() const {
+    return first(
+        schmitt_, [](const std::string& l) { return to_lower(l) == "schmitt"; }, kSchmitt);
+  }
+  // The drive strength written as "_drv_level_<c>"; absent when neither the chip nor the program has one.
+  std::optional<std::string> drive(char c) const {
+    for (const std::string& l : drive_)
+      if (l.back() == c && !icontains(l, "disable")) return l;
+    if (c >= '0' && c <= kMaxDriveLevel) return std::string("level ") + c;
+    return std::nullopt;
+  }
+
+ private:
+  template <class Fits>
+  static std::string first(const std::vector<std::string>& labels, Fits fits, const char* own) {
+    for (const std::string& l : labels)
+      if (fits(l)) return l;
+    return own;
+  }
+
+  std::vector<std::string> pull_, drive_, schmitt_;
+};
+
+// The six properties a configuration reference stands for; an absent one is left as the new route has it.
+struct Config {
+  std::optional<std::string> pull, strength, schmitt, dir, level;
+};
+
+// The catalogue's direction widened to what the Schmitt and drive parts need: an input for "_smt", an
+// output for "_drv_level_", both for both. A direction that already allows them is kept as it is.
+std::string direction_for(const std::string& catalogue_io, bool need_in, bool need_out) {
+  const std::string io = to_upper(catalogue_io);
+  const bool has_in = io == "I" || io == "I/O";
+  const bool has_out = io == "O" || io == "I/O";
+  if ((!need_in || has_in) && (!need_out || has_out)) return catalogue_io;
+  const bool in = has_in || need_in;
+  const bool out = has_out || need_out;
+  return in && out ? "I/O" : in ? "I" : "O";
+}
+
+// The properties of a configuration suffix (after "&pcfg_"); absent when the export never writes it
+// for such a function on this chip.
+std::optional<Config> parse_config(std::string_view suffix, bool gpio_function, const std::string& catalogue_io,
+                                   const Labels& labels, std::string* why) {
+  Config c;
+  if (gpio_function) {
+    if (suffix == "input") {
+      c.dir = "I";
+    } else if (suffix == "input_output") {
+      c.dir = "I/O";
+    } else if (suffix == "output_low" || suffix == "output_high") {
+      c.dir = "O";
+      c.level = suffix == "output_low" ? kLevelLow : kLevelHigh;
+    } else if (suffix == "pull_up" || suffix == "pull_down") {
+      // The GPIO function without a direction: the export writes its pull part alone.
+      c.pull = suffix == "pull_up" ? labels.pull_up() : labels.pull_down();
+    } else if (suffix == "pull_none") {
+      // What the export writes for a GPIO function with neither direction nor pull: a pull of "none" would
+      // give the same text, but the missing direction would hide it.
+    } else {
+      *why = "not a configuration of a GPIO function";
+      return std::nullopt;
+    }
+    return c;
+  }
+  std::string_view rest = suffix;
+  const auto take = [&rest](std::string_view part) {
+    if (rest.substr(0, part.size()) != part) return false;
+    rest.remove_prefix(part.size());
+    return true;
+  };
+  if (take("pull_up"))
+    c.pull = labels.pull_up();
+  else if (take("pull_down"))
+    c.pull = labels.pull_down();
+  else if (take("pull_none"))
+    c.pull = labels.pull_none();
+  else {
+    *why = "not one of the configurations the export writes";
+    return std::nullopt;
+  }
+  const bool smt = take("_smt");
+  if (smt) c.schmitt = labels.schmitt();
+  const bool drv = take("_drv_level_");
+  if (drv) {
+    if (rest.size() != 1) {
+      *why = "not one of the configurations the export writes";
+      return std::nullopt;
+    }
+    c.strength = labels.drive(rest[0]);
+    if (!c.strength) {
+      *why = fmt::format("the chip has no drive strength written as level {}", rest[0]);
+      return std::nullopt;
+    }
+    rest.remove_prefix(1);
+  }
+  if (!rest.empty()) {
+    *why = "not one of the configurations the export writes";
+    return std::nullopt;
+  }
+  const std::string dir = direction_for(catalogue_io, smt, drv);
+  if (dir != catalogue_io) c.dir = dir;
+  return c;
+}
+
+// Key of the catalogue index: the GPIO's bank digit, port letter and pin digit, and the function value.
+std::string gpio_key(char bank, char port, char pin, long value) {
+  return fmt::format("{}{}{}#{}", bank, port, pin, value);
+}
+
+class Importer {
+ public:
+  explicit Importer(const ImportChip& chip) : chip_(chip), labels_(chip.description) {
+    for (const auto& [name, row] : chip.signals) {
+      const std::size_t n = row.gpio.size();
+      if (n < 3) continue;
+      by_gpio_[gpio_key(row.gpio[n - 3], row.gpio[n - 2], row.gpio[n - 1], row.value)].push_back(&name);
+      gpios_.insert(row.gpio.substr(n - 3));
+    }
+    for (const auto& [name, row] : chip.signals) {
+      exact_.emplace(name, &name);
+      folded_.emplace(to_lower(name), &name);
+    }
+  }
+
+  void pinctrl(const ImportFile& file) {
+    file_ = &file;
+    source_ = read_dts_source(file.text);
+    for (const DtsIgnored& d : source_.ignored) note(d.line, fmt::format("{}: ignored", d.what), true);
+    for (const DtsProperty& p : source_.properties) {
+      if (p.name != kPinsProperty) {
+        note(p.line, fmt::format("property \"{}\" ignored", p.name), true);
+        continue;
+      }
+      for (std::size_t i = 0; i < p.values.size(); ++i) pins_value(p, i);
+    }
+    sort_notes(0);
+  }
+
+  void power(const ImportFile& file) {
+    file_ = &file;
+    const std::size_t first_note = result_.notes.size();
+    source_ = read_dts_source(file.text);
+    for (const DtsIgnored& d : source_.ignored) note(d.line, fmt::format("{}: ignored", d.what), true);
+    // Domain (as the chip spells it) -> supply and line, in the order first set.
+    std::vector<std::pair<std::string, std::pair<std::string, int>>> supplies;
+    for (const DtsProperty& p : source_.properties) {
+      const bool in_domains =
+          p.node.reference == kIoDomainsLabel ||
+          std::find(p.node.labels.begin(), p.node.labels.end(), kIoDomainsLabel) != p.node.labels.end();
+      if (!in_domains) {
+        note(p.line, fmt::format("property \"{}\" ignored: not in &{}", p.name, kIoDomainsLabel), true);
+        continue;
+      }
+      if (p.name == "status") {
+        if (p.values.size() != 1 || p.values[0].kind != DtsValue::String || p.values[0].text != "okay")
+          note(p.line, "status other than \"okay\" ignored", true);
+        continue;
+      }
+      const std::string& n = p.name;
+      if (n.size() <= kSupplySuffix.size() || n.compare(n.size() - kSupplySuffix.size(), std::string::npos,
+                                                        kSupplySuffix.data(), kSupplySuffix.size()) != 0) {
+        note(p.line, fmt::format("property \"{}\" ignored", n), true);
+        continue;
+      }
+      const std::string named = n.substr(0, n.size() - kSupplySuffix.size());
+      const std::string* domain = nullptr;
+      for (const auto& [name, d] : chip_.domains.domains())
+        if (iequals(name, named)) {
+          domain = &name;
+          break;
+        }
+      if (!domain) {
+        note(p.line, fmt::format("the chip has no IO domain \"{}\"", named), true);
+        continue;
+      }
+      const std::optional<std::string> supply = supply_of(p);
+      if (!supply) {
+        note(p.line, fmt::format("{}: the value is not one supply reference <&name>", n), true);
+        continue;
+      }
+      auto it = std::find_if(supplies.begin(), supplies.end(), [&](const auto& s) { return s.first == *domain; });
+      if (it == supplies.end()) {
+        supplies.emplace_back(*domain, std::make_pair(*supply, p.line));
+      } else {
+        note(p.line, fmt::format("replaces the supply of {} set at line {}", *domain, it->second.second), false);
+        it->second = std::make_pair(*supply, p.line);
+      }
+    }
+    for (const auto& [domain, s] : supplies) {
+      result_.commands.push_back(
+          Command{CMD_CHANGE_POWER, SRC_NONE, CmdParams{domain, kSupplyGridColumn, s.first, std::string()}});
+      ++result_.supplies;
+    }
+    sort_notes(first_note);
+  }
+
+  ImportResult finish() {
+    std::set<std::pair<std::string, int>> skipped;
+    for (const ImportNote& n : result_.notes)
+      if (n.skipped) skipped.emplace(n.file, n.line);
+    result_.skipped_lines = skipped.size();
+    return std::move(result_);
+  }
+
+ private:
+  void note(int line, std::string reason, bool skipped) {
+    result_.notes.push_back(ImportNote{file_->name, line, std::move(reason), skipped});
+  }
+
+  void sort_notes(std::size_t from) {
+    std::stable_sort(result_.notes.begin() + static_cast<std::ptrdiff_t>(from), result_.notes.end(),
+                     [](const ImportNote& a, const ImportNote& b) { return a.line < b.line; });
+  }
+
+  static std::optional<std::string> supply_of(const DtsProperty& p) {
+    if (p.values.size() != 1 || p.values[0].kind != DtsValue::Cells || p.values[0].cells.size() != 1)
+      return std::nullopt;
+    const std::string& cell = p.values[0].cells[0].text;
+    if (cell.size() < 2 || cell[0] != '&') return std::nullopt;
+    for (std::size_t i = 1; i < cell.size(); ++i)
+      if (std::isalnum(static_cast<unsigned char>(cell[i])) == 0 && cell[i] != '_') return std::nullopt;
+    return cell.substr(1);
+  }
+
+  // Only blanks and commas in the cleaned text between two offsets; `newline` allows line feeds too.
+  bool blank_between(std::size_t b, std::size_t e, bool newline) const {
+    for (std::size_t i = b; i < e && i < source_.cleaned.size(); ++i) {
+      const char c = source_.cleaned[i];
+      if (c == '\n' && !newline) return false;
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ',') return false;
+    }
+    return true;
+  }
+
+  // The comment after a value on the value's own line.
+  const DtsComment* trailing_comment(const DtsValue& v) const {
+    const auto& cs = source_.comments;
+    auto it =
+        std::lower_bound(cs.begin(), cs.end(), v.end, [](const DtsComment& c, std::size_t at) { return c.begin < at; });
+    if (it == cs.end() || !blank_between(v.end, it->begin, false)) return nullptr;
+    return &*it;
+  }
+
+  // The comment right before a value, unless it trails the value before.
+  const DtsComment* leading_comment(const DtsProperty& p, std::size_t i) const {
+    const DtsValue& v = p.values[i];
+    const auto& cs = source_.comments;
+    auto it = std::lower_bound(cs.begin(), cs.end(), v.begin,
+                               [](const DtsComment& c, std::size_t at) { return c.begin < at; });
+    if (it == cs.begin()) return nullptr;
+    --it;
+    if (it->end > v.begin || !blank_between(it->end, v.begin, true)) return nullptr;
+    if (i > 0 && trailing_comment(p.values[i - 1]) == &*it) return nullptr;
+    return &*it;
+  }
+
+  // The catalogue signal that a comment names, compared without regard to case; null when it names none.
+  const std::string* named_signal(const DtsComment* c) const {
+    if (!c || c->text.empty()) return nullptr;
+    for (char ch : c->text)
+      if (std::isalnum(static_cast<unsigned char>(ch)) == 0 && ch != '_') return nullptr;
+    if (const auto it = exact_.find(c->text); it != exact_.end()) return it->second;
+    if (const auto it = folded_.find(to_lower(c->text)); it != folded_.end()) return it->second;
+    return nullptr;
+  }
+
+  void pins_value(const DtsProperty& p, std::size_t i) {
+    const DtsValue& v = p.values[i];
+    if (v.kind != DtsValue::Cells) {
+      note(v.line,
+           fmt::format("{}: {} is not a <bank pin function &config> list", kPinsProperty,
+                       v.kind == DtsValue::String ? "a string" : "\"" + v.text + "\""),
+           true);
+      return;
+    }
+    const std::size_t tuples = v.cells.size() / kTupleCells;
+    if (v.cells.size() % kTupleCells != 0) {
+      const DtsCell& first_left = v.cells[tuples * kTupleCells];
+      note(first_left.line,
+           fmt::format("{} cell(s) left over: a pin takes four cells <bank pin function &config>",
+                       v.cells.size() % kTupleCells),
+           true);
+    }
+    // A comment names the route of a list that holds one tuple.
+    std::vector<const std::string*> named;
+    if (tuples == 1) {
+      for (const DtsComment* c : {leading_comment(p, i), trailing_comment(v)})
+        if (const std::string* s = named_signal(c)) named.push_back(s);
+    }
+    for (std::size_t t = 0; t < tuples; ++t) tuple(&v.cells[t * kTupleCells], named);
+  }
+
+  void tuple(const DtsCell* cells, const std::vector<const std::string*>& named) {
+    const int line = cells[0].line;
+    const std::optional<long> bank = cell_number(cells[0].text);
+    if (!bank || *bank > 9) {
+      note(line, fmt::format("bank \"{}\" is not a GPIO bank number 0-9", cells[0].text), true);
+      return;
+    }
+    const auto pin = cell_pin(cells[1].text);
+    if (!pin) {
+      note(line, fmt::format("pin \"{}\" is neither CV_P<port><pin> nor a number 0-31", cells[1].text), true);
+      return;
+    }
+    const std::optional<long> value = cell_number(cells[2].text);
+    if (!value) {
+      note(line, fmt::format("function \"{}\" is not a number", cells[2].text), true);
+      return;
+    }
+    const char bank_c = static_cast<char>('0' + *bank);
+    const std::string gpio = fmt::format("GPIO{}_{}{}", bank_c, pin->first, pin->second);
+    const auto found = by_gpio_.find(gpio_key(bank_c, pin->first, pin->second, *value));
+    if (found == by_gpio_.end()) {
+      if (gpios_.count(std::string{bank_c, pin->first, pin->second}) == 0)
+        note(line, fmt::format("the chip has no pin {}", gpio), true);
+      else
+        note(line, fmt::format("{} has no function {}", gpio, *value), true);
+      return;
+    }
+    const std::vector<const std::string*>& candidates = found->second;
+    const std::string* signal = candidates.front();
+    for (const std::string* n : named)
+      if (std::find(candidates.begin(), candidates.end(), n) != candidates.end()) signal = n;
+    if (candidates.size() > 1 && std::find(named.begin(), named.end(), signal) == named.end()) {
+      std::vector<std::string> names;
+      for (const std::string* c : candidates) names.push_back(*c);
+      note(line, fmt::format("{} function {} is any of {}; imported as {}", gpio, *value, join(names, ", "), *signal),
+           false);
+    }
+    if (const auto seen = imported_.find(*signal); seen != imported_.end()) {
+      note(line, fmt::format("{} is already imported from line {}", *signal, seen->second), true);
+      return;
+    }
+    for (const std::string* n : named)
+      if (n != signal) note(line, fmt::format("the comment names {}, but the cells select {}", *n, *signal), false);
+
+    const SignalRow& row = *chip_.signals.find(*signal);
+    const bool gpio_function = row.value == 0;
+    const std::string& config_cell = cells[3].text;
+    std::optional<Config> config;
+    std::string why;
+    if (config_cell.rfind(kConfigPrefix, 0) == 0) {
+      config = parse_config(std::string_view(config_cell).substr(std::string_view(kConfigPrefix).size()), gpio_function,
+                            row.io, labels_, &why);
+    } else {
+      why = "not a &pcfg_ configuration";
+    }
+    if (!config) note(line, fmt::format("{}: {}; {} routed without properties", config_cell, why, *signal), false);
+
+    imported_.emplace(*signal, line);
+    ++result_.routes;
+    result_.commands.push_back(
+        Command{CMD_ADD_ROUTE, SRC_NONE, route_params(row.pin, *signal, row.ip, row.reg, row.field, row.value)});
+    if (!config) return;
+    // What the add leaves: no properties, and the catalogue's direction unless it is the GPIO function.
+    const std::string added_dir = gpio_function ? std::string() : row.io;
+    const auto change = [&](ChangeType kind, const std::optional<std::string>& text, const std::string& old) {
+      if (!text || *text == old) return;
+      result_.commands.push_back(
+          Command{CMD_CHANGE_ROUTE_PROP, SRC_NONE, CmdParams{row.pin, *signal, kind, *text, old}});
+    };
+    change(CH_DIR, config->dir, added_dir);
+    change(CH_PULL, config->pull, std::string());
+    change(CH_STRENGTH, config->strength, std::string());
+    change(CH_SCHMITT, config->schmitt, std::string());
+    change(CH_LEVEL, config->level, std::string());
+  }
+
+  const ImportChip& chip_;
+  Labels labels_;
+  std::unordered_map<std::string, std::vector<const std::string*>> by_gpio_;  // gpio_key -> signals, in order
+  std::set<std::string> gpios_;                                               // bank, port, pin of every GPIO
+  std::unordered_map<std::string, const std::string*> exact_, folded_;        // signal names, as is and lower case
+  std::unordered_map<std::string, int> imported_;                             // signal -> its line
+  const ImportFile* file_ = nullptr;
+  DtsSource source_;
+  ImportResult result_;
+};
+
+}  // namespace
+
+ImportResult import_dts(const ImportChip& chip, const ImportFile& pinctrl, const std::optional<ImportFile>& power) {
+  Importer importer(chip);
+  importer.pinctrl(pinctrl);
+  if (power) importer.power(*power);
+  return importer.finish();
+}
+
+ImportResult import_dts(const OpenProject& target, const ImportFile& pinctrl, const std::optional<ImportFile>& power) {
+  return import_dts(ImportChip{target.chip(), *target.signals(), target.power_domains()}, pinctrl, power);
+}
+
+void apply_import(OpenProject& target, const ImportResult& result) {
+  for (const Command& c : result.commands) target.apply(c);
+}
+
+}  // namespace ppr
