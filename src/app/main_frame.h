@@ -50,6 +50,7 @@ class MainFrame : public wxFrame {
   static constexpr int MENU_PRJ_CLOSE_ID = 15;
   static constexpr int MENU_PRJ_RECENT_ID = 16;
   static constexpr int MENU_PRJ_EXIT_ID = 17;
+  static constexpr int MENU_PRJ_IMPORT_ID = 18;
   static constexpr int MENU_EDIT_UNDO_ID = 21;
   static constexpr int MENU_EDIT_UNDO_LAST_ID = 22;
   static constexpr int MENU_EDIT_RESET_ID = 23;
@@ -195,6 +196,12 @@ class MainFrame : public wxFrame {
   // check code (main_frame_function.cpp).
   void OnProjectNew(wxCommandEvent& event);
   void OnProjectOpen(wxCommandEvent& event);
+  // Import Device Tree: a new, unsaved project of `chip` holding the routes and supplies of a board's
+  // pinctrl file (and IO-domain file), put in as one change-log entry; what could not be imported as
+  // written is listed in the Output view, and a box gives the counts.
+  void OnProjectImport(wxCommandEvent& event);
+  void ImportDeviceTree(const std::string& chip, const std::filesystem::path& pinctrl,
+                        const std::optional<std::filesystem::path>& power);
   void OnProjectSave(wxCommandEvent& event);
   void OnProjectSaveAs(wxCommandEvent& event);
   void OnProjectClose(wxCommandEvent& event);
@@ -308,7 +315,8 @@ class MainFrame : public wxFrame {
       MSG_EXPORT_C_DONE, MSG_EXPORT_POWER_ERR, MSG_REPLACE_FILE, STR_CURR_OPEN_PRJ, MSG_EXPORT_WITH_ERROR,
       MSG_EXPORT_WITH_ERRORS, STR_STATUS_CHIP, STR_STATUS_ROUTE, STR_STATUS_ROUTES, STR_STATUS_COLLISION,
       STR_STATUS_COLLISIONS, STR_SAVE, STR_DONT_SAVE, STR_CANCEL, MSG_SAVE_OWN_FAILED, MSG_SETTINGS_NOT_SAVED,
-      MSG_FILE_CHANGED_OVERWRITE, MSG_FILE_CHANGED_RELOAD, STR_KEPT_LINE, STR_KEPT_LINES;
+      MSG_FILE_CHANGED_OVERWRITE, MSG_FILE_CHANGED_RELOAD, STR_KEPT_LINE, STR_KEPT_LINES, MSG_IMPORT_DONE,
+      MSG_IMPORT_NOTES, MSG_IMPORT_ERR;
 
   // ---- state owned by the window ----
   std::filesystem::path _program_dir;

@@ -10,6 +10,7 @@
 
 #include "app/main_frame.h"
 #include "form/ui_util.h"
+#include "panel/import_dts_dlg.h"
 #include "panel/log_panel_ex.h"
 #include "panel/new_project_dlg_ex.h"
 #include "panel/output_panel_ex.h"
@@ -18,6 +19,7 @@
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
 #include "panel/route_panel_ex.h"
+#include "ppr/import/dts_import.h"
 #include "ppr/model/text_util.h"
 #include "ppr/store/file_util.h"
 #include "ppr/store/log.h"
@@ -93,6 +95,50 @@ void MainFrame::OnProjectOpen(wxCommandEvent&) {
   std::error_code ec;
   if (!fs::exists(path, ec) && fs::exists(WithPprExtension(path), ec)) path = WithPprExtension(path);
   OpenProjectFile(path, false);
+}
+
+void MainFrame::OnProjectImport(wxCommandEvent&) {
+  if (IsProjectOpen()) return;
+  std::vector<std::string> chips;
+  for (const auto& [chip, boards] : _all_board_dict) chips.push_back(chip);
+  ImportDtsDlg dlg(this, _language, chips);
+  if (dlg.ShowModal() != wxID_OK) return;
+  ImportDeviceTree(dlg.Chip(), dlg.PinctrlPath(), dlg.PowerPath());
+}
+
+void MainFrame::ImportDeviceTree(const std::string& chip, const fs::path& pinctrl,
+                                 const std::optional<fs::path>& power) {
+  std::unique_ptr<ppr::OpenProject> project;
+  ppr::ImportResult result;
+  try {
+    const std::string pin_text = ppr::read_file(pinctrl, ppr::kMaxProjectFileSize);
+    const std::string power_text = power ? ppr::read_file(*power, ppr::kMaxProjectFileSize) : std::string();
+    project = ppr::OpenProject::create(chip, pinctrl.stem().u8string(), std::nullopt, ChipLookup());
+    std::optional<ppr::ImportFile> power_file;
+    if (power) power_file = ppr::ImportFile{power->filename().u8string(), power_text};
+    result = ppr::import_dts(*project, ppr::ImportFile{pinctrl.filename().u8string(), pin_text}, power_file);
+  } catch (const std::exception& e) {
+    SPDLOG_DEBUG("{}", e.what());
+    ShowError(MSG_IMPORT_ERR + wxS("\n") + ui::U8(e.what()));
+    return;
+  }
+  ProjectOpenUI(std::move(project));
+  // The imported routes and supplies are edits of the new project, taken back together by one Undo; the
+  // project stays modified until it is saved.
+  PostUserCmd(this, CMD_GROUP_BEGIN, SRC_NONE,
+              {ui::S8(ui::Pick({"Import", "导入"}, _language)) + ": " + pinctrl.filename().u8string()});
+  for (const ppr::Command& c : result.commands) PostUserCmd(this, c.cmd, c.source, c.param);
+  PostUserCmd(this, CMD_GROUP_END, SRC_NONE, {});
+  if (OutputPanelEx* output = GetOutputView()) {
+    output->List()->Clear();
+    for (const ppr::ImportNote& n : result.notes)
+      output->List()->Append(ui::U8(fmt::format("{}:{}: {}", n.file, n.line, n.reason)));
+    if (!result.notes.empty()) BringViewToFront(MENU_VIEW_OUTPUT_ID);
+  }
+  wxString text =
+      ui::U8(fmt::format(fmt::runtime(ui::S8(MSG_IMPORT_DONE)), result.routes, result.supplies, result.skipped_lines));
+  if (!result.notes.empty()) text += wxS("\n") + MSG_IMPORT_NOTES;
+  wxMessageBox(text, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION, this);
 }
 
 void MainFrame::OnRecentClick(wxCommandEvent& event) {

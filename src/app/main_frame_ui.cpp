@@ -41,6 +41,11 @@ const ui::Tr T_DIALOG_OPEN_PPR_FILE{"Open a Project File", "打开一个工程�
 const ui::Tr T_DIALOG_SAVE_PPR_FILE{"Save as a Project File", "保存一个工程文件"};
 const ui::Tr T_DIALOG_SAVE_DTS_FILE{"Save into a DTS File", "保存到一个DTS文件"};
 const ui::Tr T_MSG_INVALID_PPR{"Invalid project file", "无效工程文件"};
+const ui::Tr T_MSG_IMPORT_DONE{"Imported {} routes and {} supplies; {} lines skipped.",
+                               "已导入 {} 个功能和 {} 个电源；跳过 {} 行。"};
+const ui::Tr T_MSG_IMPORT_NOTES{"The Output view lists what was not imported as written.",
+                                "输出视图列出了未按原样导入的内容。"};
+const ui::Tr T_MSG_IMPORT_ERR{"Cannot import the device tree:", "无法导入设备树："};
 const ui::Tr T_MSG_SAVE_PPR_DONE{"Saving project file OK", "保存工程文件成功"};
 const ui::Tr T_MSG_RECENT_PPR_DROP{"Project file is not existed", "找不到工程文件"};
 const ui::Tr T_MSG_EXPORT_PIN_DONE{"Exporting Pin OK", "导出Pin成功"};
@@ -88,6 +93,7 @@ const std::vector<MainFrame::Action>& MainFrame::ActionTable() {
       // id                      menu       kind                  label                                   chord           extra  icon                  sep    handler                    enabled
       {MENU_PRJ_NEW_ID,          kProject,  kItem,                {"New...", "新建..."},                  "Ctrl+N",       {},    "new_project.png",    false, &M::OnProjectNew,          &M::NoProjectOpen},
       {MENU_PRJ_OPEN_ID,         kProject,  kItem,                {"Open", "打开"},                       "Ctrl+O",       {},    "open_project.png",   false, &M::OnProjectOpen,         &M::NoProjectOpen},
+      {MENU_PRJ_IMPORT_ID,       kProject,  kItem,                {"Import Device Tree...", "导入设备树..."}, nullptr,      {},    nullptr,              false, &M::OnProjectImport,       &M::NoProjectOpen},
       {MENU_PRJ_SAVE_ID,         kProject,  kItem,                {"Save", "保存"},                       "Ctrl+S",       {},    "save_project.png",   false, &M::OnProjectSave,         &M::HasUnsavedWork},
       {MENU_PRJ_SAVE_AS_ID,      kProject,  kItem,                {"Save As...", "另存为..."},            nullptr,        {},    nullptr,              false, &M::OnProjectSaveAs,       &M::IsProjectOpen},
       {MENU_PRJ_CLOSE_ID,        kProject,  kItem,                {"Close", "关闭"},                      "Ctrl+W",       {},    "close_project.png",  false, &M::OnProjectClose,        &M::IsProjectOpen},
@@ -168,6 +174,9 @@ void MainFrame::SetLanguage() {
   DIALOG_SAVE_PPR_FILE = ui::Pick(T_DIALOG_SAVE_PPR_FILE, l);
   DIALOG_SAVE_DTS_FILE = ui::Pick(T_DIALOG_SAVE_DTS_FILE, l);
   MSG_INVALID_PPR = ui::Pick(T_MSG_INVALID_PPR, l);
+  MSG_IMPORT_DONE = ui::Pick(T_MSG_IMPORT_DONE, l);
+  MSG_IMPORT_NOTES = ui::Pick(T_MSG_IMPORT_NOTES, l);
+  MSG_IMPORT_ERR = ui::Pick(T_MSG_IMPORT_ERR, l);
   MSG_SAVE_PPR_DONE = ui::Pick(T_MSG_SAVE_PPR_DONE, l);
   MSG_RECENT_PPR_DROP = ui::Pick(T_MSG_RECENT_PPR_DROP, l);
   MSG_EXPORT_PIN_DONE = ui::Pick(T_MSG_EXPORT_PIN_DONE, l);

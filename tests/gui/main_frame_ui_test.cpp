@@ -18,6 +18,7 @@ struct MenuCase {
 const MenuCase kMenuCases[] = {
     {11, "New...\tCtrl+N", "新建...\tCtrl+N", wxACCEL_CTRL, 'N'},
     {12, "Open\tCtrl+O", "打开\tCtrl+O", wxACCEL_CTRL, 'O'},
+    {18, "Import Device Tree...", "导入设备树...", 0, 0},
     {13, "Save\tCtrl+S", "保存\tCtrl+S", wxACCEL_CTRL, 'S'},
     {14, "Save As...", "另存为...", 0, 0},
     {15, "Close\tCtrl+W", "关闭\tCtrl+W", wxACCEL_CTRL, 'W'},
@@ -92,7 +93,7 @@ TEST_P(MainFrameMenus, MenusHoldTheirItemsInOrder) {
   EXPECT_EQ(bar->GetMenuLabelText(3), Text("View", "视图"));
 
   const int sep = wxID_SEPARATOR;
-  EXPECT_EQ(ItemIds(bar->GetMenu(0)), (std::vector<int>{11, 12, 13, 14, 15, sep, 16, sep, 17}));
+  EXPECT_EQ(ItemIds(bar->GetMenu(0)), (std::vector<int>{11, 12, 18, 13, 14, 15, sep, 16, sep, 17}));
   EXPECT_EQ(ItemIds(bar->GetMenu(1)), (std::vector<int>{21, 24, 22, 23, sep, 25}));
   EXPECT_EQ(ItemIds(bar->GetMenu(2)), (std::vector<int>{31, 32, 33, 34, sep, 35}));
   EXPECT_EQ(ItemIds(bar->GetMenu(3)), (std::vector<int>{41, 46, 44, 45, sep, 42, 43, sep, 47, 50, sep, 51}));

@@ -1,6 +1,7 @@
 #include "ppr/import/dts_import.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <map>
 #include <set>
@@ -35,14 +36,15 @@ constexpr const char* kLevelHigh = "High";
 constexpr char kMaxDriveLevel = '6';
 
 // A decimal or hexadecimal cell; absent for anything else (a macro, an expression, a reference).
-std::optional<long> cell_number(std::string_view s) {
+std::optional<std::int64_t> cell_number(std::string_view s) {
   if (s.empty()) return std::nullopt;
   int base = 10;
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
     base = 16;
     s.remove_prefix(2);
   }
-  long v = 0;
+  // A cell is 32 bits; 64 bits hold any such value and the digit that overflows it, on every platform.
+  std::int64_t v = 0;
   for (char c : s) {
     int d;
     if (c >= '0' && c <= '9')
@@ -54,7 +56,7 @@ std::optional<long> cell_number(std::string_view s) {
     else
       return std::nullopt;
     v = v * base + d;
-    if (v > 0xffffffffL) return std::nullopt;
+    if (v > std::int64_t{0xffffffff}) return std::nullopt;
   }
   return v;
 }
@@ -397,7 +399,7 @@ class Importer {
 
   void tuple(const DtsCell* cells, const std::vector<const std::string*>& named) {
     const int line = cells[0].line;
-    const std::optional<long> bank = cell_number(cells[0].text);
+    const std::optional<std::int64_t> bank = cell_number(cells[0].text);
     if (!bank || *bank > 9) {
       note(line, fmt::format("bank \"{}\" is not a GPIO bank number 0-9", cells[0].text), true);
       return;
@@ -407,7 +409,7 @@ class Importer {
       note(line, fmt::format("pin \"{}\" is neither CV_P<port><pin> nor a number 0-31", cells[1].text), true);
       return;
     }
-    const std::optional<long> value = cell_number(cells[2].text);
+    const std::optional<std::int64_t> value = cell_number(cells[2].text);
     if (!value) {
       note(line, fmt::format("function \"{}\" is not a number", cells[2].text), true);
       return;
