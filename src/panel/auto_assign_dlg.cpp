@@ -24,12 +24,13 @@ AutoAssignDlg::AutoAssignDlg(wxWindow* parent, const std::string& language, cons
   _voltages = ppr::supported_voltages(project.power_domains());
 
   auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(new wxStaticText(
-               this, wxID_ANY,
-               T("Tick the peripherals the board needs. Solve finds modes and pins for them without "
-                 "collisions; Apply makes the change (one Undo takes it back).",
-                 "勾选板子需要的外设。“求解”为它们找出不冲突的模式和引脚；“应用”执行修改（一次撤销即可全部撤回）。")),
-           0, wxALL | wxEXPAND, 8);
+  auto* hint = new wxStaticText(
+      this, wxID_ANY,
+      T("Tick the peripherals the board needs. Solve finds modes and pins for them without collisions; Apply "
+        "makes the change (one Undo takes it back).",
+        "勾选板子需要的外设。“求解”为它们找出不冲突的模式和引脚；“应用”执行修改（一次撤销即可全部撤回）。"));
+  hint->Wrap(780);
+  top->Add(hint, 0, wxALL | wxEXPAND, 8);
 
   m_tree =
       new wxTreeListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 260), wxTL_SINGLE | wxTL_CHECKBOX | wxTL_3STATE);
@@ -231,7 +232,9 @@ void AutoAssignDlg::ShowRowTexts(const IpRow& row) {
 }
 
 void AutoAssignDlg::Stale() {
+  // A plan or conflict shown for other needs would mislead: it goes with the plan.
   _plan.reset();
+  m_result->Clear();
   m_apply->Disable();
   for (const IpRow& row : _rows) m_tree->SetItemText(row.item, kColResult, wxEmptyString);
 }

@@ -191,6 +191,7 @@ TEST_F(AutoAssignTest, PlanAndConflictInBothLanguages) {
     dlg.ChooseMode("can0", "M0");
     dlg.ChooseMode("uart3", "M1");
     EXPECT_FALSE(dlg.m_apply->IsEnabled());  // what is stated changed: the plan is gone
+    EXPECT_TRUE(dlg.m_result->IsEmpty());
     Press(dlg.m_solve);
     EXPECT_FALSE(dlg.PlanToApply());
     EXPECT_FALSE(dlg.m_apply->IsEnabled());
