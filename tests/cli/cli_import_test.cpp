@@ -28,7 +28,9 @@ std::vector<std::string> with_data(std::vector<std::string> args) {
 std::vector<std::pair<std::string, int>> listed_lines(const std::string& err) {
   static const std::regex shape(R"(^(.*[/\\])?([^/\\:]+):([0-9]+): .+$)");
   std::vector<std::pair<std::string, int>> out;
-  for (const std::string& line : ppr::split(err, '\n')) {
+  for (std::string line : ppr::split(err, '\n')) {
+    // Standard error is a text stream: on Windows its lines end in CR LF.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     std::smatch m;
     if (!std::regex_match(line, m, shape)) {
