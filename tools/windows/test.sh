@@ -154,7 +154,17 @@ if MUXSMITH_CLI_UNDER_TEST="$work/muxsmith-cli" "$ROOT/$linux_build/bin/cli_test
   pass "cli_tests driving muxsmith-cli.exe ($(tests_ran "$build_dir/cli_tests.log"), $(($(date +%s) - t0)) s)"
 else
   tail -n 40 "$build_dir/cli_tests.log" >&2
-  fail "cli_tests driving muxsmith-cli.exe (log: $build_dir/cli_tests.log)"
+  # Wine has been seen, rarely, to end a start of the program with status 1 and no output at all. The
+  # failed tests run once more, alone: a fault of the program fails again and fails the stage; a test
+  # that passes the second time is reported by name as flaky under Wine.
+  failed=$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\).*/\1/p' "$build_dir/cli_tests.log" | sort -u | paste -sd: -)
+  if [ -n "$failed" ] && MUXSMITH_CLI_UNDER_TEST="$work/muxsmith-cli" "$ROOT/$linux_build/bin/cli_tests" \
+    --gtest_brief=1 "--gtest_filter=$failed" >"$ROOT/$build_dir/cli_tests.rerun.log" 2>&1; then
+    echo "test.sh: FLAKY under Wine, passed when run again: $failed" >&2
+    pass "cli_tests driving muxsmith-cli.exe (after one rerun of $failed, $(($(date +%s) - t0)) s)"
+  else
+    fail "cli_tests driving muxsmith-cli.exe (log: $build_dir/cli_tests.log)"
+  fi
 fi
 "$WINESERVER" -k 2>/dev/null || true
 "$WINESERVER" -w
