@@ -102,21 +102,16 @@ AutoAssignDlg::AutoAssignDlg(wxWindow* parent, const std::string& language, cons
 
   m_tree->Bind(wxEVT_TREELIST_ITEM_CHECKED, &AutoAssignDlg::OnChecked, this);
   m_tree->Bind(wxEVT_TREELIST_SELECTION_CHANGED, &AutoAssignDlg::OnSelected, this);
+  // The choices below the list set the selected peripheral's mode and voltage; item 0 is "any".
   m_mode->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-    IpRow* row = SelectedRow();
-    if (!row) return;
+    const IpRow* row = SelectedRow();
     const int i = m_mode->GetSelection();
-    row->mode = i > 0 ? row->choice->modes[static_cast<std::size_t>(i - 1)] : std::string();
-    ShowRowTexts(*row);
-    Stale();
+    if (row) Choose(row->choice->ip, &IpRow::mode, i > 0 ? row->choice->modes[static_cast<std::size_t>(i - 1)] : "");
   });
   m_voltage->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-    IpRow* row = SelectedRow();
-    if (!row) return;
+    const IpRow* row = SelectedRow();
     const int i = m_voltage->GetSelection();
-    row->voltage = i > 0 ? _voltages[static_cast<std::size_t>(i - 1)] : std::string();
-    ShowRowTexts(*row);
-    Stale();
+    if (row) Choose(row->choice->ip, &IpRow::voltage, i > 0 ? _voltages[static_cast<std::size_t>(i - 1)] : "");
   });
   m_allow_moves->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { Stale(); });
   m_solve->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Solve(); });
@@ -183,21 +178,19 @@ void AutoAssignDlg::Tick(const std::string& ip, const std::string& signal, bool 
   Stale();
 }
 
-void AutoAssignDlg::ChooseMode(const std::string& ip, const std::string& mode) {
-  auto it = _row_of_ip.find(ip);
-  if (it == _row_of_ip.end()) return;
-  _rows[it->second].mode = mode;
-  ShowRowTexts(_rows[it->second]);
-  if (SelectedRow() == &_rows[it->second]) ShowChoicesOf(&_rows[it->second]);
-  Stale();
-}
+void AutoAssignDlg::ChooseMode(const std::string& ip, const std::string& mode) { Choose(ip, &IpRow::mode, mode); }
 
 void AutoAssignDlg::ChooseVoltage(const std::string& ip, const std::string& voltage) {
+  Choose(ip, &IpRow::voltage, voltage);
+}
+
+void AutoAssignDlg::Choose(const std::string& ip, std::string IpRow::*field, const std::string& value) {
   auto it = _row_of_ip.find(ip);
   if (it == _row_of_ip.end()) return;
-  _rows[it->second].voltage = voltage;
-  ShowRowTexts(_rows[it->second]);
-  if (SelectedRow() == &_rows[it->second]) ShowChoicesOf(&_rows[it->second]);
+  IpRow& row = _rows[it->second];
+  row.*field = value;
+  ShowRowTexts(row);
+  if (SelectedRow() == &row) ShowChoicesOf(&row);
   Stale();
 }
 

@@ -68,6 +68,8 @@ class AutoAssignDlg : public wxDialog {
   // The peripheral of the selected row (a signal's peripheral when a signal is selected).
   IpRow* SelectedRow();
   void ShowChoicesOf(const IpRow* row);
+  // Sets the peripheral's mode or voltage (`field`) as its choice below the list does.
+  void Choose(const std::string& ip, std::string IpRow::*field, const std::string& value);
   void ShowRowTexts(const IpRow& row);
   // The list or a choice changed: the last plan no longer matches what is stated.
   void Stale();

@@ -5,6 +5,7 @@
 
 #include <wx/dataview.h>
 #include <wx/srchctrl.h>
+#include <wx/uiaction.h>
 
 #include "lifecycle_test_fixture.h"
 #include "main_frame_probe.h"
@@ -225,6 +226,43 @@ TEST_F(AutoAssignTest, TheSignalsTickedAreTheNeed) {
   UserTicks(&dlg, "UART3_RX", false);
   EXPECT_TRUE(dlg.Needs().empty());
   EXPECT_EQ(dlg.m_tree->GetCheckedState(ItemOf(&dlg, "uart3")), wxCHK_UNCHECKED);
+}
+
+// A click on a peripheral's row shows its modes below the list; choosing one there sets the need's mode
+// and the row's Mode column.
+TEST_F(AutoAssignTest, TheChoicesBelowTheListSetTheClickedPeripheralsMode) {
+  AutoAssignDlg dlg(frame_, "eng", Project(), {}, false);
+  dlg.Show();
+  FlushEvents();
+  UserTicks(&dlg, "uart3", true);
+  wxDataViewCtrl* view = dlg.m_tree->GetDataView();
+  const wxDataViewItem item(ItemOf(&dlg, "uart3").GetID());
+  view->EnsureVisible(item);  // far down the list: scrolled into view first
+  wxRect row;
+  ASSERT_TRUE(PumpUntil([&] {
+    row = view->GetItemRect(item, view->GetColumn(0));
+    return !row.IsEmpty();
+  }));
+  wxUIActionSimulator sim;
+  // The name's middle, right of the expander and the check box.
+  sim.MouseMove(view->GetMainWindow()->ClientToScreen(wxPoint(row.x + row.width / 2, row.y + row.height / 2)));
+  FlushEvents();
+  sim.MouseClick();
+  const wxTreeListItem uart3 = ItemOf(&dlg, "uart3");
+  ASSERT_TRUE(PumpUntil([&] { return dlg.m_tree->GetSelection() == uart3; }))
+      << row.x << "," << row.y << " " << row.width << "x" << row.height << " selected "
+      << ui::S8(dlg.m_tree->GetItemText(dlg.m_tree->GetSelection()));
+  ASSERT_EQ(dlg.m_mode->GetCount(), 4u);  // "any", M0, M1, M2
+  EXPECT_TRUE(dlg.m_mode->IsEnabled());
+  dlg.m_mode->SetSelection(2);
+  wxCommandEvent choose(wxEVT_CHOICE, dlg.m_mode->GetId());
+  choose.SetEventObject(dlg.m_mode);
+  choose.SetInt(2);
+  dlg.m_mode->GetEventHandler()->ProcessEvent(choose);
+  EXPECT_EQ(ui::S8(dlg.RowText("uart3", 1)), "M1");
+  ASSERT_EQ(dlg.Needs().size(), 1u);
+  EXPECT_EQ(dlg.Needs()[0].mode, std::optional<std::string>("M1"));
+  EXPECT_EQ(dlg.m_tree->GetCheckedState(ItemOf(&dlg, "uart3")), wxCHK_CHECKED);  // the click left the tick alone
 }
 
 }  // namespace

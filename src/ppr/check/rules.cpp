@@ -106,15 +106,6 @@ bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '
 
 bool blank(std::string_view s) { return std::all_of(s.begin(), s.end(), is_blank_char); }
 
-// A voltage as compared: blanks removed, letters in lower case ("1.8 V" and "1.8v" are the same).
-std::string voltage_key(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s)
-    if (!is_blank_char(c)) out += c;
-  return to_lower(out);
-}
-
 struct PropertyName {
   RouteCol column;
   const char* en;

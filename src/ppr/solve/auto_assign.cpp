@@ -25,15 +25,6 @@ bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '
 
 bool blank(std::string_view s) { return std::all_of(s.begin(), s.end(), is_blank_char); }
 
-// A voltage as the design-rule check compares it: blanks removed, letters in lower case.
-std::string voltage_key(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s)
-    if (!is_blank_char(c)) out += c;
-  return to_lower(out);
-}
-
 // Text at a position of a power-domain entry; anything that is not text there reads as empty.
 std::string entry_text(const Json* entry, std::size_t pos) {
   if (!entry || !entry->is_array() || entry->size() <= pos) return {};
