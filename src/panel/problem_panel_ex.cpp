@@ -154,7 +154,8 @@ void ProblemPanelEx::ApplyFix(long row, std::size_t fix) {
 void ProblemPanelEx::PostFix(const ppr::QuickFix& fix) {
   // One change-log entry for the whole fix, named by its menu text: one undo takes it back.
   PostUserCmd(this, CMD_GROUP_BEGIN, SRC_PROBLEM, {fix.label[ui::IsChinese(_language) ? 1 : 0]});
-  for (const ppr::Command& c : fix.commands) PostUserCmd(this, c.cmd, c.source, c.param);
+  // Posted as this view's: the function and power views then show every change, the carried settings too.
+  for (const ppr::Command& c : fix.commands) PostUserCmd(this, c.cmd, SRC_PROBLEM, c.param);
   PostUserCmd(this, CMD_GROUP_END, SRC_PROBLEM, {});
 }
 

@@ -349,6 +349,10 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 }
 
 std::string describe(const Command& c) {
+  // A property change: pin/route, the kind, the value it sets and the value it replaces.
+  if (c.cmd == CMD_CHANGE_ROUTE_PROP)
+    return fmt::format("prop {} {}/{} kind {} \"{}\" over \"{}\"", c.source, param_str(c.param, 0),
+                       param_str(c.param, 1), param_int(c.param, 2), param_str(c.param, 3), param_str(c.param, 4));
   return fmt::format("{} {} {}/{}/{}/{}/{}/{}",
                      c.cmd == CMD_ADD_ROUTE   ? "add"
                      : c.cmd == CMD_DEL_ROUTE ? "del"
@@ -420,23 +424,27 @@ TEST(QuickFix, MixedModesPlansOneMovePerModeWithItsCollisions) {
   ASSERT_EQ(fixes.size(), 2u);
 
   EXPECT_EQ(fixes[0].mode, "M0");
-  EXPECT_EQ(
-      describe(fixes[0].commands),
-      (std::vector<std::string>{fmt::format("del {} B2/UART2_RX_M1/uart2/GRF_GPIO0B_IOMUX_L/gpio0b2_sel/1", SRC_ROUTE),
-                                fmt::format("add {} A2/UART2_RX_M0/uart2/GRF_GPIO0A_IOMUX_L/gpio0a2_sel/1", SRC_IP)}));
+  EXPECT_EQ(describe(fixes[0].commands),
+            (std::vector<std::string>{
+                fmt::format("del {} B2/UART2_RX_M1/uart2/GRF_GPIO0B_IOMUX_L/gpio0b2_sel/1", SRC_ROUTE),
+                fmt::format("add {} A2/UART2_RX_M0/uart2/GRF_GPIO0A_IOMUX_L/gpio0a2_sel/1", SRC_IP),
+                // UART2_RX_M1's pull-up goes with it; the add already gave the direction
+                fmt::format("prop {} A2/UART2_RX_M0 kind {} \"pull-up\" over \"\"", SRC_ROUTE, CH_PULL)}));
   EXPECT_EQ(fixes[0].collisions, 1u);  // UART2_RX_M0 lands on A2 beside SPI1_MOSI
   EXPECT_TRUE(fixes[0].dropped.empty());
-  EXPECT_EQ(fixes[0].label[0], "Move uart2 to mode M0 (1 new collision)");
+  EXPECT_EQ(fixes[0].label[0], "Move uart2 to mode M0 (1 new collision); settings carried over");
 
   EXPECT_EQ(fixes[1].mode, "M1");
-  EXPECT_EQ(
-      describe(fixes[1].commands),
-      (std::vector<std::string>{fmt::format("del {} A1/UART2_TX_M0/uart2/GRF_GPIO0A_IOMUX_L/gpio0a1_sel/1", SRC_ROUTE),
-                                fmt::format("del {} A3/UART2_CTS_M0/uart2/GRF_GPIO0A_IOMUX_L/gpio0a3_sel/1", SRC_ROUTE),
-                                fmt::format("add {} B1/UART2_TX_M1/uart2/GRF_GPIO0B_IOMUX_L/gpio0b1_sel/1", SRC_IP)}));
+  EXPECT_EQ(describe(fixes[1].commands),
+            (std::vector<std::string>{
+                fmt::format("del {} A1/UART2_TX_M0/uart2/GRF_GPIO0A_IOMUX_L/gpio0a1_sel/1", SRC_ROUTE),
+                fmt::format("del {} A3/UART2_CTS_M0/uart2/GRF_GPIO0A_IOMUX_L/gpio0a3_sel/1", SRC_ROUTE),
+                fmt::format("add {} B1/UART2_TX_M1/uart2/GRF_GPIO0B_IOMUX_L/gpio0b1_sel/1", SRC_IP),
+                fmt::format("prop {} B1/UART2_TX_M1 kind {} \"level 2\" over \"\"", SRC_ROUTE, CH_STRENGTH)}));
   EXPECT_EQ(fixes[1].collisions, 0u);
   EXPECT_EQ(fixes[1].dropped, std::vector<std::string>{"UART2_CTS_M0"});  // M1 has no CTS
-  EXPECT_EQ(fixes[1].label[0], "Move uart2 to mode M1 (0 new collisions); M1 has no UART2_CTS_M0: removed");
+  EXPECT_EQ(fixes[1].label[0],
+            "Move uart2 to mode M1 (0 new collisions); settings carried over; M1 has no UART2_CTS_M0: removed");
 }
 
 TEST(QuickFix, MixedModesMoveAppliesCausesWhatItNamedAndUndoes) {
@@ -463,9 +471,11 @@ TEST(QuickFix, MixedModesMoveAppliesCausesWhatItNamedAndUndoes) {
     if (target == 1) {
       EXPECT_EQ(p.pins.get_route("B1"), std::vector<std::string>{"UART2_TX_M1"});
       EXPECT_EQ(p.table.get_property("UART2_TX_M1", "dir"), "O");  // a new route takes the catalogue's direction
+      EXPECT_EQ(p.table.get_property("UART2_TX_M1", "strength"), "level 2");  // UART2_TX_M0's, carried over
       EXPECT_TRUE(p.pins.get_route("A1").empty());
     } else {
       EXPECT_EQ(p.pins.get_route("A2"), (std::vector<std::string>{"SPI1_MOSI", "UART2_RX_M0"}));
+      EXPECT_EQ(p.table.get_property("UART2_RX_M0", "pull"), "pull-up");  // UART2_RX_M1's, carried over
     }
 
     p.undo_all();

@@ -258,6 +258,10 @@ TEST_F(ProblemViewTest, EveryQuickFixIsOneEntryThatOneUndoTakesBack) {
     const std::vector<std::string> after = TableRoutes();
     EXPECT_EQ(std::find(after.begin(), after.end(), c.gone), after.end());
     EXPECT_EQ(RowOf(c.rule), -1);
+    // Moving uart2 to M0 carries UART2_RX_M1's pull-up to UART2_RX_M0, in the function view too.
+    if (std::string(c.gone) == "UART2_RX_M1") {
+      EXPECT_EQ(RouteCell("UART2_RX_M0", ROUTE_GRID_COL_PULL), "pull-up");
+    }
     // The fix is one change-log entry, its row named by the fix's menu text: one Undo takes it back.
     EXPECT_GT(fixes[c.fix].commands.size(), 0u);
     ASSERT_EQ(Log()->RecordCount(), 1);

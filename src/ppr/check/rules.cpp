@@ -427,6 +427,7 @@ std::vector<QuickFix> mixed_mode_fixes(const Problem& problem, const RuleInputs&
     QuickFix fix;
     fix.mode = names[target];
     std::vector<std::string> removed, added;
+    std::vector<Command> carried;  // the moved routes' settings, on their twins
     std::unordered_set<std::string> planned;
     for (const auto& [route, row] : in.routes.data()) {
       const SignalRow* s = signals->find(route);
@@ -441,14 +442,21 @@ std::vector<QuickFix> mixed_mode_fixes(const Problem& problem, const RuleInputs&
         fix.dropped.push_back(route);
       } else if (!in.routes.data().contains(twin) && planned.insert(twin).second) {
         added.push_back(twin);
+        const std::vector<Command> props = carry_properties(row, twin, *t);
+        carried.insert(carried.end(), props.begin(), props.end());
       }
     }
     for (const std::string& r : removed) fix.commands.push_back(delete_command(signals, r));
     for (const std::string& r : added) fix.commands.push_back(add_command(signals, r));
+    fix.commands.insert(fix.commands.end(), carried.begin(), carried.end());
     fix.collisions = new_collisions(in, removed, added);
     std::string en =
         fmt::format("Move {} to mode {} ({})", ip, fix.mode, plural(fix.collisions, "new collision", "new collisions"));
     std::string cn = fmt::format("将{}切换到模式{}（新增{}个冲突）", ip, fix.mode, fix.collisions);
+    if (!carried.empty()) {
+      en += "; settings carried over";
+      cn += "；保留电气属性";
+    }
     if (!fix.dropped.empty()) {
       const std::string list = join(fix.dropped, ", ");
       en += fmt::format("; {} has no {}: removed", fix.mode, list);

@@ -214,6 +214,18 @@ Command redo_command(const UndoRecord& r) {
   return c;
 }
 
+std::vector<Command> carry_properties(const RouteRow& from, const std::string& to, const SignalRow& to_signal) {
+  std::vector<Command> out;
+  for (int col = COL_PULL; col <= COL_LEVEL; ++col) {
+    const std::string added = col == COL_DIR && to_signal.value != 0 ? to_signal.io : std::string();
+    const std::string& carried = from[static_cast<std::size_t>(col)];
+    if (carried == added) continue;
+    out.push_back(
+        Command{CMD_CHANGE_ROUTE_PROP, SRC_ROUTE, CmdParams{to_signal.pin, to, col + CH_PULL, carried, added}});
+  }
+  return out;
+}
+
 std::vector<Command> inverse_commands(const UndoRecord& r) {
   if (r.op != OP_GROUP) return {inverse_command(r)};
   std::vector<Command> out;

@@ -44,6 +44,12 @@ struct Command {
 // power changes and group marks touch no table. Either table may be null (nothing is done to it).
 CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const Command& command);
 
+// The property changes (SRC_ROUTE) that give `to`, a route just added on `to_signal`, the six property
+// texts of `from`: a route that moves to the same signal in another mode keeps its electrical settings.
+// An add leaves a route without properties but the catalogue's direction (none for a GPIO function);
+// only what differs from that is changed.
+std::vector<Command> carry_properties(const RouteRow& from, const std::string& to, const SignalRow& to_signal);
+
 // The command that undoes an edit's record (not a group's), marked SRC_UNDO.
 Command inverse_command(const UndoRecord& record);
 // The command that made an edit's record (not a group's), marked SRC_REDO.

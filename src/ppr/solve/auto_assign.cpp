@@ -688,15 +688,8 @@ Plan Solver::make_plan() const {
     plan.commands.push_back(Command{CMD_ADD_ROUTE, SRC_IP, params_of(p)});
   }
   for (const auto& [from, to] : carries) {
-    const RouteRow& row = *in_.routes.data().find(*from.name);
-    for (int col = COL_PULL; col <= COL_LEVEL; ++col) {
-      // What the add gave the new route: nothing, and the catalogue's direction unless it is a GPIO function.
-      const std::string added = col == COL_DIR && to.row->value != 0 ? to.row->io : std::string();
-      const std::string& carried = row[static_cast<std::size_t>(col)];
-      if (carried == added) continue;
-      plan.commands.push_back(
-          Command{CMD_CHANGE_ROUTE_PROP, SRC_ROUTE, CmdParams{to.row->pin, *to.name, col + CH_PULL, carried, added}});
-    }
+    const std::vector<Command> carried = carry_properties(*in_.routes.data().find(*from.name), *to.name, *to.row);
+    plan.commands.insert(plan.commands.end(), carried.begin(), carried.end());
   }
   for (const VoltageSet& v : plan.voltages)
     plan.commands.push_back(Command{CMD_CHANGE_POWER, SRC_POWER, CmdParams{v.domain, 4, v.voltage, v.old}});
