@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake make python3
-  libwxgtk3.2-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libcadical-dev
+  libwxgtk3.2-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libcadical-dev libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-noto-cjk openbox
   device-tree-compiler cpp

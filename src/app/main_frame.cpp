@@ -65,7 +65,6 @@ void MainFrame::LoadConfigFile() {
   // The data directory is scanned even when the settings are missing or incomplete, so a fresh
   // installation still offers its chips.
   ppr::DataLibrary library = ppr::scan_data_library(_data_dirs);
-  _all_chip_dict = std::move(library.chips);
   _all_chip_files = std::move(library.chip_files);
   _all_board_dict = std::move(library.boards);
 }

@@ -329,9 +329,11 @@ class MainFrame : public wxFrame {
   std::string _app_version = "v1.0";
   std::string _language = "eng";
   std::filesystem::path _log_dir, _log_file;
-  ppr::OrderedTable<std::shared_ptr<const ppr::Json>> _all_chip_dict;  // chip name -> chip description
-  ppr::OrderedTable<std::filesystem::path> _all_chip_files;            // chip name -> its description's file
-  ppr::OrderedTable<std::vector<std::string>> _all_board_dict;         // chip name -> board template names
+  // Chip name -> its description while a project of the chip holds it: read when a project of the chip is
+  // opened or created, shared by the projects that use it, let go with the last of them.
+  mutable ppr::OrderedTable<std::weak_ptr<const ppr::Json>> _chips_in_use;
+  ppr::OrderedTable<std::filesystem::path> _all_chip_files;     // chip name -> its description's file
+  ppr::OrderedTable<std::vector<std::string>> _all_board_dict;  // chip name -> board template names
   ppr::RecentMgr _recent_mgr{MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX - MENU_PRJ_RECENT_ID_BASE};
   std::unique_ptr<ppr::OpenProject> _project;  // null while no project is open
   // What the auto-assign dialog stated last for the open project; a project opened or created starts empty.

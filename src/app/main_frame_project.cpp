@@ -55,10 +55,19 @@ void MainFrame::ShowError(const wxString& text) {
 
 ppr::ChipLookup MainFrame::ChipLookup() const {
   return [this](const std::string& chip) -> std::optional<ppr::ChipRef> {
-    const std::shared_ptr<const ppr::Json>* description = _all_chip_dict.find(chip);
-    if (!description || !*description) return std::nullopt;
     const fs::path* file = _all_chip_files.find(chip);
-    return ppr::ChipRef{*description, file ? *file : fs::path(chip)};
+    if (!file) return std::nullopt;
+    if (const std::weak_ptr<const ppr::Json>* held = _chips_in_use.find(chip))
+      if (std::shared_ptr<const ppr::Json> description = held->lock()) return ppr::ChipRef{description, *file};
+    try {
+      std::shared_ptr<const ppr::Json> description = ppr::read_chip_description(*file);
+      _chips_in_use.put(chip, description);
+      return ppr::ChipRef{description, *file};
+    } catch (const std::exception& e) {
+      // Changed since the scan at start: the project is refused as for an unknown chip, the reason logged.
+      SPDLOG_DEBUG("cannot read the description of {}: {}", chip, e.what());
+      return std::nullopt;
+    }
   };
 }
 

@@ -14,13 +14,13 @@ TEST(ChipLookup, AgreesWithTheChipMap) {
   for (const fs::path& dir : {kSourceData, library_fixture, kFixtures / "data"}) {
     SCOPED_TRACE(dir.string());
     const ppr::DataLibrary library = ppr::scan_data_library(dir);
-    ASSERT_FALSE(library.chips.empty());
-    for (const auto& [chip, description] : library.chips) {
+    ASSERT_FALSE(library.chip_files.empty());
+    for (const auto& [chip, file] : library.chip_files) {
       SCOPED_TRACE(chip);
       const auto found = ppr::find_chip_description(dir, chip);
       ASSERT_TRUE(found.has_value());
-      EXPECT_EQ(found->description, *description);
-      EXPECT_EQ(ppr::read_json_file(found->path), *description);
+      EXPECT_EQ(found->path, file);
+      EXPECT_EQ(found->description, *ppr::read_chip_description(file));
     }
     EXPECT_FALSE(ppr::find_chip_description(dir, "NO_SUCH_CHIP").has_value());
   }

@@ -34,9 +34,9 @@ struct Opened {
 
   Opened(const fs::path& path, const fs::path& data_dir) : project(ppr::PPR::create_from_file(path)) {
     const ppr::DataLibrary library = ppr::scan_data_library(data_dir);
-    const auto* found = library.chips.find(project.Chip());
+    const auto* found = library.chip_files.find(project.Chip());
     if (!found) throw std::runtime_error("no chip " + project.Chip());
-    chip = *found;
+    chip = ppr::read_chip_description(*found);
     signals = std::make_shared<const ppr::SignalDS>(*chip);
     power = std::make_shared<const ppr::PowerDS>(chip->value("power_domain", ppr::Json()));
     pins = std::make_unique<ppr::PinPanelDS>(*chip, project.IORoute(), signals);

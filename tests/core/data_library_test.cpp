@@ -27,17 +27,17 @@ TEST(DataLibrary, ScanBuildsChipAndBoardMaps) {
   const DataLibrary lib = scan_data_library(kLibrary);
 
   // First file of a chip wins (sorted name order); files without "chip" or unparsable are left out.
-  ASSERT_EQ(lib.chips.size(), 2u);
-  EXPECT_EQ(lib.chips.at(0).first, "CHIPA");
-  EXPECT_EQ((*lib.chips.find("CHIPA"))->at("origin"), "first");
-  EXPECT_EQ((*lib.chips.find("CHIPB"))->at("origin"), "only");
+  ASSERT_EQ(lib.chip_files.size(), 2u);
+  EXPECT_EQ(lib.chip_files.at(0).first, "CHIPA");
+  EXPECT_EQ(read_chip_description(*lib.chip_files.find("CHIPA"))->at("origin"), "first");
+  EXPECT_EQ(read_chip_description(*lib.chip_files.find("CHIPB"))->at("origin"), "only");
 
   // Every chip has an entry; a template of an unknown chip adds its own; duplicate names all listed.
   EXPECT_EQ(keys_of(lib), (std::vector<std::string>{"CHIPA", "CHIPB", "GHOST"}));
   EXPECT_EQ(*lib.boards.find("CHIPA"), (std::vector<std::string>{"EVB", "EVB"}));
   EXPECT_EQ(*lib.boards.find("CHIPB"), (std::vector<std::string>{"Mini"}));
   EXPECT_EQ(*lib.boards.find("GHOST"), (std::vector<std::string>{"Ghost board"}));
-  EXPECT_EQ(lib.chips.find("GHOST"), nullptr);
+  EXPECT_EQ(lib.chip_files.find("GHOST"), nullptr);
 
   // The unparsable files are named in the log with the reason.
   const std::string text = log.text();
@@ -53,14 +53,14 @@ TEST(DataLibrary, ChipWithoutTemplatesHasAnEmptyBoardList) {
   const DataLibrary lib = scan_data_library(dir.path());
   ASSERT_NE(lib.boards.find("X1"), nullptr);
   EXPECT_TRUE(lib.boards.find("X1")->empty());
-  EXPECT_EQ(lib.chips.size(), 1u);
+  EXPECT_EQ(lib.chip_files.size(), 1u);
 }
 
 TEST(DataLibrary, MissingOrEmptyDirectoryGivesAnEmptyLibrary) {
   scratch::ScratchDir dir;
   for (const auto& d : {dir.path(), dir / "absent"}) {
     const DataLibrary lib = scan_data_library(d);
-    EXPECT_TRUE(lib.chips.empty());
+    EXPECT_TRUE(lib.chip_files.empty());
     EXPECT_TRUE(lib.boards.empty());
   }
 }
@@ -96,7 +96,7 @@ TEST(DataLibrary, ShippedDemoDataLoadsAndItsTemplatesRoundTrip) {
   EXPECT_EQ(log.text(), "") << "every shipped file parses";
   for (const std::string chip : {"CV7100", "CV7200"}) {
     SCOPED_TRACE(chip);
-    ASSERT_NE(lib.chips.find(chip), nullptr);
+    ASSERT_NE(lib.chip_files.find(chip), nullptr);
     ASSERT_NE(lib.boards.find(chip), nullptr);
     EXPECT_EQ(*lib.boards.find(chip), (std::vector<std::string>{chip + "-EVB"}));
 

@@ -21,7 +21,8 @@ struct Texts {
 Texts DemoExports(const std::string& project) {
   const ppr::DataLibrary library = ppr::scan_data_library(kData);
   const auto p = ppr::OpenProject::open_file(kData / project, [&](const std::string& chip) {
-    return std::optional<ppr::ChipRef>(ppr::ChipRef{*library.chips.find(chip), *library.chip_files.find(chip)});
+    const fs::path& file = *library.chip_files.find(chip);
+    return std::optional<ppr::ChipRef>(ppr::ChipRef{ppr::read_chip_description(file), file});
   });
   return {p->routes()->get_dts_string(p->chip_name()), ppr::io_domain_dts(p->power_rows())};
 }

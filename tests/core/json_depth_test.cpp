@@ -37,6 +37,7 @@ TEST(JsonDepth, ParseTakesTheLimitAndRefusesOneLevelMore) {
     const char* name;
     std::string text;
     bool refused;
+    bool unclosed = false;  // refused as text that is no JSON, which it is as well
   };
   const std::vector<Case> cases{
       {"arrays to the limit", arrays(256), false},
@@ -46,7 +47,7 @@ TEST(JsonDepth, ParseTakesTheLimitAndRefusesOneLevelMore) {
       {"arrays and objects to the limit", "{\"a\": " + arrays(255) + "}", false},
       {"arrays and objects one past the limit", "{\"a\": [" + objects(256) + "]}", true},
       {"80,000 levels", arrays(80000), true},
-      {"deep, then cut off", std::string(80000, '['), true},
+      {"deep, then cut off", std::string(80000, '['), true, true},
       {"brackets inside a text", "[\"" + std::string(1000, '[') + "\"]", false},
       {"many containers side by side", "[" + arrays(200) + "," + arrays(200) + "," + objects(200) + "]", false},
   };
@@ -57,12 +58,14 @@ TEST(JsonDepth, ParseTakesTheLimitAndRefusesOneLevelMore) {
       EXPECT_FALSE(c.refused) << "accepted";
       EXPECT_EQ(j, Json::parse(c.text));  // what is taken is parsed as it always was
     } catch (const JsonDepthError& e) {
-      EXPECT_TRUE(c.refused) << e.what();
+      EXPECT_TRUE(c.refused && !c.unclosed) << e.what();
       EXPECT_NE(std::string(e.what()).find("deeper than 256"), std::string::npos) << e.what();
+    } catch (const JsonSyntaxError& e) {
+      EXPECT_TRUE(c.unclosed) << e.what();
     }
   }
   // Text that is no JSON is still reported as a parse error.
-  EXPECT_THROW(parse_json("[1, 2"), Json::parse_error);
+  EXPECT_THROW(parse_json("[1, 2"), JsonSyntaxError);
 }
 
 // Every file the program reads: the project, a chip description and a board template of the data folder,
@@ -95,7 +98,7 @@ TEST(JsonDepth, EveryReaderRefusesDeepFiles) {
        [](const fs::path& path, std::string& why) {
          const scratch::LogCapture log;
          const bool found = find_chip_description(path.parent_path(), "C").has_value();
-         const bool scanned = scan_data_library(path.parent_path()).chips.find("C") != nullptr;
+         const bool scanned = scan_data_library(path.parent_path()).chip_files.find("C") != nullptr;
          EXPECT_EQ(found, scanned);
          why = log.text();
          return found;

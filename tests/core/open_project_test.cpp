@@ -22,9 +22,9 @@ const fs::path kData = fs::path(MUXSMITH_SOURCE_DIR) / "data";
 ppr::ChipLookup DemoChips() {
   auto library = std::make_shared<ppr::DataLibrary>(ppr::scan_data_library(kData));
   return [library](const std::string& chip) -> std::optional<ppr::ChipRef> {
-    const auto* description = library->chips.find(chip);
-    if (!description) return std::nullopt;
-    return ppr::ChipRef{*description, *library->chip_files.find(chip)};
+    const auto* file = library->chip_files.find(chip);
+    if (!file) return std::nullopt;
+    return ppr::ChipRef{ppr::read_chip_description(*file), *file};
   };
 }
 

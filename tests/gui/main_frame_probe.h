@@ -9,7 +9,8 @@ struct MainFrameProbe {
       : frame(f),
         _project(f->_project),
         _recent_mgr(f->_recent_mgr),
-        _all_chip_dict(f->_all_chip_dict),
+        _all_chip_files(f->_all_chip_files),
+        _chips_in_use(f->_chips_in_use),
         _all_board_dict(f->_all_board_dict),
         _log_dir(f->_log_dir),
         _log_file(f->_log_file) {}
@@ -52,7 +53,8 @@ struct MainFrameProbe {
   MainFrame* frame;
   std::unique_ptr<ppr::OpenProject>& _project;
   ppr::RecentMgr& _recent_mgr;
-  ppr::OrderedTable<std::shared_ptr<const ppr::Json>>& _all_chip_dict;
+  ppr::OrderedTable<std::filesystem::path>& _all_chip_files;
+  ppr::OrderedTable<std::weak_ptr<const ppr::Json>>& _chips_in_use;
   ppr::OrderedTable<std::vector<std::string>>& _all_board_dict;
   std::filesystem::path& _log_dir;
   std::filesystem::path& _log_file;

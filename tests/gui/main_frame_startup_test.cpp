@@ -37,8 +37,19 @@ TEST_F(MainFrameStartup, MissingSettingsStillLoadTheDataLibrary) {
   WriteConfig("not json");
   MainFrame* f = Start();
   EXPECT_EQ(f->GetTitle(), wxS("Muxsmith Tool for Corvane v1.0"));
-  EXPECT_TRUE(MainFrameProbe(f)._all_chip_dict.contains("CV7100"));
-  EXPECT_TRUE(MainFrameProbe(f)._all_chip_dict.contains("CV7200"));
+  EXPECT_EQ(MainFrameProbe(f)._all_chip_files.size(), 2u);
+  EXPECT_TRUE(MainFrameProbe(f)._all_chip_files.contains("CV7100"));
+  EXPECT_TRUE(MainFrameProbe(f)._all_chip_files.contains("CV7200"));
+  // The descriptions themselves are read when a project needs one, and let go with the last project on it.
+  EXPECT_TRUE(MainFrameProbe(f)._chips_in_use.empty());
+  MainFrameProbe(f).ProjectNewProc("P", "CV7100", "");
+  ASSERT_NE(MainFrameProbe(f).project(), nullptr);
+  const std::weak_ptr<const ppr::Json>* held = MainFrameProbe(f)._chips_in_use.find("CV7100");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->lock(), MainFrameProbe(f)._project->chip_description());
+  EXPECT_EQ(MainFrameProbe(f)._project->chip().at("chip"), "CV7100");
+  MainFrameProbe(f).ResetProjectState();
+  EXPECT_TRUE(held->expired());
   ASSERT_TRUE(MainFrameProbe(f)._all_board_dict.contains("CV7100"));
   EXPECT_EQ(*MainFrameProbe(f)._all_board_dict.find("CV7100"), (std::vector<std::string>{"CV7100-EVB"}));
   EXPECT_EQ(MainFrameProbe(f).GetPPRFromName("CV7200", "CV7200-EVB"),

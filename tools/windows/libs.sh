@@ -2,8 +2,8 @@
 # Builds the Windows (MinGW-w64, x86_64) libraries that the cross build links against, from Debian's own
 # source packages, into a cache folder keyed by the source versions:
 #   ~/.cache/muxsmith-win/gui-<key>/   zlib, libpng and wxWidgets (static), for muxsmith.exe
-#   ~/.cache/muxsmith-win/base-<key>/  googletest and CaDiCaL (static), and the header-only json/fmt/spdlog
-#                                      headers
+#   ~/.cache/muxsmith-win/base-<key>/  googletest, CaDiCaL and simdjson (static), and the header-only
+#                                      json/fmt/spdlog headers
 # Usage: tools/windows/libs.sh base|gui     prints the prefix folder on its last line of stdout.
 # A prefix is complete only once its "complete" stamp exists, so an interrupted build starts again.
 set -euo pipefail
@@ -25,11 +25,12 @@ host_version() { dpkg-query -W -f='${Version}' "$1"; }
 
 gcc_version() { "$HOST-gcc-posix" -dumpfullversion; }
 
-# ---- toolkit-free: googletest, CaDiCaL and the header-only libraries ---------------------------------
+# ---- toolkit-free: googletest, CaDiCaL, simdjson and the header-only libraries ------------------------
 build_base() {
   local key prefix
   key="r$RECIPE-gcc$(gcc_version)-gtest$(host_version libgtest-dev)-json$(host_version nlohmann-json3-dev)"
   key+="-fmt$(host_version libfmt-dev)-spdlog$(host_version libspdlog-dev)-cadical$(host_version libcadical-dev)"
+  key+="-simdjson$(host_version libsimdjson-dev)"
   key=$(echo "$key" | tr -c 'A-Za-z0-9.+\n-' '_')
   prefix="$CACHE/base-$key"
   if [ -f "$prefix/complete" ]; then echo "$prefix"; return; fi
@@ -46,6 +47,7 @@ build_base() {
   cmake --build "$prefix.work/gtest" -j "$JOBS" >&2
   cmake --install "$prefix.work/gtest" >&2
   build_cadical "$prefix" "$prefix.work"
+  build_simdjson "$prefix" "$prefix.work"
   rm -rf "$prefix.work"
   touch "$prefix/complete"
   echo "$prefix"
@@ -123,6 +125,22 @@ build_cadical() { # prefix, work folder
   rm -f "$prefix/lib/libcadical.a"
   "$HOST-gcc-ar-posix" rcs "$prefix/lib/libcadical.a" "$work/cadical/obj/"*.o
   cp "$work/cadical/src/cadical.hpp" "$prefix/include/"
+}
+
+# simdjson from Debian's source package, with its own CMake build: the static library, its header and the
+# CMake package that the program's build finds, as Debian's libsimdjson-dev provides them on the host.
+build_simdjson() { # prefix, work folder
+  local prefix=$1 work=$2 sv host
+  sv=$(pick_source simdjson)
+  host=$(host_version libsimdjson-dev)
+  [ "$sv" = "$host" ] || log "building simdjson $sv from source while the host has libsimdjson-dev $host"
+  log "building simdjson $sv into $prefix"
+  extract_source simdjson "$sv" "$work/simdjson"
+  cmake -S "$work/simdjson" -B "$work/simdjson-build" -DCMAKE_TOOLCHAIN_FILE="$HERE/mingw64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DSIMDJSON_DEVELOPER_MODE=OFF -DSIMDJSON_ENABLE_THREADS=ON >&2
+  cmake --build "$work/simdjson-build" -j "$JOBS" >&2
+  cmake --install "$work/simdjson-build" >&2
 }
 
 build_gui() {

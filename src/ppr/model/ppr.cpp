@@ -41,7 +41,7 @@ PPR PPR::create_from_file(const fs::path& path) {
   Json j;
   try {
     j = parse_json(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const JsonSyntaxError& e) {
     throw ChipDataError(fmt::format("{} is not a JSON text: {}", path.string(), e.what()));
   } catch (const JsonDepthError& e) {
     throw ChipDataError(fmt::format("{} is not a project: {}", path.string(), e.what()));

@@ -3,27 +3,30 @@
 #include <spdlog/spdlog.h>
 
 #include "ppr/store/file_util.h"
+#include "ppr/store/json_reader.h"
 
 namespace ppr {
 namespace {
 
-// Parses one data file; logs and answers nullopt when it cannot be read or is not JSON. A chip
-// description may be larger than a template.
-std::optional<Json> parse_data_file(const fs::path& path) {
+// Parses one data file into `parser`; logs and answers nullopt when it cannot be read or is not JSON. A
+// chip description may be larger than a template.
+std::optional<simdjson::dom::element> parse_data_file(simdjson::dom::parser& parser, const fs::path& path,
+                                                      std::string& text) {
   const bool chip = path.extension() == ".json";
   try {
-    return read_json_file(path, chip ? kMaxChipFileSize : kMaxProjectFileSize);
+    text = read_file(path, chip ? kMaxChipFileSize : kMaxProjectFileSize);
+    return parse_document(parser, text);
   } catch (const std::exception& e) {
     SPDLOG_DEBUG("skipped {}: {}", shown_path(path), e.what());
     return std::nullopt;
   }
 }
 
-const std::string* string_member(const Json& j, const char* key) {
-  if (!j.is_object()) return nullptr;
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_string()) return nullptr;
-  return &it->get_ref<const std::string&>();
+// A top-level text member of a parsed file; absent when the file is no object or the member no text.
+std::optional<std::string_view> string_member(simdjson::dom::element root, const char* key) {
+  std::string_view value;
+  if (root[key].get(value)) return std::nullopt;
+  return value;
 }
 
 // The files of every folder in turn, each folder in sorted name order.
@@ -42,35 +45,40 @@ DataLibrary scan_data_library(const fs::path& data_dir) { return scan_data_libra
 
 DataLibrary scan_data_library(const std::vector<fs::path>& data_dirs) {
   DataLibrary lib;
+  simdjson::dom::parser parser = make_json_parser();
+  std::string text;
   for (const auto& path : list_data_files(data_dirs, ".json")) {
-    auto j = parse_data_file(path);
-    if (!j) continue;
-    const std::string* chip = string_member(*j, "chip");
+    const auto root = parse_data_file(parser, path, text);
+    if (!root) continue;
+    const auto chip = string_member(*root, "chip");
     if (!chip) {
       SPDLOG_DEBUG("skipped {}: no \"chip\" text", shown_path(path));
       continue;
     }
-    if (lib.chips.contains(*chip)) {
-      SPDLOG_DEBUG("skipped {}: chip {} already read from an earlier file", shown_path(path), *chip);
+    const std::string name(*chip);
+    if (lib.chip_files.contains(name)) {
+      SPDLOG_DEBUG("skipped {}: chip {} already read from an earlier file", shown_path(path), name);
       continue;
     }
-    const std::string name = *chip;
-    lib.chips.put(name, std::make_shared<const Json>(std::move(*j)));
     lib.chip_files.put(name, path);
     lib.boards.get_or_add(name);
   }
   for (const auto& path : list_data_files(data_dirs, ".ppr")) {
-    auto j = parse_data_file(path);
-    if (!j) continue;
-    const std::string* chip = string_member(*j, "chip");
-    const std::string* name = string_member(*j, "name");
+    const auto root = parse_data_file(parser, path, text);
+    if (!root) continue;
+    const auto chip = string_member(*root, "chip");
+    const auto name = string_member(*root, "name");
     if (!chip || !name) {
       SPDLOG_DEBUG("skipped {}: no \"chip\" and \"name\" texts", shown_path(path));
       continue;
     }
-    lib.boards.get_or_add(*chip).push_back(*name);
+    lib.boards.get_or_add(std::string(*chip)).emplace_back(*name);
   }
   return lib;
+}
+
+std::shared_ptr<const Json> read_chip_description(const fs::path& file) {
+  return std::make_shared<const Json>(read_json_file(file, kMaxChipFileSize));
 }
 
 std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const std::string& chip) {
@@ -78,11 +86,13 @@ std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const st
 }
 
 std::optional<ChipFile> find_chip_description(const std::vector<fs::path>& data_dirs, const std::string& chip) {
+  simdjson::dom::parser parser = make_json_parser();
+  std::string text;
   for (const auto& path : list_data_files(data_dirs, ".json")) {
-    auto j = parse_data_file(path);
-    if (!j) continue;
-    const std::string* c = string_member(*j, "chip");
-    if (c && *c == chip) return ChipFile{path, std::move(*j)};
+    const auto root = parse_data_file(parser, path, text);
+    if (!root) continue;
+    const auto c = string_member(*root, "chip");
+    if (c && *c == chip) return ChipFile{path, to_json(*root)};
   }
   return std::nullopt;
 }
@@ -93,11 +103,13 @@ std::optional<fs::path> find_template(const fs::path& data_dir, const std::strin
 
 std::optional<fs::path> find_template(const std::vector<fs::path>& data_dirs, const std::string& chip,
                                       const std::string& name) {
+  simdjson::dom::parser parser = make_json_parser();
+  std::string text;
   for (const auto& path : list_data_files(data_dirs, ".ppr")) {
-    auto j = parse_data_file(path);
-    if (!j) continue;
-    const std::string* c = string_member(*j, "chip");
-    const std::string* n = string_member(*j, "name");
+    const auto root = parse_data_file(parser, path, text);
+    if (!root) continue;
+    const auto c = string_member(*root, "chip");
+    const auto n = string_member(*root, "name");
     if (c && n && *c == chip && *n == name) return path;
   }
   return std::nullopt;

@@ -15,26 +15,30 @@ namespace ppr {
 namespace fs = std::filesystem;
 
 struct DataLibrary {
-  // Chip name -> whole chip description; the first file (sorted name order) for a chip wins.
-  OrderedTable<std::shared_ptr<const Json>> chips;
-  // Chip name -> the file its description in `chips` was read from.
+  // Chip name -> the file that describes it; the first file (sorted name order) for a chip wins. Only the
+  // name is read at the scan: the description is read with read_chip_description when a project needs it.
   OrderedTable<fs::path> chip_files;
-  // Chip name -> board template names in file order, duplicates kept. Every chip of `chips` has an
+  // Chip name -> board template names in file order, duplicates kept. Every chip of `chip_files` has an
   // entry; a template whose chip has no description creates one too.
   OrderedTable<std::vector<std::string>> boards;
 };
 
-// Scans `data_dir` in sorted name order: first the "*.json" files, then the "*.ppr" files. Files that
-// cannot be read or parsed, or lack "chip" (and "name" for templates), are skipped; read and parse
-// errors are logged with the file's path. A missing directory gives an empty library. Never throws.
+// Scans `data_dir` in sorted name order: first the "*.json" files, then the "*.ppr" files. Every file is
+// parsed (which validates it) but only its "chip" (and a template's "name") is kept. Files that cannot be
+// read or parsed, or lack "chip" (and "name" for templates), are skipped; read and parse errors are
+// logged with the file's path. A missing directory gives an empty library. Never throws.
 DataLibrary scan_data_library(const fs::path& data_dir);
 // The same over several folders, read one after the other: the first folder's files come first, so its
 // description of a chip wins over a later folder's, and its templates are listed first.
 DataLibrary scan_data_library(const std::vector<fs::path>& data_dirs);
 
-// One chip's description as the chip map of scan_data_library has it, read without the rest of the
-// library: the first "*.json" of `data_dir` (sorted name order) that parses and whose "chip" is `chip`.
-// Only the files up to that one are read. Absent when no file describes the chip. Never throws.
+// The whole description in a chip file. Throws FileError, JsonSyntaxError or JsonDepthError.
+std::shared_ptr<const Json> read_chip_description(const fs::path& file);
+
+// One chip's description as the scan would find it, without the rest of the library: the first "*.json"
+// of `data_dir` (sorted name order) that parses and whose "chip" is `chip`. The files before it are parsed
+// for their "chip" alone; only the one found is built whole. Absent when no file describes the chip.
+// Never throws.
 struct ChipFile {
   fs::path path;
   Json description;

@@ -200,18 +200,6 @@ std::string local_date() {
 
 std::string dump_json(const Json& j) { return j.dump(4, ' ', true); }
 
-Json parse_json(std::string_view text) {
-  // The parser builds arrays and objects with a loop of its own and reports each one as it opens, with the
-  // number of those around it: the first one too deep ends the parse.
-  const Json::parser_callback_t refuse_deep = [](int depth, Json::parse_event_t event, Json&) {
-    if (depth >= kMaxJsonDepth &&
-        (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start))
-      throw JsonDepthError(fmt::format("arrays and objects nested deeper than {} levels", kMaxJsonDepth));
-    return true;
-  };
-  return Json::parse(text.begin(), text.end(), refuse_deep);
-}
-
 Json read_json_file(const fs::path& path, std::uintmax_t max_size) { return parse_json(read_file(path, max_size)); }
 
 fs::path executable_dir() {

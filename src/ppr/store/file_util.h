@@ -40,6 +40,12 @@ class JsonDepthError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Text that is not JSON; what() gives the reason, without a file name.
+class JsonSyntaxError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Reads a whole regular file as bytes. Throws FileError, naming the file, when it cannot be opened or read,
 // when it is not a regular file (a folder, a device such as /dev/zero, a pipe, which is never waited
 // on, a socket), or when it is longer than `max_size` bytes.
@@ -67,14 +73,15 @@ std::string local_date();
 // Throws nlohmann::json::type_error on text that is not valid UTF-8.
 std::string dump_json(const Json& j);
 
-// Parses JSON text, member order kept: every file the program reads is parsed here. Nesting deeper than
-// kMaxJsonDepth is refused while parsing, before the deep part exists, because copies, comparisons and
-// dumps of the parsed value recurse once per level: a file of a few hundred kilobytes could otherwise
-// nest deep enough to overflow the stack. Throws nlohmann::json::parse_error or JsonDepthError.
+// Parses JSON text, member order kept, in time linear in its size: every file the program reads is parsed
+// here or by the data library's scan (json_reader.h). Nesting deeper than kMaxJsonDepth is refused while
+// parsing, before the deep part exists, because copies, comparisons and dumps of the parsed value recurse
+// once per level: a file of a few hundred kilobytes could otherwise nest deep enough to overflow the
+// stack. Throws JsonSyntaxError or JsonDepthError.
 Json parse_json(std::string_view text);
 
-// Reads and parses a whole file (see read_file and parse_json). Throws FileError,
-// nlohmann::json::parse_error or JsonDepthError.
+// Reads and parses a whole file (see read_file and parse_json). Throws FileError, JsonSyntaxError or
+// JsonDepthError.
 Json read_json_file(const fs::path& path, std::uintmax_t max_size = kMaxChipFileSize);
 
 // Directory of the running executable, or the current directory when unknown.
