@@ -1,10 +1,12 @@
 // Cold start to exit of muxsmith-cli, measured as separate processes, against a process that does nothing
-// but read and parse the same inputs with the core's JSON reader (the floor any tool on these files pays).
+// but read and parse the same inputs with simdjson (the floor any tool on these files pays), and, for the
+// record, one that parses them with a plain nlohmann::json.
 //
-// Each iteration runs the two processes one after the other, so load on the machine hits both alike. The
-// time of a benchmark is the command's CPU time (user + system, from wait4), which stays meaningful on a
-// busy machine; wall time and the ratio to the bare parse are counters. This program is also the bare
-// parse: started as `cli_startup_bench --bare-parse FILE...` it parses the files and exits.
+// Each iteration runs the three processes one after the other, so load on the machine hits them alike.
+// The time of a benchmark is the command's CPU time (user + system, from wait4), which stays meaningful on
+// a busy machine; wall time and the ratios to the two parses are counters. This program is also the bare
+// parse: started as `cli_startup_bench --bare-parse FILE...` (simdjson) or `--nlohmann-parse FILE...` it
+// parses the files and exits.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -18,6 +20,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include "ppr/store/file_util.h"
 
@@ -66,17 +71,20 @@ std::string self_path() { return (ppr::executable_dir() / "cli_startup_bench").s
 std::string cli_path() { return (ppr::executable_dir() / "muxsmith-cli").string(); }
 std::string out_path() { return (fs::temp_directory_path() / "muxsmith-cli-bench.dtsi").string(); }
 
-// A CLI command against the bare parse of `inputs`, interleaved.
+// A CLI command against the bare parses of `inputs`, interleaved.
 void compare_with_bare_parse(benchmark::State& state, const std::vector<std::string>& command,
                              const std::vector<std::string>& inputs, int expected_exit = 0) {
-  std::vector<std::string> bare{self_path(), "--bare-parse"};
+  std::vector<std::string> bare{self_path(), "--bare-parse"}, plain{self_path(), "--nlohmann-parse"};
   bare.insert(bare.end(), inputs.begin(), inputs.end());
-  double cli_cpu = 0, cli_wall = 0, bare_cpu = 0, bare_wall = 0;
+  plain.insert(plain.end(), inputs.begin(), inputs.end());
+  double cli_cpu = 0, cli_wall = 0, bare_cpu = 0, bare_wall = 0, plain_cpu = 0;
   for (auto _ : state) {
     const Run b = run(bare, state);
+    const Run p = run(plain, state);
     const Run c = run(command, state, expected_exit);
     bare_cpu += b.cpu_s;
     bare_wall += b.wall_s;
+    plain_cpu += p.cpu_s;
     cli_cpu += c.cpu_s;
     cli_wall += c.wall_s;
     state.SetIterationTime(c.cpu_s);
@@ -85,10 +93,46 @@ void compare_with_bare_parse(benchmark::State& state, const std::vector<std::str
   state.counters["cli_cpu_ms"] = cli_cpu / n * 1e3;
   state.counters["parse_cpu_ms"] = bare_cpu / n * 1e3;
   state.counters["cpu_ratio"] = bare_cpu > 0 ? cli_cpu / bare_cpu : 0;
+  state.counters["nl_cpu_ms"] = plain_cpu / n * 1e3;
+  state.counters["nl_ratio"] = plain_cpu > 0 ? cli_cpu / plain_cpu : 0;
   state.counters["cli_wall_ms"] = cli_wall / n * 1e3;
   state.counters["parse_wall_ms"] = bare_wall / n * 1e3;
   state.counters["wall_ratio"] = bare_wall > 0 ? cli_wall / bare_wall : 0;
 }
+
+// The chip of `pins` pins and its project (bench/CMakeLists.txt generates them).
+fs::path scaled(int pins) { return kBigData / ("pins-" + std::to_string(pins)); }
+
+// Every command that reads a project and its chip, on the scaled chips.
+void BM_CommandBySize(benchmark::State& state, const char* command) {
+  const fs::path dir = scaled(static_cast<int>(state.range(0)));
+  std::vector<std::string> args{cli_path(), "--data", dir.string(), command, (dir / "CVBIG.ppr").string()};
+  // validate reports the project's deliberate collisions with exit 1.
+  const int exit_code = std::string(command) == "validate" ? 1 : 0;
+  if (std::string(command) != "validate") args.insert(args.end(), {"-o", out_path()});
+  compare_with_bare_parse(state, args, {(dir / "CVBIG.json").string(), (dir / "CVBIG.ppr").string()}, exit_code);
+}
+BENCHMARK_CAPTURE(BM_CommandBySize, export_pin, "export-pin")
+    ->Arg(150)
+    ->Arg(500)
+    ->Arg(1500)
+    ->Arg(3000)
+    ->Arg(6000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_CommandBySize, export_power, "export-power")
+    ->Arg(1500)
+    ->Arg(6000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_CommandBySize, validate, "validate")
+    ->Arg(1500)
+    ->Arg(6000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void BM_ExportPinBigChip(benchmark::State& state) {
   compare_with_bare_parse(
@@ -118,9 +162,18 @@ BENCHMARK(BM_ExportPinDemoChip)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--bare-parse") == 0) {
-    // Parsed trees are left to the process's end, as the command-line tool leaves its own.
-    for (int i = 2; i < argc; ++i) benchmark::DoNotOptimize(new ppr::Json(ppr::read_json_file(argv[i])));
-    std::fflush(stdout);
+    // Parsed documents are left to the process's end, as the command-line tool leaves its own.
+    for (int i = 2; i < argc; ++i) {
+      auto* parser = new simdjson::dom::parser;
+      simdjson::dom::element root;
+      if (parser->load(argv[i]).get(root)) std::_Exit(1);
+      benchmark::DoNotOptimize(root);
+    }
+    std::_Exit(0);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--nlohmann-parse") == 0) {
+    for (int i = 2; i < argc; ++i)
+      benchmark::DoNotOptimize(new nlohmann::json(nlohmann::json::parse(ppr::read_file(argv[i]))));
     std::_Exit(0);
   }
   benchmark::Initialize(&argc, argv);

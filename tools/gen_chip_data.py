@@ -151,20 +151,23 @@ def cv7200_recipe():
                 centre=6)
 
 
-def cvbig_recipe():
-    """About 1500 IO balls and 8000 signals, for timing the tables; bank numbers run to two digits."""
+def cvbig_recipe(pins=1500):
+    """About 1500 IO balls and 8000 signals, for timing the tables; bank numbers run to two digits.
+    Another pin count scales the balls, banks, peripherals and signals alike (the reader's benchmarks)."""
+    scale = pins / 1500
     ips = []
     cycle = ["uart", "i2c", "spi", "pwm", "pwm", "i2s", "can", "sdio", "pcie", "pdm", "gmac",
              "spdif", "jtag", "fspi", "cif", "lcdc", "sata", "hdmitx", "emmc", "sdmmc"]
     counters = {}
-    for round_no in range(40):
+    for round_no in range(max(1, round(40 * scale))):
         for kind in cycle:
             n = counters.get(kind, 0)
             counters[kind] = n + 1
             ips.append(periph("%s%d" % (kind, n), kind, 2 + (round_no + n) % 3))
     ips.append(periph("dft", "dft"))
-    return dict(chip="CVBIG", seed=9000, grid=44, pins=1500, banks=50, pmu_bank_pins=30,
-                max_alt=13, ips=ips, extra_unusable=5, signal_target=8000,
+    return dict(chip="CVBIG", seed=9000, grid=max(12, round(44 * scale ** 0.5)), pins=pins,
+                banks=max(4, round(50 * scale)), pmu_bank_pins=30,
+                max_alt=13, ips=ips, extra_unusable=5, signal_target=round(8000 * scale),
                 pmuio=4, vccio=16, extra_domains=False, both_domains=True, power_pins=10)
 
 
@@ -965,11 +968,12 @@ CV7200_BOARD = [("uart2", ["TX", "RX"]), ("i2c1", ["SCL", "SDA"]), ("i2c3", ["SC
 def main():
     ap = argparse.ArgumentParser(description="Write the demo chips to data/, or a big chip with --big.")
     ap.add_argument("--big", metavar="OUTDIR", help="write OUTDIR/CVBIG.json and OUTDIR/CVBIG.ppr")
+    ap.add_argument("--pins", type=int, default=1500, help="IO balls of the big chip (default 1500)")
     args = ap.parse_args()
     errors = []
     if args.big:
         os.makedirs(args.big, exist_ok=True)
-        recipe = cvbig_recipe()
+        recipe = cvbig_recipe(args.pins)
         chip = make_chip(recipe)
         project = make_big_project(chip, recipe["seed"] + 1)
         cpath = os.path.join(args.big, "CVBIG.json")
