@@ -172,7 +172,8 @@ TEST_F(EditingComfortTest, TheLayoutComesBackAfterARestart) {
     FlushEvents();
   }
   sim.MouseUp();
-  FlushEvents();
+  // The pane takes its new width when the release is handled, which a loaded X server may deliver late.
+  PumpUntil([&] { return right->GetSize().x > width_before + 100; });
   const int width_dragged = right->GetSize().x;
   ASSERT_GT(width_dragged, width_before + 100) << "the drag did not resize the pane";
   CloseFrame();

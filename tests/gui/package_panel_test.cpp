@@ -114,6 +114,16 @@ class PackagePanelTest : public ::testing::Test {
     view->SetDataSource(source);
     FlushEvents();
     canvas = view->m_canvas;
+    // Button releases that reached the view, counted before the view handles them (the view's own
+    // handlers run right after, in the same dispatch): a test waits for its click to arrive.
+    canvas->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+      ++left_ups;
+      e.Skip();
+    });
+    canvas->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
+      ++right_ups;
+      e.Skip();
+    });
   }
 
   ppr::PinPanelDS& Pins() { return *pin_view->DataSource(); }
@@ -181,8 +191,10 @@ class PackagePanelTest : public ::testing::Test {
     wxMilliSleep(600);  // no double click with the click before
     sim.MouseMove(canvas->ClientToScreen(at));
     FlushEvents();
+    const int before = left_ups;
     sim.MouseClick();
-    PumpUntil([] { return false; }, 150);
+    EXPECT_TRUE(PumpUntil([&] { return left_ups > before; })) << "the click never reached the view";
+    FlushEvents();
   }
 
   void Wheel(const wxPoint& at, int notches) {
@@ -201,6 +213,7 @@ class PackagePanelTest : public ::testing::Test {
   PinView* pin_view = nullptr;
   PackageView* view = nullptr;
   wxWindow* canvas = nullptr;
+  int left_ups = 0, right_ups = 0;
 };
 
 std::vector<std::string> Params(const UserEvent& e) {
@@ -283,8 +296,10 @@ TEST_F(PackagePanelTest, ColoursFollowAddDeleteCollisionAndUndo) {
   // A non-signal ball has no menu.
   wxUIActionSimulator sim;
   sim.MouseMove(canvas->ClientToScreen(Centre("B3")));
+  const int before = right_ups;
   sim.MouseClick(wxMOUSE_BTN_RIGHT);
-  PumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(PumpUntil([&] { return right_ups > before; })) << "the click never reached the view";
+  FlushEvents();
   EXPECT_TRUE(Posted().empty());
 }
 
@@ -354,16 +369,24 @@ TEST_F(PackagePanelTest, RealClicksHitTheBallsAtSeveralZooms) {
   sim.MouseMove(canvas->ClientToScreen(from));
   FlushEvents();
   sim.MouseDown();
-  FlushEvents();
+  // The press takes the mouse: once it has, the moves that follow are the drag's.
+  ASSERT_TRUE(PumpUntil([&] { return canvas->HasCapture(); })) << "the press never reached the view";
+  // A loaded X server may deliver a move late: each step waits for the picture to follow the pointer.
+  const auto follows = [&](const wxPoint& want) {
+    const wxPoint at = Centre("C2");
+    return std::abs(at.x - want.x) <= 1 && std::abs(at.y - want.y) <= 1;
+  };
   for (int step = 1; step <= 4; ++step) {
-    sim.MouseMove(canvas->ClientToScreen(from + wxPoint(10 * step, 5 * step)));
-    FlushEvents();
+    const wxPoint want = from + wxPoint(10 * step, 5 * step);
+    sim.MouseMove(canvas->ClientToScreen(want));
+    EXPECT_TRUE(PumpUntil([&] { return follows(want); }))
+        << "step " << step << ": C2 is drawn at " << Centre("C2").x << "," << Centre("C2").y << ", not at " << want.x
+        << "," << want.y;
   }
   sim.MouseUp();
-  PumpUntil([] { return false; }, 150);
-  const wxPoint moved = Centre("C2");
-  EXPECT_LE(std::abs(moved.x - (from.x + 40)), 1);
-  EXPECT_LE(std::abs(moved.y - (from.y + 20)), 1);
+  ASSERT_TRUE(PumpUntil([&] { return !canvas->HasCapture(); })) << "the release never reached the view";
+  FlushEvents();
+  EXPECT_TRUE(follows(from + wxPoint(40, 20)));
   EXPECT_EQ(view->Selected(), selected);
   EXPECT_TRUE(Posted().empty());
 

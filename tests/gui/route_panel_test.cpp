@@ -276,11 +276,11 @@ TEST_F(RoutePanelTest, FilterByRouteNameOnly) {
   EXPECT_EQ(table->filter_text(), "pwm");
 
   grid->SetFocus();
-  wxMilliSleep(30);
-  FlushEvents();
-  wxWindow* focus = wxWindow::FindFocus();
-  ASSERT_NE(focus, nullptr);
-  EXPECT_TRUE(focus == view->m_text_filter_route || focus->GetParent() == view->m_text_filter_route);
+  const auto in_filter = [&] {
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus && (focus == view->m_text_filter_route || focus->GetParent() == view->m_text_filter_route);
+  };
+  ASSERT_TRUE(PumpUntil(in_filter, 2000)) << "the filter text did not get the focus back";
   EXPECT_EQ(view->m_text_filter_route->GetInsertionPoint(), view->m_text_filter_route->GetLastPosition());
   Type("");
   EXPECT_EQ(grid->GetNumberRows(), 8);
