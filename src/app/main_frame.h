@@ -125,6 +125,10 @@ class MainFrame : public wxFrame {
   // Reads a project file and shows it; on failure tells the user "Invalid project file" and leaves no
   // project open. `skip_recent` leaves the recent list and submenu as they are.
   bool OpenProjectFile(const std::filesystem::path& path, bool skip_recent);
+  // A project named when the program was started, here or by a later start handed over to this window:
+  // the window comes to the front; a project of its own is closed first with the save question (Cancel
+  // keeps it and opens nothing). An empty path only raises the window.
+  void OpenFromStart(const std::filesystem::path& path);
 
   // ---- notebook pages (main_frame_views.cpp) ----
   // Position of the first page of `nb` whose caption equals `caption`, hidden pages included; -1 when none.

@@ -166,6 +166,14 @@ void MainFrame::OnRecentClick(wxCommandEvent& event) {
   OpenProjectFile(fs::u8path(path_text), pos == 0);
 }
 
+void MainFrame::OpenFromStart(const fs::path& path) {
+  if (IsIconized()) Iconize(false);
+  Raise();
+  if (path.empty()) return;
+  if (!CloseProjectFlow()) return;
+  OpenProjectFile(path, false);
+}
+
 bool MainFrame::OpenProjectFile(const fs::path& path, bool skip_recent) {
   try {
     ProjectOpenUI(ppr::OpenProject::open_file(path, ChipLookup()), skip_recent);

@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "main_frame_test_fixture.h"
 
@@ -42,6 +45,9 @@ void RunUntil(const fs::path& exe, const fs::path& out, const fs::path& err, con
     if (o < 0 || e < 0) ::_exit(126);
     ::dup2(o, 1);
     ::dup2(e, 2);
+    // A home of its own: the program's instance lock and socket live there, and another test's program
+    // running at the same time must not receive this start.
+    ::setenv("HOME", exe.parent_path().c_str(), 1);
     ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -98,3 +104,113 @@ TEST(ProgramStartup, UnreadableDataFilesAreNamedInTheLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// Starts `exe` with `args` in the folder `cwd`, with `home` as its home folder (or no display when
+// `display` is false); its standard output goes to `out`, its standard error to `out` + ".err".
+pid_t Start(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd, const fs::path& home,
+            const fs::path& out, bool display = true) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int e = ::open((out.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (o < 0 || e < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+  ::dup2(o, 1);
+  ::dup2(e, 2);
+  ::setenv("HOME", home.c_str(), 1);
+  if (!display) ::unsetenv("DISPLAY");
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(exe.c_str(), argv.data());
+  ::_exit(127);
+}
+
+// The exit status of `pid` once it has ended within `seconds`; -1 when it is still running (it is then
+// ended) or did not exit normally.
+int WaitExit(pid_t pid, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
+// Whether a window whose title contains `text` is on the test's display, waiting up to `seconds`.
+bool WindowTitled(const std::string& text, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  const std::string command = "xdotool search --name '" + text + "' >/dev/null 2>&1";
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (std::system(command.c_str()) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+}  // namespace
+
+// --help and --version answer without a display; an unknown option is a usage error.
+TEST(ProgramStartup, HelpVersionAndUsageErrorsNeedNoDisplay) {
+  TempDir tmp;
+  const fs::path dir = tmp.path();
+  const fs::path exe = MakeProgramDir(dir, "{\"APP_VERSION\": \"v1.0\", \"LANGUAGE\": \"eng\"}");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // a part of the standard output
+  };
+  const Case cases[] = {{{"--version"}, 0, "muxsmith v1.0\n"},
+                        {{"--help"}, 0, "[PROJECT.ppr]"},
+                        {{"-h"}, 0, "--version"},
+                        {{"--no-such-option"}, 2, ""},
+                        {{"a.ppr", "b.ppr"}, 2, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const fs::path out = dir / "out.txt";
+    const pid_t pid = Start(exe, c.args, dir, dir, out, false);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitExit(pid, 30), c.status);
+    EXPECT_NE(ReadText(out).find(c.out), std::string::npos) << ReadText(out);
+    if (c.status != 0) {
+      EXPECT_NE(ReadText(out.string() + ".err").find("muxsmith --help"), std::string::npos);
+    }
+  }
+}
+
+// `muxsmith PROJECT.ppr` opens the project; a second start while the window runs hands its project to
+// that window and leaves, and a start without a project only raises the running window.
+TEST(ProgramStartup, ALaterStartOpensItsProjectInTheRunningWindow) {
+  TempDir tmp;
+  const fs::path dir = tmp.path();
+  const fs::path exe = MakeProgramDir(dir, "{\"APP_VERSION\": \"v1.0\", \"LANGUAGE\": \"eng\"}");
+  const fs::path home = dir / "home";
+  fs::create_directories(home);
+
+  const pid_t first = Start(exe, {}, dir, home, dir / "first.txt");
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(WindowTitled("Muxsmith Tool", 60)) << ReadText(dir / "first.txt.err");
+  EXPECT_FALSE(WindowTitled("CV7200-EVB", 0));
+
+  // Relative to the second start's own folder, which the running window does not share.
+  const pid_t second = Start(exe, {"CV7200-EVB.ppr"}, dir / "data", home, dir / "second.txt");
+  EXPECT_EQ(WaitExit(second, 60), 0) << ReadText(dir / "second.txt.err");
+  EXPECT_TRUE(WindowTitled("CV7200-EVB", 30)) << "the running window did not open the project";
+
+  const pid_t third = Start(exe, {}, dir, home, dir / "third.txt");
+  EXPECT_EQ(WaitExit(third, 60), 0) << "a start without a project did not leave the running window alone";
+  EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0) << "the running window ended";
+  ::kill(first, SIGTERM);
+  ::waitpid(first, nullptr, 0);
+
+  // Alone, a start with a project opens it in its own window.
+  const pid_t alone =
+      Start(exe, {(dir / "data" / "CV7100-EVB.ppr").string()}, dir, home, dir / "alone.txt");
+  EXPECT_TRUE(WindowTitled("CV7100-EVB", 60)) << ReadText(dir / "alone.txt.err");
+  ::kill(alone, SIGTERM);
+  ::waitpid(alone, nullptr, 0);
+}
