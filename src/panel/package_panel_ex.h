@@ -50,6 +50,8 @@ class PackagePanelEx : public PackagePanel {
   // the selection.
   void JumpPin(const std::string& pin);
   void JumpRoute(const std::string& route);
+  // A domain's voltage changed: the tooltip of the ball under the pointer names it.
+  void ChangePower();
   // Repaint after the pin view's filters or search text changed.
   void MirrorFilter();
   void SetLanguage(const std::string& language);
@@ -69,6 +71,8 @@ class PackagePanelEx : public PackagePanel {
   const wxRect& LastPaintBox() const { return _last_paint_box; }
   // The pin whose menu the last right click opened, or empty.
   const std::string& PopupPin() const { return _popup_pin; }
+  // The drawing area (for tests: where the balls are painted and the tooltip lives).
+  wxWindow* Canvas() const { return m_canvas; }
 
  private:
   void OnPaint(wxPaintEvent& e);
@@ -99,6 +103,8 @@ class PackagePanelEx : public PackagePanel {
   wxPoint2DDouble ToPx(ppr::UnitPoint u) const;
   wxRect BallRect(std::size_t i) const;
   std::string TipText(std::size_t i) const;
+  // Rewrites the tooltip of the ball under the pointer from what the ball holds now.
+  void RefreshTip();
 
   std::string _language;
   Source _source;

@@ -1,0 +1,101 @@
+// The package view in the real window, where it must agree with the rest of the program: the tooltip of
+// the ball under a resting pointer follows every change of that ball (a route from its context menu, undo,
+// redo, its domain's voltage).
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include <wx/uiaction.h>
+
+#include "panel/package_panel_ex.h"
+#include "rules_project_fixture.h"
+
+namespace {
+
+class PackageViewFixesTest : public RulesProjectFixture {
+ protected:
+  PackagePanelEx* Package() const { return frame_->GetPackageView(); }
+  wxWindow* Canvas() const { return Package()->Canvas(); }
+  std::string Tip() const { return ui::S8(Canvas()->GetToolTipText()); }
+
+  // Brings the package page to the front of its notebook, so that it is on screen.
+  void ShowPackage() {
+    wxAuiNotebook* nb = frame_->NotebookOf(MainFrame::Dock::Bottom);
+    const int idx = nb->GetPageIndex(Package());
+    ASSERT_NE(idx, wxNOT_FOUND);
+    nb->SetSelection(static_cast<size_t>(idx));
+    FlushEvents();
+    Package()->FitView();
+    FlushEvents();
+  }
+
+  wxPoint Centre(const std::string& pin) const {
+    const auto p = Package()->BallPoint(pin);
+    EXPECT_TRUE(p) << pin;
+    return p.value_or(wxPoint());
+  }
+
+  // The real pointer comes to rest on the ball, and the view's tooltip for it is in place.
+  void Hover(const std::string& pin, const std::string& tip) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(Canvas()->ClientToScreen(Centre(pin) + wxPoint(1, 1)));
+    FlushEvents();
+    sim.MouseMove(Canvas()->ClientToScreen(Centre(pin)));
+    PumpUntil([&] { return Tip() == tip; }, 1000);
+    ASSERT_EQ(Tip(), tip);
+  }
+
+  // With the pointer resting on the ball: a real right click opens its menu, the keyboard picks the
+  // item-th function, and the window applies the posted command.
+  void PickFromBallMenu(int item) {
+    wxTimer keys;
+    keys.Bind(wxEVT_TIMER, [item](wxTimerEvent&) {
+      wxUIActionSimulator keyboard;
+      for (int i = 0; i <= item; ++i) keyboard.Char(WXK_DOWN);
+      keyboard.Char(WXK_RETURN);
+    });
+    keys.StartOnce(300);
+    wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
+    PumpUntil([&] { return !keys.IsRunning(); });
+    PumpUntil([] { return false; }, 200);
+    FlushEvents();
+  }
+};
+
+// Hovering A2 said "Routes: none"; after routing it from its own menu the tooltip still said none until
+// the pointer left the ball and came back, and undo and redo did the same.
+TEST_F(PackageViewFixesTest, TooltipOfTheBallUnderThePointerFollowsEveryChange) {
+  OpenRulesProject("errors.ppr");
+  ShowPackage();
+  const std::string head = "A2\nGPIO: GPIO0A2\nFunctions: GPIO0_A2, UART2_RX_M0, SPI1_MOSI\n";
+  const std::string unrouted = head + "Routes: none\nDomain: VCCIO1 (1.8v)";
+  const std::string routed = head + "Routes: UART2_RX_M0\nDomain: VCCIO1 (1.8v)";
+  Hover("A2", unrouted);
+
+  PickFromBallMenu(1);  // GPIO0_A2, UART2_RX_M0, SPI1_MOSI: the second
+  ASSERT_EQ(Package()->PopupPin(), "A2");
+  const std::vector<std::string> table = TableRoutes();
+  ASSERT_NE(std::find(table.begin(), table.end(), "UART2_RX_M0"), table.end()) << "the menu pick was not applied";
+  PumpUntil([&] { return Tip() == routed; }, 500);
+  EXPECT_EQ(Tip(), routed);
+
+  Menu(MainFrame::MENU_EDIT_UNDO_ID);
+  FlushEvents();
+  EXPECT_EQ(Tip(), unrouted);
+  Menu(MainFrame::MENU_EDIT_REDO_ID);
+  FlushEvents();
+  EXPECT_EQ(Tip(), routed);
+
+  // The domain's voltage set in the power view (or by its undo) shows in the tooltip too.
+  Post(CMD_CHANGE_POWER, SRC_PIN, {std::string("VCCIO1"), 4, std::string("3.3V"), std::string("1.8v")});
+  EXPECT_EQ(Tip(), head + "Routes: UART2_RX_M0\nDomain: VCCIO1 (3.3V)");
+  Menu(MainFrame::MENU_EDIT_UNDO_ID);
+  FlushEvents();
+  EXPECT_EQ(Tip(), routed);
+
+  // A change of another ball leaves the tooltip of this one as it is.
+  Post(CMD_ADD_ROUTE, SRC_PIN, ParamsOf("UART2_CTS_M0"));
+  EXPECT_EQ(Tip(), routed);
+}
+
+}  // namespace
