@@ -1,6 +1,6 @@
 // The package view in the real window, where it must agree with the rest of the program: the tooltip of
 // the ball under a resting pointer follows every change of that ball (a route from its context menu, undo,
-// redo, its domain's voltage).
+// redo, its domain's voltage); the title shows a project name as typed.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -96,6 +96,59 @@ TEST_F(PackageViewFixesTest, TooltipOfTheBallUnderThePointerFollowsEveryChange) 
   // A change of another ball leaves the tooltip of this one as it is.
   Post(CMD_ADD_ROUTE, SRC_PIN, ParamsOf("UART2_CTS_M0"));
   EXPECT_EQ(Tip(), routed);
+}
+
+// The leftmost and rightmost columns where a control painted dark text, read back from its parent's
+// window (a label draws into its parent's window), -1 when there is none.
+std::pair<int, int> InkColumns(wxWindow* w) {
+  w->GetParent()->Update();
+  FlushEvents();
+  const wxRect r = w->GetRect();
+  wxBitmap grab(r.width, r.height, 24);
+  {
+    wxClientDC screen(w->GetParent());
+    wxMemoryDC mem(grab);
+    mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  }
+  const wxImage image = grab.ConvertToImage();
+  int left = -1, right = -1;
+  for (int x = 0; x < image.GetWidth(); ++x)
+    for (int y = 0; y < image.GetHeight(); ++y)
+      if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 128) {
+        if (left < 0) left = x;
+        right = x;
+        break;
+      }
+  return {left, right};
+}
+
+// "R&D board" came out as "RD board" with an underlined D: the ampersand was taken for a mnemonic marker.
+// The title's painted text is as wide as the whole name drawn in its font, ampersand included.
+TEST_F(PackageViewFixesTest, TitleShowsAnAmpersandOfTheProjectName) {
+  OpenRenamedRulesProject("errors.ppr", "R&D board", Work() / "rd.ppr");
+  ShowPackage();
+  wxStaticText* title = nullptr;
+  for (wxWindow* child : Package()->GetChildren())
+    if (auto* text = dynamic_cast<wxStaticText*>(child)) title = text;
+  ASSERT_NE(title, nullptr);
+
+  wxClientDC dc(title);
+  dc.SetFont(title->GetFont());
+  const int whole = dc.GetTextExtent(wxS("R&D board - TRULES")).x;
+  const int without = dc.GetTextExtent(wxS("RD board - TRULES")).x;
+  ASSERT_GE(whole - without, 5) << "the ampersand is too narrow in this font to tell the two apart";
+
+  std::pair<int, int> ink;
+  PumpUntil(
+      [&] {
+        ink = InkColumns(title);
+        return ink.first >= 0;
+      },
+      2000);
+  ASSERT_GE(ink.first, 0) << "no text painted in the title";
+  const int painted = ink.second - ink.first + 1;
+  EXPECT_LE(std::abs(painted - whole), 3) << "painted " << painted << " px, the whole name is " << whole
+                                          << " px, without the ampersand " << without << " px";
 }
 
 }  // namespace
