@@ -547,8 +547,12 @@ void PackagePanelEx::ExportSvg(const std::filesystem::path& path) const {
 
 void PackagePanelEx::OnExport(wxCommandEvent&) {
   if (!_model) return;
-  wxFileDialog dlg(this, ui::Pick(DIALOG_SAVE_SVG_FILE, _language), wxString(),
-                   ui::U8(_source.project + "-package.svg"), wxASCII_STR("*.svg"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  // Beside the project's file, under a name made from the project's that every platform accepts.
+  const std::filesystem::path folder = _source.folder ? _source.folder() : std::filesystem::path();
+  wxFileDialog dlg(this, ui::Pick(DIALOG_SAVE_SVG_FILE, _language),
+                   folder.empty() ? wxString() : ui::U8(ppr::shown_path(folder)),
+                   ui::U8(ppr::safe_file_name(_source.project + "-package.svg")), wxASCII_STR("*.svg"),
+                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dlg.ShowModal() != wxID_OK) return;
   std::filesystem::path path = std::filesystem::path(dlg.GetPath().utf8_string());
   if (!path.has_extension()) path += ".svg";

@@ -6,6 +6,8 @@
 // The view changes no data: route changes are posted to the main window like the pin view's.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +35,9 @@ class PackagePanelEx : public PackagePanel {
     ppr::VoltageOf voltage;                     // a domain's voltage as set now; may be empty
     std::string project;
     std::string chip_name;
+    // The folder of the project's file, where an export starts; empty while the project has no file.
+    // Asked at each export, so a project saved for the first time since it opened is found there.
+    std::function<std::filesystem::path()> folder = {};
   };
 
   PackagePanelEx(wxWindow* parent, const std::string& language);

@@ -1,6 +1,7 @@
 // The package view in the real window, where it must agree with the rest of the program: the tooltip of
 // the ball under a resting pointer follows every change of that ball (a route from its context menu, undo,
-// redo, its domain's voltage); the title shows a project name as typed.
+// redo, its domain's voltage); the title shows a project name as typed; Export SVG starts beside the
+// project's file with a file name every platform accepts.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -149,6 +150,46 @@ TEST_F(PackageViewFixesTest, TitleShowsAnAmpersandOfTheProjectName) {
   const int painted = ink.second - ink.first + 1;
   EXPECT_LE(std::abs(painted - whole), 3) << "painted " << painted << " px, the whole name is " << whole
                                           << " px, without the ampersand " << without << " px";
+}
+
+// What the SVG save dialog proposes: the folder it starts in and the file name.
+class ExpectSvgDialog : public wxExpectModalBase<wxFileDialog, ExpectSvgDialog> {
+ public:
+  ExpectSvgDialog(std::string folder, std::string name) : m_folder(std::move(folder)), m_name(std::move(name)) {}
+
+ protected:
+  int OnInvoked(wxFileDialog* d) const override {
+    EXPECT_EQ(d->GetMessage().utf8_string(), "Save into an SVG File");
+    EXPECT_EQ(d->GetFilename().utf8_string(), m_name);
+    if (!m_folder.empty()) {
+      wxStopWatch sw;
+      while (d->GetDirectory().utf8_string() != m_folder && sw.Time() < 2000) wxYield();
+      EXPECT_EQ(d->GetDirectory().utf8_string(), m_folder);
+    }
+    return wxID_CANCEL;
+  }
+  wxString GetDefaultDescription() const override { return wxASCII_STR("SVG save dialog"); }
+
+ private:
+  std::string m_folder, m_name;
+};
+
+// Export SVG started in the program's folder and proposed the raw project name, "<", ">" and '"'
+// included, as the file name.
+TEST_F(PackageViewFixesTest, ExportSvgStartsBesideTheProjectWithASafeName) {
+  const std::filesystem::path folder = Work() / "boards" / "rev b";
+  OpenRenamedRulesProject("errors.ppr", "<rev \"B\"> main: 1/2", folder / "main.ppr");
+  ShowPackage();
+  wxButton* export_svg = nullptr;
+  for (wxWindow* child : Package()->GetChildren())
+    if (auto* b = dynamic_cast<wxButton*>(child); b && b->GetLabel() == wxS("Export SVG")) export_svg = b;
+  ASSERT_NE(export_svg, nullptr);
+  const auto press = [&] {
+    wxCommandEvent e(wxEVT_BUTTON, export_svg->GetId());
+    e.SetEventObject(export_svg);
+    export_svg->GetEventHandler()->ProcessEvent(e);
+  };
+  wxTEST_DIALOG(press(), ExpectSvgDialog(folder.u8string(), "_rev _B__ main_ 1_2-package.svg"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "lifecycle_test_fixture.h"
 #include "panel/problem_panel_ex.h"
+#include "ppr/store/file_util.h"
 
 class RulesProjectFixture : public lifecycle::LifecycleFixture {
  protected:
@@ -20,6 +21,18 @@ class RulesProjectFixture : public lifecycle::LifecycleFixture {
     std::filesystem::copy(RulesFixtures() / "data", Dir() / "data", std::filesystem::copy_options::recursive);
     Start(language);
     ASSERT_TRUE(frame_->OpenProjectFile(RulesFixtures() / name, true));
+    FlushEvents();
+  }
+
+  // A copy of a fixture project renamed `name`, written as `file` (whose folder is made), then opened.
+  void OpenRenamedRulesProject(const std::string& fixture, const std::string& name, const std::filesystem::path& file,
+                               const std::string& language = "eng") {
+    ppr::Json project = ppr::read_json_file(RulesFixtures() / fixture);
+    project["name"] = name;
+    WriteText(file, ppr::dump_json(project));
+    std::filesystem::copy(RulesFixtures() / "data", Dir() / "data", std::filesystem::copy_options::recursive);
+    Start(language);
+    ASSERT_TRUE(frame_->OpenProjectFile(file, true));
     FlushEvents();
   }
 
