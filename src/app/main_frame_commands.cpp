@@ -72,6 +72,7 @@ void MainFrame::OnUserCmd(UserEvent& event) {
       break;
     case CMD_CHANGE_POWER:
       if (event.source != SRC_POWER) power_view->ChangePower(text(0), number(1), text(2));
+      package_view->ChangePower();
       break;
     case CMD_GROUP_BEGIN:
       return;

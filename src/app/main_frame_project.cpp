@@ -214,6 +214,7 @@ void MainFrame::ProjectOpenUI(std::unique_ptr<ppr::OpenProject> project, bool sk
   };
   package.project = p.project().Name();
   package.chip_name = p.chip_name();
+  package.folder = [this] { return _project ? _project->project().SavePath().parent_path() : std::filesystem::path(); };
   GetPackageView()->SetDataSource(std::move(package));
   RoutePanelEx* route_view = GetRouteView();
   route_view->SetAssistData(chip.at("pull"), chip.at("drive_strength"), chip.at("slew"), chip.at("schmitt"));

@@ -87,6 +87,7 @@ void PackagePanelEx::SetLanguage(const std::string& language) {
   m_btn_export->SetLabel(ui::Pick(STR_EXPORT_SVG, language));
   UpdateTitle();
   BuildLegend();
+  RefreshTip();
   Layout();
 }
 
@@ -373,7 +374,11 @@ void PackagePanelEx::RefreshBall(std::size_t i) { m_canvas->RefreshRect(BallRect
 
 void PackagePanelEx::AddRoute(const std::string& pin, const std::string&) {
   if (!_model) return;
-  if (const auto i = _model->layout().find(pin)) RefreshBall(*i);
+  if (const auto i = _model->layout().find(pin)) {
+    RefreshBall(*i);
+    // The pointer may rest on this very ball: its tooltip names the routes.
+    if (_tip_ball == *i) RefreshTip();
+  }
 }
 
 void PackagePanelEx::DelRoute(const std::string& pin, const std::string& function) { AddRoute(pin, function); }
@@ -409,6 +414,8 @@ void PackagePanelEx::JumpRoute(const std::string& route) {
   const ppr::SignalRow* row = signals ? signals->find(route) : nullptr;
   JumpPin(row ? row->pin : std::string());
 }
+
+void PackagePanelEx::ChangePower() { RefreshTip(); }
 
 void PackagePanelEx::MirrorFilter() { m_canvas->Refresh(); }
 
@@ -462,6 +469,13 @@ void PackagePanelEx::OnMotion(wxMouseEvent& e) {
     m_canvas->SetToolTip(ui::U8(TipText(*i)));
   else
     m_canvas->UnsetToolTip();
+}
+
+// The toolkit shows the text a window has when the pointer comes to rest; the view sets it only when the
+// pointer moves onto another ball, so a change of the ball under a resting pointer is written here.
+void PackagePanelEx::RefreshTip() {
+  if (!_model || !_tip_ball || *_tip_ball >= _model->size()) return;
+  m_canvas->SetToolTip(ui::U8(TipText(*_tip_ball)));
 }
 
 std::string PackagePanelEx::TipText(std::size_t i) const {
@@ -533,8 +547,12 @@ void PackagePanelEx::ExportSvg(const std::filesystem::path& path) const {
 
 void PackagePanelEx::OnExport(wxCommandEvent&) {
   if (!_model) return;
-  wxFileDialog dlg(this, ui::Pick(DIALOG_SAVE_SVG_FILE, _language), wxString(),
-                   ui::U8(_source.project + "-package.svg"), wxASCII_STR("*.svg"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  // Beside the project's file, under a name made from the project's that every platform accepts.
+  const std::filesystem::path folder = _source.folder ? _source.folder() : std::filesystem::path();
+  wxFileDialog dlg(this, ui::Pick(DIALOG_SAVE_SVG_FILE, _language),
+                   folder.empty() ? wxString() : ui::U8(ppr::shown_path(folder)),
+                   ui::U8(ppr::safe_file_name(_source.project + "-package.svg")), wxASCII_STR("*.svg"),
+                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dlg.ShowModal() != wxID_OK) return;
   std::filesystem::path path = std::filesystem::path(dlg.GetPath().utf8_string());
   if (!path.has_extension()) path += ".svg";

@@ -6,6 +6,8 @@
 // The view changes no data: route changes are posted to the main window like the pin view's.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +35,9 @@ class PackagePanelEx : public PackagePanel {
     ppr::VoltageOf voltage;                     // a domain's voltage as set now; may be empty
     std::string project;
     std::string chip_name;
+    // The folder of the project's file, where an export starts; empty while the project has no file.
+    // Asked at each export, so a project saved for the first time since it opened is found there.
+    std::function<std::filesystem::path()> folder = {};
   };
 
   PackagePanelEx(wxWindow* parent, const std::string& language);
@@ -50,6 +55,8 @@ class PackagePanelEx : public PackagePanel {
   // the selection.
   void JumpPin(const std::string& pin);
   void JumpRoute(const std::string& route);
+  // A domain's voltage changed: the tooltip of the ball under the pointer names it.
+  void ChangePower();
   // Repaint after the pin view's filters or search text changed.
   void MirrorFilter();
   void SetLanguage(const std::string& language);
@@ -69,6 +76,8 @@ class PackagePanelEx : public PackagePanel {
   const wxRect& LastPaintBox() const { return _last_paint_box; }
   // The pin whose menu the last right click opened, or empty.
   const std::string& PopupPin() const { return _popup_pin; }
+  // The drawing area (for tests: where the balls are painted and the tooltip lives).
+  wxWindow* Canvas() const { return m_canvas; }
 
  private:
   void OnPaint(wxPaintEvent& e);
@@ -99,6 +108,8 @@ class PackagePanelEx : public PackagePanel {
   wxPoint2DDouble ToPx(ppr::UnitPoint u) const;
   wxRect BallRect(std::size_t i) const;
   std::string TipText(std::size_t i) const;
+  // Rewrites the tooltip of the ball under the pointer from what the ball holds now.
+  void RefreshTip();
 
   std::string _language;
   Source _source;

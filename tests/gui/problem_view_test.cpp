@@ -7,24 +7,14 @@
 
 #include <wx/uiaction.h>
 
-#include "lifecycle_test_fixture.h"
-#include "panel/problem_panel_ex.h"
+#include "rules_project_fixture.h"
 
 namespace {
 
 using lifecycle::ExpectBox;
 
-class ProblemViewTest : public lifecycle::LifecycleFixture {
+class ProblemViewTest : public RulesProjectFixture {
  protected:
-  // The window on the small chip of the rule fixtures, with one of its projects open.
-  void OpenRulesProject(const std::string& name, const std::string& language = "eng") {
-    const std::filesystem::path fixtures = std::filesystem::path(MUXSMITH_SOURCE_DIR) / "tests/fixtures/rules";
-    std::filesystem::copy(fixtures / "data", Dir() / "data", std::filesystem::copy_options::recursive);
-    Start(language);
-    ASSERT_TRUE(frame_->OpenProjectFile(fixtures / name, true));
-    FlushEvents();
-  }
-
   ProblemPanelEx* View() const { return frame_->GetProblemView(); }
   wxListCtrl* List() const { return View()->List(); }
 
@@ -34,11 +24,7 @@ class ProblemViewTest : public lifecycle::LifecycleFixture {
     for (long r = 0; r < List()->GetItemCount(); ++r) out.push_back(Cell(r, 1));
     return out;
   }
-  std::string TabText() const {
-    wxAuiNotebook* nb = frame_->NotebookLeftBottom();
-    const int idx = nb->GetPageIndex(View());
-    return idx == wxNOT_FOUND ? "<hidden>" : ui::S8(nb->GetPageText(static_cast<size_t>(idx)));
-  }
+  std::string TabText() const { return ProblemsTabText(); }
   long RowOf(const std::string& rule) const {
     for (long r = 0; r < List()->GetItemCount(); ++r)
       if (Cell(r, 1) == rule) return r;

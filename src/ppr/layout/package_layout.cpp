@@ -322,22 +322,79 @@ Rgb nonsignal_colour(int type) {
   return kTypes[static_cast<std::size_t>(((type % static_cast<int>(n)) + static_cast<int>(n)) % static_cast<int>(n))];
 }
 
+namespace {
+
+Rgb from_hsv(double hue, double saturation, double value) {
+  const double c = value * saturation;
+  const double h = hue / 60.0;
+  const double x = c * (1 - std::abs(std::fmod(h, 2.0) - 1));
+  double r = 0, g = 0, b = 0;
+  if (h < 1) {
+    r = c, g = x;
+  } else if (h < 2) {
+    r = x, g = c;
+  } else if (h < 3) {
+    g = c, b = x;
+  } else if (h < 4) {
+    g = x, b = c;
+  } else if (h < 5) {
+    r = x, b = c;
+  } else {
+    r = c, b = x;
+  }
+  const double m = value - c;
+  const auto channel = [m](double v) { return static_cast<std::uint8_t>(std::lround((v + m) * 255)); };
+  return {channel(r), channel(g), channel(b)};
+}
+
+double rgb_distance(Rgb a, Rgb b) {
+  const double dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+  return std::sqrt(dr * dr + dg * dg + db * db);
+}
+
+// Every candidate colour in the order the domains take them. The candidates are 60 hues, each at five
+// mixes of saturation and brightness; the next domain takes the candidate farthest from the colours of the
+// other kinds of ball, the background and every domain before it. So the first n domains of any chip are
+// as far apart as the candidates allow (40 domains stay more than 60 apart in RGB), and a chip with many
+// domains never repeats a colour until every candidate is used.
+const std::vector<Rgb>& domain_palette() {
+  static const std::vector<Rgb> palette = [] {
+    struct Level {
+      double saturation, value;
+    };
+    const Level levels[] = {{0.9, 0.95}, {0.5, 1.0}, {0.95, 0.7}, {0.6, 0.8}, {0.35, 0.9}};
+    std::vector<Rgb> candidates;
+    for (int hue = 0; hue < 360; hue += 6)
+      for (const Level& l : levels) candidates.push_back(from_hsv(hue, l.saturation, l.value));
+    std::vector<Rgb> taken = {kFreeBallRgb, kRouteRgb, kCollisionRgb, Rgb{255, 255, 255}};
+    for (int t = 0; t < 6; ++t) taken.push_back(nonsignal_colour(t));
+    // Each candidate's distance to the nearest colour taken so far.
+    std::vector<double> nearest(candidates.size());
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      nearest[k] = rgb_distance(candidates[k], taken.front());
+      for (const Rgb& t : taken) nearest[k] = std::min(nearest[k], rgb_distance(candidates[k], t));
+    }
+    std::vector<Rgb> out;
+    std::vector<bool> used(candidates.size(), false);
+    while (out.size() < candidates.size()) {
+      std::size_t best = candidates.size();
+      for (std::size_t k = 0; k < candidates.size(); ++k)
+        if (!used[k] && (best == candidates.size() || nearest[k] > nearest[best])) best = k;
+      used[best] = true;
+      out.push_back(candidates[best]);
+      for (std::size_t k = 0; k < candidates.size(); ++k)
+        nearest[k] = std::min(nearest[k], rgb_distance(candidates[k], candidates[best]));
+    }
+    return out;
+  }();
+  return palette;
+}
+
+}  // namespace
+
 Rgb domain_colour(std::size_t index) {
-  static constexpr std::array<Rgb, 12> kDomains{{
-      {31, 119, 180},
-      {255, 127, 14},
-      {148, 103, 189},
-      {255, 215, 0},
-      {227, 119, 194},
-      {23, 190, 207},
-      {188, 189, 34},
-      {0, 150, 136},
-      {174, 199, 232},
-      {255, 187, 120},
-      {197, 176, 213},
-      {219, 219, 141},
-  }};
-  return kDomains[index % kDomains.size()];
+  const std::vector<Rgb>& palette = domain_palette();
+  return palette[index % palette.size()];
 }
 
 Rgb ball_colour(const PackageModel& model, std::size_t i, BallState state, bool by_domain) {

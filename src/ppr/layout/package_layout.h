@@ -136,7 +136,8 @@ class PackageModel {
 inline constexpr Rgb kFreeBallRgb{236, 236, 236};
 
 // The colour of a non-signal ball of a pin type, and of the n-th power domain. Neither is the route or
-// collision colour.
+// collision colour. Domain colours are far from every other kind's colour, from the background and from
+// each other, and the first 300 domains all differ; the first 40 stay more than 60 apart in RGB.
 Rgb nonsignal_colour(int type);
 Rgb domain_colour(std::size_t index);
 

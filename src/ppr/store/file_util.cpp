@@ -212,3 +212,31 @@ fs::path executable_dir() {
 std::string shown_path(const fs::path& path) { return platform::path_to_utf8(path); }
 
 }  // namespace ppr
+
+namespace ppr {
+
+std::string safe_file_name(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool refused = u < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+    out += refused ? '_' : c;
+  }
+  // Windows drops trailing dots and blanks from a name, so "board." would name the file "board".
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  if (out.empty()) return "_";
+  // Device names are reserved with any extension: "nul.txt" is the device too.
+  std::string stem = out.substr(0, out.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  std::transform(stem.begin(), stem.end(), stem.begin(),
+                 [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
+  static const char* const kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+                                         "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                         "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  for (const char* device : kDevices)
+    if (stem == device) return "_" + out;
+  return out;
+}
+
+}  // namespace ppr

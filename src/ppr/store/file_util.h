@@ -90,4 +90,10 @@ fs::path executable_dir();
 // A path as UTF-8 text, for messages and logs (a narrow path string is not UTF-8 on every platform).
 std::string shown_path(const fs::path& path);
 
+// A file name (UTF-8, no folder) made from free text such as a project's name, usable on every platform
+// the files travel to: the characters that Windows refuses in a name (< > : " / \ | ? * and the control
+// characters) become "_", trailing dots and blanks go, and a name that Windows reserves for a device (CON,
+// NUL, COM1, ...) gets a "_" in front. An empty result is "_". Other text, non-ASCII included, is kept.
+std::string safe_file_name(std::string_view text);
+
 }  // namespace ppr
