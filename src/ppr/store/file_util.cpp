@@ -211,10 +211,6 @@ fs::path executable_dir() {
 
 std::string shown_path(const fs::path& path) { return platform::path_to_utf8(path); }
 
-}  // namespace ppr
-
-namespace ppr {
-
 std::string safe_file_name(std::string_view text) {
   std::string out;
   out.reserve(text.size());
