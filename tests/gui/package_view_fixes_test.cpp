@@ -58,7 +58,6 @@ class PackageViewFixesTest : public RulesProjectFixture {
     keys.StartOnce(300);
     wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
     PumpUntil([&] { return !keys.IsRunning(); });
-    PumpUntil([] { return false; }, 200);
     FlushEvents();
   }
 };
@@ -75,8 +74,12 @@ TEST_F(PackageViewFixesTest, TooltipOfTheBallUnderThePointerFollowsEveryChange) 
 
   PickFromBallMenu(1);  // GPIO0_A2, UART2_RX_M0, SPI1_MOSI: the second
   ASSERT_EQ(Package()->PopupPin(), "A2");
-  const std::vector<std::string> table = TableRoutes();
-  ASSERT_NE(std::find(table.begin(), table.end(), "UART2_RX_M0"), table.end()) << "the menu pick was not applied";
+  // The keys reach the menu through the X server, and the pick is applied once the menu has closed.
+  const auto picked = [&] {
+    const std::vector<std::string> table = TableRoutes();
+    return std::find(table.begin(), table.end(), "UART2_RX_M0") != table.end();
+  };
+  ASSERT_TRUE(PumpUntil(picked)) << "the menu pick was not applied";
   PumpUntil([&] { return Tip() == routed; }, 500);
   EXPECT_EQ(Tip(), routed);
 
