@@ -88,7 +88,9 @@ bool HandOver() {
   std::unique_ptr<wxConnectionBase> connection(client.MakeConnection(wxS("localhost"), ServiceName(), kTopic));
   if (!connection) return false;
   const wxScopedCharBuffer utf8 = g_project.utf8_str();
-  const bool sent = connection->Execute(utf8.data(), utf8.length());
+  // With its terminating NUL: a request of no bytes at all (no project) leaves the receiving side waiting
+  // for data that never comes, and the running window stops answering later starts.
+  const bool sent = connection->Execute(utf8.data(), utf8.length() + 1);
   connection->Disconnect();
   return sent;
 }

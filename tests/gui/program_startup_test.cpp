@@ -204,13 +204,16 @@ TEST(ProgramStartup, ALaterStartOpensItsProjectInTheRunningWindow) {
   const pid_t third = Start(exe, {}, dir, home, dir / "third.txt");
   EXPECT_EQ(WaitExit(third, 60), 0) << "a start without a project did not leave the running window alone";
   EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0) << "the running window ended";
+  // The window still answers: a request without a project once left it waiting for bytes that never came.
+  const pid_t fourth = Start(exe, {(dir / "data" / "CV7100-EVB.ppr").string()}, dir, home, dir / "fourth.txt");
+  EXPECT_EQ(WaitExit(fourth, 60), 0) << "the running window no longer takes a project";
+  EXPECT_TRUE(WindowTitled("CV7100-EVB", 30)) << "the running window did not open the second project";
   ::kill(first, SIGTERM);
   ::waitpid(first, nullptr, 0);
 
   // Alone, a start with a project opens it in its own window.
-  const pid_t alone =
-      Start(exe, {(dir / "data" / "CV7100-EVB.ppr").string()}, dir, home, dir / "alone.txt");
-  EXPECT_TRUE(WindowTitled("CV7100-EVB", 60)) << ReadText(dir / "alone.txt.err");
+  const pid_t alone = Start(exe, {(dir / "data" / "CV7200-EVB.ppr").string()}, dir, home, dir / "alone.txt");
+  EXPECT_TRUE(WindowTitled("CV7200-EVB", 60)) << ReadText(dir / "alone.txt.err");
   ::kill(alone, SIGTERM);
   ::waitpid(alone, nullptr, 0);
 }
