@@ -9,6 +9,8 @@
 
 #include "gui_test_util.h"
 
+#include <wx/uiaction.h>
+
 namespace {
 
 class TestApp : public wxApp {
@@ -37,6 +39,15 @@ void WithRealDialogs(const std::function<void()>& act) {
   if (g_modal_guard) g_modal_guard->Unregister();
   act();
   if (g_modal_guard) g_modal_guard->Register();
+}
+
+void ArmMenuPick(wxTimer& keys, int item, int delay_ms) {
+  keys.Bind(wxEVT_TIMER, [item](wxTimerEvent&) {
+    wxUIActionSimulator sim;
+    for (int i = 0; i <= item; ++i) sim.Char(WXK_DOWN);
+    sim.Char(WXK_RETURN);
+  });
+  keys.StartOnce(delay_ms);
 }
 
 void FlushEvents() {

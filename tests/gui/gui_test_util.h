@@ -37,6 +37,11 @@ class GTestModalHook : public wxTestingModalHook {
 // real one, answered by real keys or clicks that the test sends.
 void WithRealDialogs(const std::function<void()>& act);
 
+// Arms `keys` to pick the item-th entry (0 = the first) of the popup menu that the test opens next, with
+// real Down and Return keys `delay_ms` later: a popup menu runs a loop of its own, so the keys come from a
+// timer. `keys` must outlive the menu; IsRunning() turns false once the keys are sent.
+void ArmMenuPick(wxTimer& keys, int item, int delay_ms = 300);
+
 // Runs queued events, CallAfter calls and idle handlers (a Destroy() completes only in idle).
 void FlushEvents();
 

@@ -172,12 +172,7 @@ class PackagePanelTest : public ::testing::Test {
     sim.MouseMove(canvas->ClientToScreen(Centre(pin)));
     FlushEvents();
     wxTimer keys;
-    keys.Bind(wxEVT_TIMER, [item](wxTimerEvent&) {
-      wxUIActionSimulator keyboard;
-      for (int i = 0; i <= item; ++i) keyboard.Char(WXK_DOWN);
-      keyboard.Char(WXK_RETURN);
-    });
-    keys.StartOnce(300);
+    ArmMenuPick(keys, item);
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     EXPECT_TRUE(PumpUntil([&] { return !keys.IsRunning() && !frame->commands.empty(); }));
     EXPECT_EQ(view->PopupPin(), pin);

@@ -50,12 +50,7 @@ class PackageViewFixesTest : public RulesProjectFixture {
   // item-th function, and the window applies the posted command.
   void PickFromBallMenu(int item) {
     wxTimer keys;
-    keys.Bind(wxEVT_TIMER, [item](wxTimerEvent&) {
-      wxUIActionSimulator keyboard;
-      for (int i = 0; i <= item; ++i) keyboard.Char(WXK_DOWN);
-      keyboard.Char(WXK_RETURN);
-    });
-    keys.StartOnce(300);
+    ArmMenuPick(keys, item);
     wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
     PumpUntil([&] { return !keys.IsRunning(); });
     FlushEvents();

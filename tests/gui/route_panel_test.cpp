@@ -453,12 +453,7 @@ TEST_F(RoutePanelTest, ContextMenuOnlyOnSelectedRows) {
     };
     view->Bind(wxEVT_MENU_OPEN, on_open);
     wxTimer keys;
-    keys.Bind(wxEVT_TIMER, [item](wxTimerEvent&) {
-      wxUIActionSimulator sim;
-      for (int i = 0; i <= item; ++i) sim.Char(WXK_DOWN);
-      sim.Char(WXK_RETURN);
-    });
-    keys.StartOnce(200);
+    ArmMenuPick(keys, item, 200);
     RightClick(view->FindRouteRow(route), ROUTE_GRID_COL_SLEW);
     view->Unbind(wxEVT_MENU_OPEN, on_open);
     EXPECT_EQ(opened, 1);
