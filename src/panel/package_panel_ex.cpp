@@ -466,7 +466,7 @@ void PackagePanelEx::OnMotion(wxMouseEvent& e) {
   if (i == _tip_ball) return;
   _tip_ball = i;
   if (i)
-    m_canvas->SetToolTip(ui::U8(TipText(*i)));
+    RefreshTip();
   else
     m_canvas->UnsetToolTip();
 }

@@ -10,12 +10,11 @@ namespace {
 
 // Parses one data file into `parser`; logs and answers nullopt when it cannot be read or is not JSON. A
 // chip description may be larger than a template.
-std::optional<simdjson::dom::element> parse_data_file(simdjson::dom::parser& parser, const fs::path& path,
-                                                      std::string& text) {
+std::optional<simdjson::dom::element> parse_data_file(simdjson::dom::parser& parser, const fs::path& path) {
   const bool chip = path.extension() == ".json";
   try {
-    text = read_file(path, chip ? kMaxChipFileSize : kMaxProjectFileSize);
-    return parse_document(parser, text);
+    // The parser copies the text into its own padded buffer: the document does not refer to it.
+    return parse_document(parser, read_file(path, chip ? kMaxChipFileSize : kMaxProjectFileSize));
   } catch (const std::exception& e) {
     SPDLOG_DEBUG("skipped {}: {}", shown_path(path), e.what());
     return std::nullopt;
@@ -46,9 +45,8 @@ DataLibrary scan_data_library(const fs::path& data_dir) { return scan_data_libra
 DataLibrary scan_data_library(const std::vector<fs::path>& data_dirs) {
   DataLibrary lib;
   simdjson::dom::parser parser = make_json_parser();
-  std::string text;
   for (const auto& path : list_data_files(data_dirs, ".json")) {
-    const auto root = parse_data_file(parser, path, text);
+    const auto root = parse_data_file(parser, path);
     if (!root) continue;
     const auto chip = string_member(*root, "chip");
     if (!chip) {
@@ -64,7 +62,7 @@ DataLibrary scan_data_library(const std::vector<fs::path>& data_dirs) {
     lib.boards.get_or_add(name);
   }
   for (const auto& path : list_data_files(data_dirs, ".ppr")) {
-    const auto root = parse_data_file(parser, path, text);
+    const auto root = parse_data_file(parser, path);
     if (!root) continue;
     const auto chip = string_member(*root, "chip");
     const auto name = string_member(*root, "name");
@@ -87,9 +85,8 @@ std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const st
 
 std::optional<ChipFile> find_chip_description(const std::vector<fs::path>& data_dirs, const std::string& chip) {
   simdjson::dom::parser parser = make_json_parser();
-  std::string text;
   for (const auto& path : list_data_files(data_dirs, ".json")) {
-    const auto root = parse_data_file(parser, path, text);
+    const auto root = parse_data_file(parser, path);
     if (!root) continue;
     const auto c = string_member(*root, "chip");
     if (c && *c == chip) return ChipFile{path, to_json(*root)};
@@ -104,9 +101,8 @@ std::optional<fs::path> find_template(const fs::path& data_dir, const std::strin
 std::optional<fs::path> find_template(const std::vector<fs::path>& data_dirs, const std::string& chip,
                                       const std::string& name) {
   simdjson::dom::parser parser = make_json_parser();
-  std::string text;
   for (const auto& path : list_data_files(data_dirs, ".ppr")) {
-    const auto root = parse_data_file(parser, path, text);
+    const auto root = parse_data_file(parser, path);
     if (!root) continue;
     const auto c = string_member(*root, "chip");
     const auto n = string_member(*root, "name");
