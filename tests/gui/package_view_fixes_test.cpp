@@ -98,7 +98,9 @@ TEST_F(PackageViewFixesTest, TooltipOfTheBallUnderThePointerFollowsEveryChange) 
 }
 
 // The leftmost and rightmost columns where a control painted dark text, read back from its parent's
-// window (a label draws into its parent's window), -1 when there is none.
+// window (a label draws into its parent's window), -1 when there is none or when the area shows no light
+// background yet (a window the X server has not painted reads back black, which would look like ink
+// across its whole width).
 std::pair<int, int> InkColumns(wxWindow* w) {
   w->GetParent()->Update();
   FlushEvents();
@@ -110,6 +112,11 @@ std::pair<int, int> InkColumns(wxWindow* w) {
     mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
   }
   const wxImage image = grab.ConvertToImage();
+  bool background = false;
+  for (int x = 0; x < image.GetWidth() && !background; ++x)
+    for (int y = 0; y < image.GetHeight() && !background; ++y)
+      background = image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) > 3 * 200;
+  if (!background) return {-1, -1};
   int left = -1, right = -1;
   for (int x = 0; x < image.GetWidth(); ++x)
     for (int y = 0; y < image.GetHeight(); ++y)
