@@ -179,6 +179,8 @@ class MainFrame : public wxFrame {
   bool AlwaysEnabled() const { return true; }
   bool NoProjectOpen() const { return !IsProjectOpen(); }
   bool HasUnsavedWork() const;
+  // The folder of the open project's file, where file dialogs start; empty without a project.
+  std::filesystem::path ProjectFolder() const;
   bool HasChangeLog() const;
   bool HasRedo() const;
   // The project differs from what was last saved or opened: the change log is not at its save point.
@@ -295,8 +297,16 @@ class MainFrame : public wxFrame {
   void RestoreLayout();
   // The layout of a first start: size, docking, pages.
   void ApplyDefaultLayout();
-  // The tool row and the notebooks keep their fixed pane properties whatever a loaded docking said.
+  // The tool row and the notebooks keep their fixed pane properties whatever a loaded docking said: the
+  // notebooks stay docked on the side and layer of the first start's layout, and none stays maximised.
   void EnforcePaneRules();
+  // The docking as SavePerspective gives it, except that a pane maximised with its button is stored
+  // restored (the others shown as they were before): a stored maximised pane would hide the others at
+  // the next start.
+  wxString PerspectiveRestored() const;
+  // A stored docking with dock sizes that no longer fit this window clamped, and docks on sides or
+  // layers that the views never use dropped, so every view keeps a usable size.
+  std::string ClampedDocking(const std::string& docking) const;
   // Shows or hides a view's page and sets its View item to match.
   void ShowView(int view_id, bool show);
   void OnResetLayout(wxCommandEvent& event);
@@ -374,5 +384,7 @@ class MainFrame : public wxFrame {
   wxAuiNotebook* _nb_left_top = nullptr;
   std::vector<PageSlot> _pages;  // every page of the three notebooks, in each notebook's fixed order
   wxString _default_panes;       // the docking as first built, for Reset Layout
-  wxRect _normal_rect;           // the window's rectangle when last neither maximised nor minimised
+  // The notebooks' panes as first built: their side, layer, row and position are the only ones used.
+  std::vector<wxAuiPaneInfo> _default_notebook_panes;
+  wxRect _normal_rect;  // the window's rectangle when last neither maximised nor minimised
 };

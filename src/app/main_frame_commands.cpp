@@ -67,8 +67,8 @@ void MainFrame::OnUserCmd(UserEvent& event) {
       package_view->DelRoute(text(0), text(1));
       break;
     case CMD_CHANGE_ROUTE_PROP:
-      // A change made in the grid already shows there; any other (undo, redo, a plan) is written into it.
-      if (event.source != SRC_ROUTE) route_view->ChangeRoute(number(2), text(1));
+      // Even a change made in the grid: its row is rewritten from the table, which decides what shows.
+      route_view->ChangeRoute(number(2), text(1));
       break;
     case CMD_CHANGE_POWER:
       if (event.source != SRC_POWER) power_view->ChangePower(text(0), number(1), text(2));

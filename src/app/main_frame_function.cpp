@@ -18,12 +18,13 @@
 
 namespace {
 
-// Runs a save dialog for a .dtsi file; empty text on Cancel. A name typed without an extension gets
+// Runs a save dialog for a .dtsi file, starting in `folder` (the project's, where the board's sources
+// usually are; empty for the toolkit's choice); empty text on Cancel. A name typed without an extension gets
 // ".dtsi"; the dialog asked about replacing the name as typed, so replacing the completed name is asked
 // here.
-wxString AskDtsPath(wxWindow* parent, const wxString& title, const std::string& default_name,
-                    const wxString& replace_question) {
-  wxFileDialog dlg(parent, title, wxString(), ui::U8(default_name), wxASCII_STR("*.dtsi"),
+wxString AskDtsPath(wxWindow* parent, const wxString& title, const std::filesystem::path& folder,
+                    const std::string& default_name, const wxString& replace_question, std::string_view language) {
+  wxFileDialog dlg(parent, title, ui::U8(folder.u8string()), ui::U8(default_name), wxASCII_STR("*.dtsi"),
                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dlg.ShowModal() != wxID_OK) return wxString();
   const wxString path = dlg.GetPath();
@@ -32,8 +33,7 @@ wxString AskDtsPath(wxWindow* parent, const wxString& title, const std::string& 
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::u8path(ui::S8(completed)), ec)) {
     const wxString question = ui::U8(fmt::format(fmt::runtime(ui::S8(replace_question)), ui::S8(completed)));
-    if (wxMessageBox(question, wxASCII_STR(wxMessageBoxCaptionStr), wxYES_NO | wxICON_WARNING, parent) != wxYES)
-      return wxString();
+    if (ui::ShowMessage(parent, question, wxYES_NO | wxICON_WARNING, language) != wxYES) return wxString();
   }
   return completed;
 }
@@ -83,7 +83,7 @@ bool MainFrame::ConfirmExportWithErrors() {
   if (errors == 0) return true;
   const wxString& text = errors == 1 ? MSG_EXPORT_WITH_ERROR : MSG_EXPORT_WITH_ERRORS;
   const wxString question = ui::U8(fmt::format(fmt::runtime(ui::S8(text)), errors));
-  return wxMessageBox(question, wxASCII_STR(wxMessageBoxCaptionStr), wxYES_NO | wxICON_WARNING, this) == wxYES;
+  return ui::ShowMessage(this, question, wxYES_NO | wxICON_WARNING, _language) == wxYES;
 }
 
 // ---- Function menu ----------------------------------------------------------------------------------
@@ -93,7 +93,8 @@ void MainFrame::OnExportPin(wxCommandEvent&) {
   if (!IsProjectOpen() || !routes || routes->m_grid_route->GetNumberRows() == 0) return;
   if (!ConfirmExportWithErrors()) return;
   const std::string& chip = _project->chip_name();
-  const wxString path = AskDtsPath(this, DIALOG_SAVE_DTS_FILE, chip + "-pinctrl.dtsi", MSG_REPLACE_FILE);
+  const wxString path =
+      AskDtsPath(this, DIALOG_SAVE_DTS_FILE, ProjectFolder(), chip + "-pinctrl.dtsi", MSG_REPLACE_FILE, _language);
   if (path.empty()) return;
   std::size_t kept = 0;
   try {
@@ -106,12 +107,10 @@ void MainFrame::OnExportPin(wxCommandEvent&) {
   } catch (const std::exception& e) {
     // A failed write never reports success; the user sees why and any earlier file is left as it was.
     SPDLOG_DEBUG("{}", e.what());
-    wxMessageBox(MSG_EXPORT_PIN_ERR + wxS("\n") + ui::U8(e.what()), wxASCII_STR(wxMessageBoxCaptionStr),
-                 wxOK | wxICON_ERROR, this);
+    ui::ShowMessage(this, MSG_EXPORT_PIN_ERR + wxS("\n") + ui::U8(e.what()), wxOK | wxICON_ERROR, _language);
     return;
   }
-  wxMessageBox(MSG_EXPORT_PIN_DONE + KeptText(kept), wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION,
-               this);
+  ui::ShowMessage(this, MSG_EXPORT_PIN_DONE + KeptText(kept), wxOK | wxICON_INFORMATION, _language);
 }
 
 wxString MainFrame::KeptText(std::size_t lines) const {
@@ -122,8 +121,8 @@ wxString MainFrame::KeptText(std::size_t lines) const {
 void MainFrame::OnExportPower(wxCommandEvent&) {
   if (!_project) return;
   if (!ConfirmExportWithErrors()) return;
-  const wxString path =
-      AskDtsPath(this, DIALOG_SAVE_DTS_FILE, _project->chip_name() + "-io-domain.dtsi", MSG_REPLACE_FILE);
+  const wxString path = AskDtsPath(this, DIALOG_SAVE_DTS_FILE, ProjectFolder(),
+                                   _project->chip_name() + "-io-domain.dtsi", MSG_REPLACE_FILE, _language);
   if (path.empty()) return;
   std::size_t kept = 0;
   try {
@@ -134,12 +133,10 @@ void MainFrame::OnExportPower(wxCommandEvent&) {
   } catch (const std::exception& e) {
     // A failed write never reports success; the user sees why and any earlier file is left as it was.
     SPDLOG_DEBUG("{}", e.what());
-    wxMessageBox(MSG_EXPORT_POWER_ERR + wxS("\n") + ui::U8(e.what()), wxASCII_STR(wxMessageBoxCaptionStr),
-                 wxOK | wxICON_ERROR, this);
+    ui::ShowMessage(this, MSG_EXPORT_POWER_ERR + wxS("\n") + ui::U8(e.what()), wxOK | wxICON_ERROR, _language);
     return;
   }
-  wxMessageBox(MSG_EXPORT_POWER_DONE + KeptText(kept), wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION,
-               this);
+  ui::ShowMessage(this, MSG_EXPORT_POWER_DONE + KeptText(kept), wxOK | wxICON_INFORMATION, _language);
 }
 
 // The checks compare the project as last saved or opened (the project object), not the unsaved edits.

@@ -66,7 +66,7 @@ ppr::Json MainFrame::LayoutJson() const {
   out["y"] = r.y;
   out["width"] = r.width;
   out["height"] = r.height;
-  out["panes"] = const_cast<wxAuiManager&>(_aui_mgr).SavePerspective().utf8_string();
+  out["panes"] = PerspectiveRestored().utf8_string();
   ppr::Json notebooks = ppr::Json::object();
   for (Dock dock : {Dock::Bottom, Dock::Right, Dock::Centre}) {
     wxAuiNotebook* nb = NotebookOf(dock);
@@ -129,7 +129,7 @@ void MainFrame::RestoreLayout() {
     const wxAuiPaneInfo& tools = _aui_mgr.GetPane(_tool_bar);
     const std::regex tool_dock_size("dock_size\\(" + std::to_string(tools.dock_direction) + "," +
                                     std::to_string(tools.dock_layer) + ",[0-9]+\\)=[0-9]+\\|?");
-    const std::string docking = std::regex_replace(panes->get<std::string>(), tool_dock_size, "");
+    const std::string docking = ClampedDocking(std::regex_replace(panes->get<std::string>(), tool_dock_size, ""));
     if (!_aui_mgr.LoadPerspective(wxString::FromUTF8(docking), false)) {
       SPDLOG_DEBUG("{}: docking unreadable, default kept", kLayoutKey);
       _aui_mgr.LoadPerspective(_default_panes, false);
@@ -150,7 +150,12 @@ void MainFrame::RestoreLayout() {
         else
           keys.push_back(k.get<std::string>());
       }
-      if (!usable) continue;
+      // A list naming no view of this notebook (every name from another version, say) would leave it
+      // empty: its default pages stay.
+      const bool names_one = std::any_of(PageTable().begin(), PageTable().end(), [&](const Page& p) {
+        return p.dock == dock && std::find(keys.begin(), keys.end(), p.key) != keys.end();
+      });
+      if (!usable || (!keys.empty() && !names_one)) continue;
       for (const Page& p : PageTable()) {
         if (p.dock != dock) continue;
         ShowView(p.view_id, std::find(keys.begin(), keys.end(), p.key) != keys.end());
@@ -176,11 +181,70 @@ void MainFrame::EnforcePaneRules() {
         _tool_bar->GetBestSize());
     tools.Dock();
   }
-  for (wxWindow* nb : {static_cast<wxWindow*>(_nb_left_bottom), static_cast<wxWindow*>(_nb_center),
-                       static_cast<wxWindow*>(_nb_left_top)}) {
-    wxAuiPaneInfo& pane = _aui_mgr.GetPane(nb);
-    if (pane.IsOk()) pane.Show().CloseButton(false).MaximizeButton(true).MinimizeButton(true);
+  for (const wxAuiPaneInfo& first : _default_notebook_panes) {
+    wxAuiPaneInfo& pane = _aui_mgr.GetPane(first.window);
+    if (!pane.IsOk()) continue;
+    pane.Restore().Show().Dock().CloseButton(false).MaximizeButton(true).MinimizeButton(true);
+    pane.SetFlag(wxAuiPaneInfo::savedHiddenState, false);
+    if (pane.dock_direction != first.dock_direction || pane.dock_layer != first.dock_layer) {
+      pane.Direction(first.dock_direction).Layer(first.dock_layer).Row(first.dock_row).Position(first.dock_pos);
+    }
   }
+}
+
+wxString MainFrame::PerspectiveRestored() const {
+  auto& mgr = const_cast<wxAuiManager&>(_aui_mgr);
+  wxAuiPaneInfoArray& panes = mgr.GetAllPanes();
+  bool maximised = false;
+  for (size_t i = 0; i < panes.GetCount(); ++i) maximised = maximised || panes.Item(i).IsMaximized();
+  if (!maximised) return mgr.SavePerspective();
+  // What the manager's own restore does, on a copy that is put back after: the window stays as it is.
+  const wxAuiPaneInfoArray as_shown = panes;
+  for (size_t i = 0; i < panes.GetCount(); ++i) {
+    wxAuiPaneInfo& p = panes.Item(i);
+    if (p.IsMaximized()) {
+      p.Restore();
+    } else {
+      p.Show(!p.HasFlag(wxAuiPaneInfo::savedHiddenState));
+      p.SetFlag(wxAuiPaneInfo::savedHiddenState, false);
+    }
+  }
+  const wxString perspective = mgr.SavePerspective();
+  panes = as_shown;
+  return perspective;
+}
+
+std::string MainFrame::ClampedDocking(const std::string& docking) const {
+  // The centre keeps at least this much beside and above the docked notebooks, pane captions and
+  // sashes included; the tool row takes its own height off the top.
+  constexpr int kCentreMinWidth = 300;
+  constexpr int kCentreMinHeight = 200;
+  constexpr int kDockMin = 100;
+  wxSize client = GetClientSize();
+  client.y -= _tool_bar->GetBestSize().y;
+  std::string out;
+  const std::regex dock_size(R"(dock_size\((\d+),(\d+),(\d+)\)=(\d+)\|?)");
+  std::sregex_iterator it(docking.begin(), docking.end(), dock_size), end;
+  std::size_t copied = 0;
+  for (; it != end; ++it) {
+    const std::smatch& m = *it;
+    out.append(docking, copied, static_cast<std::size_t>(m.position(0)) - copied);
+    copied = static_cast<std::size_t>(m.position(0) + m.length(0));
+    const int direction = std::stoi(m[1].str());
+    const int layer = std::stoi(m[2].str());
+    const bool used =
+        std::any_of(_default_notebook_panes.begin(), _default_notebook_panes.end(),
+                    [&](const wxAuiPaneInfo& p) { return p.dock_direction == direction && p.dock_layer == layer; });
+    if (!used) continue;
+    long size = m[4].str().size() > 6 ? 1000000 : std::stol(m[4].str());
+    if (direction == wxAUI_DOCK_LEFT || direction == wxAUI_DOCK_RIGHT)
+      size = std::clamp<long>(size, kDockMin, std::max(kDockMin, client.x - kCentreMinWidth));
+    else if (direction == wxAUI_DOCK_TOP || direction == wxAUI_DOCK_BOTTOM)
+      size = std::clamp<long>(size, kDockMin, std::max(kDockMin, client.y - kCentreMinHeight));
+    out += "dock_size(" + m[1].str() + "," + m[2].str() + "," + m[3].str() + ")=" + std::to_string(size) + "|";
+  }
+  out.append(docking, copied, std::string::npos);
+  return out;
 }
 
 void MainFrame::ShowView(int view_id, bool show) {

@@ -49,9 +49,7 @@ wxString MainFrame::ProjectTitle() const {
   return BaseTitle() + wxS("(") + ui::U8(part) + wxS(")");
 }
 
-void MainFrame::ShowError(const wxString& text) {
-  wxMessageBox(text, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_ERROR, this);
-}
+void MainFrame::ShowError(const wxString& text) { ui::ShowMessage(this, text, wxOK | wxICON_ERROR, _language); }
 
 ppr::ChipLookup MainFrame::ChipLookup() const {
   return [this](const std::string& chip) -> std::optional<ppr::ChipRef> {
@@ -147,7 +145,7 @@ void MainFrame::ImportDeviceTree(const std::string& chip, const fs::path& pinctr
   wxString text =
       ui::U8(fmt::format(fmt::runtime(ui::S8(MSG_IMPORT_DONE)), result.routes, result.supplies, result.skipped_lines));
   if (!result.notes.empty()) text += wxS("\n") + MSG_IMPORT_NOTES;
-  wxMessageBox(text, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION, this);
+  ui::ShowMessage(this, text, wxOK | wxICON_INFORMATION, _language);
 }
 
 void MainFrame::OnRecentClick(wxCommandEvent& event) {
@@ -214,7 +212,7 @@ void MainFrame::ProjectOpenUI(std::unique_ptr<ppr::OpenProject> project, bool sk
   };
   package.project = p.project().Name();
   package.chip_name = p.chip_name();
-  package.folder = [this] { return _project ? _project->project().SavePath().parent_path() : std::filesystem::path(); };
+  package.folder = [this] { return ProjectFolder(); };
   GetPackageView()->SetDataSource(std::move(package));
   RoutePanelEx* route_view = GetRouteView();
   route_view->SetAssistData(chip.at("pull"), chip.at("drive_strength"), chip.at("slew"), chip.at("schmitt"));
@@ -267,8 +265,7 @@ MainFrame::SaveOutcome MainFrame::SaveProject() {
     target = *chosen;
   } else if (_project->disk_change()) {
     // Another window or program saved the file since: the last writer would silently win.
-    if (wxMessageBox(MSG_FILE_CHANGED_OVERWRITE, wxASCII_STR(wxMessageBoxCaptionStr),
-                     wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxYES)
+    if (ui::ShowMessage(this, MSG_FILE_CHANGED_OVERWRITE, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, _language) != wxYES)
       return SaveOutcome::Declined;
   }
   try {
@@ -281,7 +278,7 @@ MainFrame::SaveOutcome MainFrame::SaveProject() {
   }
   if (old_path.empty()) _recent_mgr.set(_project->project().Name(), target.u8string());
   MarkSaved();
-  wxMessageBox(MSG_SAVE_PPR_DONE, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION, this);
+  ui::ShowMessage(this, MSG_SAVE_PPR_DONE, wxOK | wxICON_INFORMATION, _language);
   return SaveOutcome::Saved;
 }
 
@@ -300,7 +297,7 @@ void MainFrame::OnProjectSaveAs(wxCommandEvent&) {
     return;
   }
   MarkSaved();
-  wxMessageBox(MSG_SAVE_PPR_DONE, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION, this);
+  ui::ShowMessage(this, MSG_SAVE_PPR_DONE, wxOK | wxICON_INFORMATION, _language);
   // The copy holds the work; that the project's own file could not follow is told after.
   if (own_failure) ShowError(ui::U8(fmt::format(fmt::runtime(ui::S8(MSG_SAVE_OWN_FAILED)), *own_failure)));
 }
@@ -308,7 +305,7 @@ void MainFrame::OnProjectSaveAs(wxCommandEvent&) {
 bool MainFrame::CloseProjectFlow() {
   if (!_project) return true;
   if (IsModified()) {
-    wxMessageDialog question(this, MSG_SAVE_BEFORE_CLOSE, wxASCII_STR(wxMessageBoxCaptionStr),
+    wxMessageDialog question(this, MSG_SAVE_BEFORE_CLOSE, ui::MessageCaption(_language),
                              wxYES_NO | wxCANCEL | wxICON_INFORMATION);
     question.SetYesNoCancelLabels(STR_SAVE, STR_DONT_SAVE, STR_CANCEL);
     const int answer = question.ShowModal();
@@ -341,8 +338,7 @@ void MainFrame::OfferReload() {
   const std::optional<ppr::FileIdentity> change = _project->disk_change();
   if (!change || change == _reload_declined) return;
   _offering_reload = true;
-  const int answer =
-      wxMessageBox(MSG_FILE_CHANGED_RELOAD, wxASCII_STR(wxMessageBoxCaptionStr), wxYES_NO | wxICON_QUESTION, this);
+  const int answer = ui::ShowMessage(this, MSG_FILE_CHANGED_RELOAD, wxYES_NO | wxICON_QUESTION, _language);
   _offering_reload = false;
   if (answer != wxYES) {
     _reload_declined = change;

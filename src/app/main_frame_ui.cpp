@@ -250,6 +250,9 @@ void MainFrame::InitializeUI() {
                                   .CloseButton(false));
   _aui_mgr.Update();
   _default_panes = _aui_mgr.SavePerspective();
+  for (wxWindow* nb : {static_cast<wxWindow*>(_nb_left_bottom), static_cast<wxWindow*>(_nb_center),
+                       static_cast<wxWindow*>(_nb_left_top)})
+    _default_notebook_panes.push_back(_aui_mgr.GetPane(nb));
 
   for (wxAuiNotebook* nb : {_nb_left_bottom, _nb_center, _nb_left_top}) {
     nb->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &MainFrame::OnPageClose, this);
@@ -397,6 +400,10 @@ bool MainFrame::IsProjectOpen() const { return _project != nullptr; }
 
 bool MainFrame::HasUnsavedWork() const {
   return IsProjectOpen() && (IsModified() || _project->project().HasModified());
+}
+
+std::filesystem::path MainFrame::ProjectFolder() const {
+  return _project ? _project->project().SavePath().parent_path() : std::filesystem::path();
 }
 
 bool MainFrame::HasChangeLog() const { return IsProjectOpen() && _project->history().can_undo(); }

@@ -4,6 +4,7 @@
 #include <wx/artprov.h>
 #include <wx/grid.h>
 #include <wx/image.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
@@ -26,6 +27,39 @@ wxBitmap LoadIcon(const std::filesystem::path& icon_dir, const std::string& name
   }
   SPDLOG_DEBUG("icon {} missing or unreadable, using a stock bitmap", path.string());
   return wxArtProvider::GetBitmap(wxASCII_STR(wxART_MISSING_IMAGE), wxASCII_STR(wxART_TOOLBAR), wxSize(size, size));
+}
+
+wxString MessageCaption(std::string_view language) {
+  static const Tr kCaption{"Message", "消息"};
+  return Pick(kCaption, language);
+}
+
+int ShowMessage(wxWindow* parent, const wxString& text, long style, std::string_view language) {
+  static const Tr kOk{"OK", "确定"};
+  static const Tr kCancel{"Cancel", "取消"};
+  static const Tr kYes{"Yes", "是"};
+  static const Tr kNo{"No", "否"};
+  wxMessageDialog box(parent, text, MessageCaption(language), style);
+  if (style & wxYES_NO) {
+    if (style & wxCANCEL)
+      box.SetYesNoCancelLabels(Pick(kYes, language), Pick(kNo, language), Pick(kCancel, language));
+    else
+      box.SetYesNoLabels(Pick(kYes, language), Pick(kNo, language));
+  } else if (style & wxCANCEL) {
+    box.SetOKCancelLabels(Pick(kOk, language), Pick(kCancel, language));
+  } else {
+    box.SetOKLabel(Pick(kOk, language));
+  }
+  switch (box.ShowModal()) {
+    case wxID_OK:
+      return wxOK;
+    case wxID_YES:
+      return wxYES;
+    case wxID_NO:
+      return wxNO;
+    default:
+      return wxCANCEL;
+  }
 }
 
 void FitToContents(wxTopLevelWindow& window) {

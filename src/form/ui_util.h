@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 class wxGrid;
+class wxWindow;
 class wxTopLevelWindow;
 
 namespace ui {
@@ -26,6 +27,14 @@ struct Tr {
 // Chinese only when the language setting is exactly "cn".
 inline bool IsChinese(std::string_view language) { return language == "cn"; }
 inline wxString Pick(const Tr& t, std::string_view language) { return U8(IsChinese(language) ? t.cn : t.eng); }
+
+// A message box whose caption and buttons read in the program's language; the toolkit's own labels follow
+// the system's locale, which need not be the language the window shows. `style` and the answer are those
+// of wxMessageBox (wxOK, wxYES_NO, wxCANCEL, icons; answers wxOK, wxYES, wxNO, wxCANCEL). Escape and the
+// close box answer wxCANCEL where there is a Cancel button, otherwise wxNO (Yes/No) or wxOK.
+int ShowMessage(wxWindow* parent, const wxString& text, long style, std::string_view language);
+// The caption of the program's message boxes.
+wxString MessageCaption(std::string_view language);
 
 // Loads a PNG (or ICO) from the icon directory. A missing or unreadable file is logged and replaced by
 // a stock bitmap of the toolkit of the given size, so the control still shows something.

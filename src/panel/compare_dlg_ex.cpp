@@ -83,9 +83,7 @@ const ppr::JsonMap& CompareDlgEx::SourceMap() const { return ppr::compared_map(_
 
 const ppr::JsonMap& CompareDlgEx::DestMap() const { return ppr::compared_map(*_dest, _type); }
 
-void CompareDlgEx::ShowMessage(const wxString& text, long icon) {
-  wxMessageBox(text, wxASCII_STR(wxMessageBoxCaptionStr), wxOK | icon, this);
-}
+void CompareDlgEx::ShowMessage(const wxString& text, long icon) { ui::ShowMessage(this, text, wxOK | icon, _language); }
 
 void CompareDlgEx::OnDestFileClick(wxCommandEvent&) {
   wxFileDialog dlg(this, wxASCII_STR(wxFileSelectorPromptStr), wxString(), wxString(), wxS("*.ppr"),

@@ -81,8 +81,7 @@ void NewProjectDlgEx::OnOkClick(wxCommandEvent&) {
     }
   }
   if (chip.empty()) {
-    wxMessageBox(ui::Pick(STR_PROMPT_EMPTY_CHIP, _language), wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_ERROR,
-                 this);
+    ui::ShowMessage(this, ui::Pick(STR_PROMPT_EMPTY_CHIP, _language), wxOK | wxICON_ERROR, _language);
     m_choice_chip->SetFocus();
     return;
   }

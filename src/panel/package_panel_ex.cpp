@@ -559,10 +559,9 @@ void PackagePanelEx::OnExport(wxCommandEvent&) {
   try {
     ExportSvg(path);
   } catch (const std::exception& ex) {
-    wxMessageBox(ui::Pick(MSG_EXPORT_SVG_ERR, _language) + wxS("\n") + ui::U8(ex.what()),
-                 wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_ERROR, this);
+    ui::ShowMessage(this, ui::Pick(MSG_EXPORT_SVG_ERR, _language) + wxS("\n") + ui::U8(ex.what()), wxOK | wxICON_ERROR,
+                    _language);
     return;
   }
-  wxMessageBox(ui::Pick(MSG_EXPORT_SVG_DONE, _language), wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION,
-               this);
+  ui::ShowMessage(this, ui::Pick(MSG_EXPORT_SVG_DONE, _language), wxOK | wxICON_INFORMATION, _language);
 }

@@ -220,7 +220,7 @@ bool PeripheralPanelEx::AcceptAddition(const std::string& signal) {
   if (names.empty()) return true;
   names.insert(names.begin(), signal);
   const std::string text = fmt::format(fmt::runtime(ui::S8(_str_collision)), ppr::join(names, "|"));
-  return wxMessageBox(ui::U8(text), wxASCII_STR(wxMessageBoxCaptionStr), wxYES_NO | wxICON_WARNING, this) != wxNO;
+  return ui::ShowMessage(this, ui::U8(text), wxYES_NO | wxICON_WARNING, _language) != wxNO;
 }
 
 bool PeripheralPanelEx::TryAdd(const wxTreeItemId& signal_node) {

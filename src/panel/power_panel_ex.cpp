@@ -194,7 +194,7 @@ void PowerPanelEx::OnCellChanged(wxGridEvent& e) {
 
 void PowerPanelEx::ShowPrintout(const std::string& text) {
   m_text_out->ChangeValue(ui::U8(text));
-  wxMessageBox(ui::Pick(MSG_PIRNT_OK, _language), wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_INFORMATION, this);
+  ui::ShowMessage(this, ui::Pick(MSG_PIRNT_OK, _language), wxOK | wxICON_INFORMATION, _language);
 }
 
 void PowerPanelEx::OnPrintGpioClick(wxCommandEvent&) {

@@ -86,6 +86,9 @@ ProblemPanelEx::ProblemPanelEx(wxWindow* parent, const std::string& language, co
   }
   m_list_problems->Bind(wxEVT_LIST_ITEM_ACTIVATED, &ProblemPanelEx::OnActivated, this);
   m_list_problems->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &ProblemPanelEx::OnContextMenu, this);
+  m_list_problems->Bind(wxEVT_CHAR_HOOK, &ProblemPanelEx::OnCharHook, this);
+  // The rows are painted, and the pointer moves, in the list's inner window.
+  for (wxWindow* child : m_list_problems->GetChildren()) child->Bind(wxEVT_MOTION, &ProblemPanelEx::OnListMotion, this);
 }
 
 // The list does not own an image list given with SetImageList.
@@ -162,7 +165,48 @@ void ProblemPanelEx::PostFix(const ppr::QuickFix& fix) {
 void ProblemPanelEx::OnActivated(wxListEvent& e) { JumpToSubject(e.GetIndex()); }
 
 void ProblemPanelEx::OnContextMenu(wxListEvent& e) {
-  const long row = e.GetIndex();
+  // A list event's point is in the list's own coordinates.
+  ShowRowMenu(e.GetIndex(), e.GetPoint());
+}
+
+void ProblemPanelEx::OnCharHook(wxKeyEvent& e) {
+  const bool menu_key = e.GetKeyCode() == WXK_MENU || (e.GetKeyCode() == WXK_F10 && e.GetModifiers() == wxMOD_SHIFT);
+  if (!menu_key) {
+    e.Skip();
+    return;
+  }
+  long row = m_list_problems->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  if (row < 0) row = m_list_problems->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+  if (row < 0) return;
+  m_list_problems->EnsureVisible(row);
+  wxRect rect;
+  if (!m_list_problems->GetSubItemRect(row, 2, rect)) return;
+  ShowRowMenu(row, rect.GetBottomLeft());
+}
+
+void ProblemPanelEx::OnListMotion(wxMouseEvent& e) {
+  e.Skip();
+  wxWindow* rows = dynamic_cast<wxWindow*>(e.GetEventObject());
+  if (!rows) return;
+  // The list's hit test takes the inner window's coordinates (its item rectangles are the list's own).
+  int flags = 0;
+  const long row = m_list_problems->HitTest(e.GetPosition(), flags);
+  long cut_row = -1;
+  if (row >= 0 && static_cast<std::size_t>(row) < _problems.size()) {
+    const wxString text = m_list_problems->GetItemText(row, 2);
+    // The renderer keeps a few pixels of margin on each side of a cell's text.
+    constexpr int kCellMargin = 8;
+    if (m_list_problems->GetTextExtent(text).x + kCellMargin > m_list_problems->GetColumnWidth(2)) cut_row = row;
+  }
+  if (cut_row == _tip_row) return;
+  _tip_row = cut_row;
+  if (cut_row < 0)
+    rows->UnsetToolTip();
+  else
+    rows->SetToolTip(m_list_problems->GetItemText(cut_row, 2));
+}
+
+void ProblemPanelEx::ShowRowMenu(long row, const wxPoint& at) {
   if (row < 0 || static_cast<std::size_t>(row) >= _problems.size()) return;
   const std::vector<ppr::QuickFix> fixes = FixesOf(row);
   const bool cn = ui::IsChinese(_language);
@@ -176,8 +220,7 @@ void ProblemPanelEx::OnContextMenu(wxListEvent& e) {
     menu.Append(kFixIdBase + static_cast<int>(i), label);
   }
   if (fixes.empty()) menu.Append(kFixIdBase - 2, ui::Pick(STR_NO_FIX, _language))->Enable(false);
-  // A list event's point is in the list's own coordinates.
-  _popup_point = ScreenToClient(m_list_problems->ClientToScreen(e.GetPoint()));
+  _popup_point = ScreenToClient(m_list_problems->ClientToScreen(at));
   const int chosen = GetPopupMenuSelectionFromUser(menu, _popup_point);
   if (chosen == kFixIdBase - 1) {
     JumpToSubject(row);

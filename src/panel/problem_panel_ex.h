@@ -40,12 +40,18 @@ class ProblemPanelEx : public ProblemPanel {
   // The fixes the context menu offers for a row.
   std::vector<ppr::QuickFix> FixesOf(long row) const;
 
-  // Where the context menu of the last right click opened, in this panel's coordinates (for tests).
+  // Where the context menu last opened, in this panel's coordinates (for tests).
   wxPoint PopupPoint() const { return _popup_point; }
 
  private:
   void OnActivated(wxListEvent& e);
   void OnContextMenu(wxListEvent& e);
+  // Shift+F10 and the Menu key open the focused row's menu below its message.
+  void OnCharHook(wxKeyEvent& e);
+  // The whole message as the tooltip of a row whose message column cuts it.
+  void OnListMotion(wxMouseEvent& e);
+  // The Go to and quick-fix menu of a row, opened at `at` (the list's client coordinates).
+  void ShowRowMenu(long row, const wxPoint& at);
   void PostFix(const ppr::QuickFix& fix);
 
   std::string _language;
@@ -55,4 +61,5 @@ class ProblemPanelEx : public ProblemPanel {
   bool _open = false;
   wxImageList* _icons = nullptr;
   wxPoint _popup_point;
+  long _tip_row = -1;  // the row whose message the list window's tooltip holds
 };

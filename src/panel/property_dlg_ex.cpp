@@ -59,6 +59,14 @@ PropertyDlgEx::PropertyDlgEx(wxWindow* parent, const std::string& language, cons
   m_button_clear->Bind(wxEVT_BUTTON, &PropertyDlgEx::OnClearClick, this);
   m_button_apply->Bind(wxEVT_BUTTON, &PropertyDlgEx::OnApplyClick, this);
   Bind(wxEVT_CLOSE_WINDOW, &PropertyDlgEx::OnClose, this);
+  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+    e.Skip();
+    if (!e.IsShown() || _open_at == wxDefaultPosition) return;
+    // After the window manager has mapped it: a move of a mapped window is a request it honours.
+    CallAfter([this] {
+      if (IsShown() && GetScreenPosition() != _open_at) Move(_open_at);
+    });
+  });
   // The dialog has no Cancel button for the toolkit to press on Escape: Escape closes it, changing nothing.
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
     if (e.GetKeyCode() == WXK_ESCAPE) {
@@ -186,4 +194,9 @@ void PropertyDlgEx::Finish(int rc) {
     SetReturnCode(rc);
     Hide();
   }
+}
+
+void PropertyDlgEx::OpenAt(const wxPoint& screen) {
+  _open_at = screen;
+  Move(screen);
 }

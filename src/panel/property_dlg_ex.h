@@ -30,6 +30,10 @@ class PropertyDlgEx : public PropertyDlg {
                        const std::optional<std::string>& slew, const std::optional<std::string>& schmitt);
   wxString ResetText(int which) const;  // 0 pull, 1 drive, 2 slew, 3 schmitt: the text shown
 
+  // Places the dialog's corner at `screen` for the next time it shows. The dialog is reused: a window
+  // manager may bring a re-shown window back where it last was, so the place is set again once shown.
+  void OpenAt(const wxPoint& screen);
+
   // Results: the texts given to UpdateUI until Apply replaces them with the selected entries.
   const std::string& PropertyIO() const { return _dir; }
   const std::string& PropertyPull() const { return _pull; }
@@ -53,6 +57,7 @@ class PropertyDlgEx : public PropertyDlg {
   void ApplyDirectionRule(ppr::IOtype kind);
 
   std::string _language;
+  wxPoint _open_at = wxDefaultPosition;
   ppr::IOtype _dir_type = ppr::DIR_NONE;
   std::string _dir, _level, _pull, _drive, _slew, _schmitt;
 };

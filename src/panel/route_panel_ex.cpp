@@ -18,6 +18,7 @@
 namespace {
 
 const ui::Tr STR_TOOLTIP_CLEAR{"Clear", "清空"};
+const ui::Tr STR_SEARCH_HINT{"Search", "搜索"};
 const ui::Tr STR_TOOLTIP_DEL{"Del", "删除"};
 const ui::Tr STR_TOOLTIP_GO_FIRST{"First Collision", "第一个冲突"};
 const ui::Tr STR_TOOLTIP_GO_LAST{"Last Collision", "最后一个冲突"};
@@ -173,6 +174,7 @@ RoutePanelEx::~RoutePanelEx() { _focus_timer.Stop(); }
 void RoutePanelEx::SetLanguage(const std::string& language) {
   _language = language;
   m_button_clear->SetToolTip(ui::Pick(STR_TOOLTIP_CLEAR, language));
+  m_text_filter_route->SetDescriptiveText(ui::Pick(STR_SEARCH_HINT, language));
   m_button_del->SetToolTip(ui::Pick(STR_TOOLTIP_DEL, language));
   m_button_go_first->SetToolTip(ui::Pick(STR_TOOLTIP_GO_FIRST, language));
   m_button_go_last->SetToolTip(ui::Pick(STR_TOOLTIP_GO_LAST, language));
@@ -345,7 +347,7 @@ void RoutePanelEx::OnClearClick(wxCommandEvent&) {
 std::optional<std::vector<std::pair<std::string, std::vector<std::string>>>> RoutePanelEx::CollisionsForMove() {
   if (!_ds) return std::nullopt;
   if (!m_text_filter_route->GetValue().empty()) {
-    wxMessageBox(ui::Pick(STR_CLEAR_FILTER, _language), wxASCII_STR(wxMessageBoxCaptionStr), wxOK | wxICON_ERROR, this);
+    ui::ShowMessage(this, ui::Pick(STR_CLEAR_FILTER, _language), wxOK | wxICON_ERROR, _language);
     return std::nullopt;
   }
   auto collisions = _ds->get_collision();
@@ -435,10 +437,17 @@ void RoutePanelEx::DelRoute(const std::string& route) {
 void RoutePanelEx::ChangeRoute(int kind, const std::string& route) {
   if (!_ds) return;
   const int row = FindRouteRow(route);
-  const std::optional<ppr::RouteCol> prop = ppr::property_of_change(kind);
-  if (row < 0 || !prop) return;
-  m_grid_route->SetCellValue(row, kPropGridCol[*prop],
-                             ui::U8(_ds->get_property(route, ppr::kRouteColumnNames[*prop]).value_or("")));
+  if (row < 0 || !ppr::property_of_change(kind)) return;
+  // The whole row from the table: a new direction shows or hides the other properties, and a value that
+  // was stored while hidden must appear once it applies (the export writes it then).
+  ppr::RouteRow props;
+  for (int p = 0; p < 6; ++p) props[p] = _ds->get_property(route, ppr::kRouteColumnNames[p]).value_or("");
+  const Row shown = MakeRow(route, props);
+  for (int p = 0; p < 6; ++p) {
+    const int col = kPropGridCol[p];
+    const wxString text = ui::U8(shown[col]);
+    if (m_grid_route->GetCellValue(row, col) != text) m_grid_route->SetCellValue(row, col, text);
+  }
 }
 
 void RoutePanelEx::JumpRoute(const std::string& route) {
@@ -503,7 +512,7 @@ void RoutePanelEx::OnGridCellLDClick(wxGridEvent& e) {
   };
   _property_dlg->ShowResetValues(reset(_assist.pull), reset(_assist.drive_strength), reset(_assist.slew),
                                  reset(_assist.schmitt));
-  _property_dlg->Move(m_grid_route->ClientToScreen(e.GetPosition()));
+  _property_dlg->OpenAt(m_grid_route->ClientToScreen(e.GetPosition()));
   if (_property_dlg->ShowModal() != wxID_OK) return;
   const std::array<std::string, 6> results{_property_dlg->PropertyIO(),      _property_dlg->PropertyPull(),
                                            _property_dlg->PropertyDrive(),   _property_dlg->PropertySlew(),

@@ -67,7 +67,7 @@ class RoutePanelEx : public RoutePanel {
   // Update operations, called by the main window after it changed the route table.
   void AddRoute(const std::string& route);  // a new row at the top, whatever the filter
   void DelRoute(const std::string& route);
-  void ChangeRoute(int kind, const std::string& route);  // one cell from the table, no direction rule
+  void ChangeRoute(int kind, const std::string& route);  // the route's row from the table, direction rule applied
   void JumpRoute(const std::string& route);
 
   // Writes the pinctrl include text of the whole table with LF line ends. False, and nothing written,

@@ -35,8 +35,8 @@ const char* const kErrorsText =
     "[domain=VCCIO2]\n"
     "warning domain-no-supply: Domain VCCIO3 supplies 1 routed pin and has no supply [domain=VCCIO3]\n"
     "warning domain-no-voltage: Domain VCCIO3 supplies 1 routed pin and has no voltage [domain=VCCIO3]\n"
-    "info hidden-property: Route GPIO0_D1: pull \"pull-up\" is stored but the route has no direction, which hides "
-    "it [routes=GPIO0_D1 property=pull]\n"
+    "info hidden-property: Route GPIO0_D1: pull \"pull-up\" is shown nowhere but exported (no direction) "
+    "[routes=GPIO0_D1 property=pull]\n"
     "4 errors, 2 warnings, 1 info\n";
 
 TEST(CliValidate, TextIsOneLinePerProblemAndACountLine) {

@@ -45,17 +45,19 @@ TEST(PowerDomains, ListsOnlyArraysUnderKeyNamesEachDomainOnceAtItsFirstPlace) {
   EXPECT_EQ(PowerDomains(Json::array()).size(), 0u);
 }
 
-TEST(PowerRows, ProjectEntryWinsDefaultOtherwise) {
+// Supply and voltage come from the project's entry; the supported list always from the description,
+// also where the project stored an older one (the voltage check reads the description's).
+TEST(PowerRows, ProjectEntryGivesSupplyAndVoltageTheChipTheSupportedList) {
   const PowerDomains d(domains_json());
   JsonMap project;
-  project.put("VCCIO2", Json::array({"3.0V/3.3V", "vcc_io2", "3.3V"}));
-  project.put("PMUIO1", Json::array({"1.8V", "vcc_pmu"}));  // short entry: missing voltage reads empty
-  project.put("monkey", "not an entry");                    // ignored, the default is shown
-  project.put("GONE", Json::array({"1V", "x", "1V"}));      // in no list: no row
+  project.put("VCCIO2", Json::array({"3.0V/3.3V", "vcc_io2", "3.3V"}));  // a stale supported list
+  project.put("PMUIO1", Json::array({"1.8V", "vcc_pmu"}));               // short entry: missing voltage reads empty
+  project.put("monkey", "not an entry");                                 // ignored, the default is shown
+  project.put("GONE", Json::array({"1V", "x", "1V"}));                   // in no list: no row
   const std::vector<PowerRow> rows = power_rows(d, &project);
   const std::vector<PowerRow> want{
       {"VCCIO1", "VCCIO1_A|VCCIO1_B", "1.8V/3.3V", "", ""},
-      {"VCCIO2", "VCC2", "3.0V/3.3V", "vcc_io2", "3.3V"},
+      {"VCCIO2", "VCC2", "3.3V", "vcc_io2", "3.3V"},
       {"PMUIO1", "", "1.8V", "vcc_pmu", ""},
       {"monkey", "M", "2.5V", "", ""},
       {"EXTRA", "", "", "", ""},

@@ -158,16 +158,16 @@ std::vector<RuleCase> rule_cases() {
       {"three routes on a pin make one problem",
        {{"GPIO0_A1", dir("")}, {"UART2_TX_M0", dir("O")}, {"SPI1_CLK", dir("O")}},
        full,
-       {"error collision pin=A1 routes=GPIO0_A1|UART2_TX_M0|SPI1_CLK"}},
+       {"error collision pin=A1 routes=UART2_TX_M0|SPI1_CLK|GPIO0_A1"}},
       {"collision pins by character code",
        {{"GPIO0_A2", dir("")}, {"SPI1_MOSI", dir("O")}, {"GPIO0_A5", dir("")}, {"SPI1_MISO", dir("I")}},
        full,
-       {"error collision pin=A10 routes=GPIO0_A5|SPI1_MISO", "error collision pin=A2 routes=GPIO0_A2|SPI1_MOSI"}},
+       {"error collision pin=A10 routes=SPI1_MISO|GPIO0_A5", "error collision pin=A2 routes=SPI1_MOSI|GPIO0_A2"}},
       // Mixed modes.
       {"signals of two modes of one IP",
        {{"UART2_RX_M1", dir("I")}, {"UART2_TX_M0", dir("O")}},
        full,
-       {"error mixed-modes routes=UART2_RX_M1|UART2_TX_M0 ip=uart2"}},
+       {"error mixed-modes routes=UART2_TX_M0|UART2_RX_M1 ip=uart2"}},
       {"a mode pair whose one side is only the GPIO function is not mixed",
        {{"PWM1_OUT_M0", dir("O")}, {"PWM1_OUT_M1", dir("")}},
        full,
@@ -176,7 +176,7 @@ std::vector<RuleCase> rule_cases() {
       {"two mixed IPs, by IP name",
        {{"UART2_TX_M0", dir("O")}, {"UART2_TX_M1", dir("O")}, {"I2C3_SDA_M1", dir("I/O")}, {"I2C3_SCL_M0", dir("I/O")}},
        full,
-       {"error mixed-modes routes=I2C3_SDA_M1|I2C3_SCL_M0 ip=i2c3",
+       {"error mixed-modes routes=I2C3_SCL_M0|I2C3_SDA_M1 ip=i2c3",
         "error mixed-modes routes=UART2_TX_M0|UART2_TX_M1 ip=uart2"}},
       // Unknown routes: names compare exactly, letter case included.
       {"routes the catalogue does not have",
@@ -217,15 +217,17 @@ std::vector<RuleCase> rule_cases() {
        {{"UART2_TX_M0", dir("O")}},
        with(full, "GHOST", {"1.8V", "vcc_x", "9V"}),
        {}},
-      // Properties that the direction hides.
+      // Properties the export ignores, or writes while the view hides them.
       {"hidden properties by route, then property",
        {{"UART2_TX_M0", {"", "", "", "schmitt", "o", "High"}},
         {"UART2_RX_M0", {"pull-up", "level 2", "level 1", "schmitt", "I", ""}},
         {"SPI1_MISO", {"pull-up", "level 2", "level 1", "schmitt", "I/O", "Low"}},
         {"GPIO0_B1", {"pull-down", "", "", "", "", ""}}},
        full,
-       {"info hidden-property routes=GPIO0_B1 property=pull", "info hidden-property routes=UART2_RX_M0 property=slew",
+       {"info hidden-property routes=GPIO0_B1 property=pull", "info hidden-property routes=SPI1_MISO property=level",
+        "info hidden-property routes=SPI1_MISO property=slew", "info hidden-property routes=UART2_RX_M0 property=slew",
         "info hidden-property routes=UART2_RX_M0 property=strength",
+        "info hidden-property routes=UART2_TX_M0 property=level",
         "info hidden-property routes=UART2_TX_M0 property=schmitt"}},
   };
 }
@@ -235,6 +237,65 @@ TEST(Rules, OneCasePerRuleAndBoundary) {
     SCOPED_TRACE(c.name);
     const Project p(c.routes, c.power);
     EXPECT_EQ(summaries(p.check()), c.expected);
+  }
+}
+
+// The hidden-property rule and the pinctrl export read one decision: a stored value is reported as not
+// exported exactly when clearing it leaves the exported text as it is, and as shown nowhere exactly when
+// the export writes it while the function view's direction rule hides it.
+TEST(Rules, HiddenPropertyAgreesWithTheExport) {
+  enum Kind { kFine, kNotExported, kShownNowhere };
+  struct Case {
+    const char* route;  // UART2_TX_M0 is a peripheral function, GPIO0_A1 the pin's GPIO function
+    const char* dir;
+    RouteCol column;
+    const char* value;  // one that changes the exported reference when the export uses it
+    Kind kind;
+  };
+  const std::vector<Case> cases{
+      {"UART2_TX_M0", "", COL_PULL, "pull-up", kShownNowhere},
+      {"UART2_TX_M0", "", COL_SCHMITT, "schmitt", kNotExported},
+      {"UART2_TX_M0", "", COL_LEVEL, "Low", kNotExported},
+      {"UART2_TX_M0", "IO", COL_PULL, "pull-up", kShownNowhere},
+      {"UART2_TX_M0", "IO", COL_STRENGTH, "level 2", kNotExported},
+      {"UART2_TX_M0", "I", COL_PULL, "pull-down", kFine},
+      {"UART2_TX_M0", "i", COL_SCHMITT, "schmitt", kFine},
+      {"UART2_TX_M0", "I", COL_STRENGTH, "level 2", kNotExported},
+      {"UART2_TX_M0", "O", COL_STRENGTH, "level 2", kFine},
+      {"UART2_TX_M0", "O", COL_SCHMITT, "schmitt", kNotExported},
+      {"UART2_TX_M0", "O", COL_LEVEL, "Low", kNotExported},
+      {"UART2_TX_M0", "O", COL_SLEW, "level 1", kNotExported},
+      {"UART2_TX_M0", "I/O", COL_STRENGTH, "level 2", kFine},
+      {"UART2_TX_M0", "I/O", COL_SCHMITT, "schmitt", kFine},
+      {"UART2_TX_M0", "I/O", COL_SLEW, "level 1", kNotExported},
+      {"GPIO0_A1", "", COL_PULL, "pull-up", kShownNowhere},
+      {"GPIO0_A1", "I", COL_PULL, "pull-up", kNotExported},
+      {"GPIO0_A1", "O", COL_LEVEL, "Low", kFine},
+      {"GPIO0_A1", "o", COL_PULL, "pull-up", kNotExported},
+      {"GPIO0_A1", "O", COL_STRENGTH, "level 2", kNotExported},
+      {"GPIO0_A1", "IO", COL_LEVEL, "Low", kShownNowhere},
+      {"GPIO0_A1", "I/O", COL_LEVEL, "Low", kNotExported},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} dir \"{}\" {} \"{}\"", c.route, c.dir, kRouteColumnNames[c.column], c.value));
+    RouteRow row = dir(c.dir);
+    const std::string plain = Project({{c.route, row}}).table.get_dts_string("TRULES");
+    row[c.column] = c.value;
+    const Project p({{c.route, row}});
+    const bool exported = p.table.get_dts_string("TRULES") != plain;
+    EXPECT_EQ(exported, c.kind != kNotExported);
+
+    std::vector<std::string> found;
+    for (const Problem& pr : p.check())
+      if (pr.rule == kRuleHiddenProperty) found.push_back(summary(pr) + ": " + pr.message[0]);
+    if (c.kind == kFine) {
+      EXPECT_TRUE(found.empty()) << found.front();
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find(fmt::format("property={}", kRouteColumnNames[c.column])), std::string::npos) << found[0];
+    const char* said = c.kind == kNotExported ? "is stored but not exported" : "is shown nowhere but exported";
+    EXPECT_NE(found[0].find(said), std::string::npos) << found[0];
   }
 }
 
@@ -258,12 +319,15 @@ TEST(Rules, MessagesNameTheSubjectsInBothLanguages) {
                          "Domain VCCIO1 is set to 2.5V, which is not among its supported voltages \"1.8V/3.3V\"",
                          "Domain VCCIO1 supplies 1 routed pin and has no supply",
                          "Domain VCCIO2 supplies 2 routed pins and has no voltage",
-                         "Route GPIO0_B1: pull \"pull-up\" is stored but the route has no direction, which hides it",
+                         "Route GPIO0_B1: pull \"pull-up\" is shown nowhere but exported (no direction)",
+                         "Route SPI1_CLK: output level \"Low\" is stored but not exported (direction \"O\")",
                      }));
   EXPECT_EQ(problems[0].message[1], "引脚A1同时配置了2个功能: UART2_TX_M0, SPI1_CLK");
 }
 
-// Severity first, then rule id, then subject; the route table's order does not decide.
+// Severity first, then rule id, then subject; the route table's order does not decide, neither the
+// problems' order nor the order of a problem's routes (the catalogue's), so a save that moves a changed
+// route to the end of the file changes nothing the checks report.
 TEST(Rules, OrderIsSeverityRuleSubjectWhateverTheRouteOrder) {
   Routes routes{{"GPIO0_B2", {"pull-down", "", "", "", "", ""}},
                 {"UART2_TX_M1", dir("O")},
@@ -276,36 +340,30 @@ TEST(Rules, OrderIsSeverityRuleSubjectWhateverTheRouteOrder) {
                 {"I2C3_SDA_M1", dir("I/O")}};
   const Power power = with(with(full_power(), "VCCIO2", {"3.3V", "", "3.3V"}), "VCCIO3", {"1.8V/3.3V", "vcc", ""});
   const Power bad_voltage = with(power, "AUX", {"2.5V", "vcc_aux", "5V"});
-  const std::vector<std::string> expected{"error collision pin=A1",
-                                          "error collision pin=A10",
-                                          "error mixed-modes ip=i2c3",
-                                          "error mixed-modes ip=uart2",
+  const std::vector<std::string> expected{"error collision pin=A1 routes=UART2_TX_M0|SPI1_CLK",
+                                          "error collision pin=A10 routes=SPI1_MISO|GPIO0_A5",
+                                          "error mixed-modes routes=I2C3_SCL_M0|I2C3_SDA_M1 ip=i2c3",
+                                          "error mixed-modes routes=UART2_TX_M0|UART2_TX_M1 ip=uart2",
                                           "error unknown-route routes=OLD_SIG",
                                           "error voltage-unsupported domain=AUX",
                                           "warning domain-no-supply domain=VCCIO2",
                                           "warning domain-no-voltage domain=VCCIO3",
                                           "info hidden-property routes=GPIO0_B2 property=pull",
                                           "info hidden-property routes=SPI1_MISO property=level"};
-  // Only the ordering subjects: the routes of a collision or a mixed IP follow the route table by design.
-  auto keys = [](const std::vector<Problem>& problems) {
+  const auto texts = [](const std::vector<Problem>& problems) {
     std::vector<std::string> out;
-    for (const Problem& p : problems) {
-      Problem k = p;
-      if (p.rule == kRuleCollision || p.rule == kRuleMixedModes) k.routes.clear();
-      out.push_back(summary(k));
-    }
+    for (const Problem& p : problems) out.push_back(summary(p) + ": " + p.message[0] + " / " + p.message[1]);
     return out;
   };
   const Project forward(routes, bad_voltage);
-  EXPECT_EQ(keys(forward.check()), expected);
+  EXPECT_EQ(summaries(forward.check()), expected);
+  EXPECT_EQ(forward.check()[1].message[0], "Pin A10 carries 2 routes: SPI1_MISO, GPIO0_A5");
   std::reverse(routes.begin(), routes.end());
   const Project backward(routes, bad_voltage);
-  EXPECT_EQ(keys(backward.check()), expected);
-  // The same tables give the same problems, texts included.
-  const std::vector<Problem> a = forward.check(), b = forward.check();
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i)
-    EXPECT_EQ(summary(a[i]) + a[i].message[0], summary(b[i]) + b[i].message[0]);
+  EXPECT_EQ(texts(backward.check()), texts(forward.check()));
+  // Any other order of the table, messages included.
+  std::rotate(routes.begin(), routes.begin() + 4, routes.end());
+  EXPECT_EQ(texts(Project(routes, bad_voltage).check()), texts(forward.check()));
 
   const ProblemCounts counts = count_problems(forward.check());
   EXPECT_EQ(counts.errors, 6u);

@@ -233,6 +233,91 @@ TEST_F(EditingComfortTest, ABrokenLayoutIsIgnoredPartByPart) {
   }
 }
 
+// A pane maximised with its button at exit came back alone: the other notebooks' pages were gone while
+// the View menu still ticked them. The stored docking never holds a maximised pane.
+TEST_F(EditingComfortTest, APaneMaximisedAtExitComesBackRestored) {
+  Start();
+  wxAuiManager& mgr = frame_->AuiManager();
+  wxAuiPaneInfo& bottom = mgr.GetPane(frame_->NotebookLeftBottom());
+  mgr.MaximizePane(bottom);  // what the pane's maximise button does
+  mgr.Update();
+  FlushEvents();
+  ASSERT_FALSE(frame_->NotebookCenter()->IsShownOnScreen());
+  CloseFrame();
+
+  Start();
+  EXPECT_FALSE(frame_->AuiManager().GetPane(frame_->NotebookLeftBottom()).IsMaximized());
+  for (wxWindow* nb :
+       {static_cast<wxWindow*>(frame_->NotebookLeftBottom()), static_cast<wxWindow*>(frame_->NotebookCenter()),
+        static_cast<wxWindow*>(frame_->NotebookLeftTop())}) {
+    EXPECT_TRUE(nb->IsShownOnScreen());
+    EXPECT_GT(nb->GetSize().y, 100);
+  }
+  for (const char* page : {"Pin", "Problems", "Package"})
+    EXPECT_TRUE(frame_->IsPageShown(frame_->NotebookLeftBottom(), wxString::FromUTF8(page))) << page;
+  EXPECT_TRUE(frame_->IsPageShown(frame_->NotebookCenter(), wxS("Peripheral")));
+  EXPECT_TRUE(frame_->GetPinView()->IsShownOnScreen());
+}
+
+// Stored docking from another screen or another version: sizes that no longer fit, a notebook on another
+// side or floating, a list of views that no longer exist. Each view keeps a usable size on its side.
+TEST_F(EditingComfortTest, AStoredDockingThatCannotWorkHereIsMadeToFit) {
+  Start();
+  const std::string panes = ui::S8(frame_->AuiManager().SavePerspective());
+  DestroyFrame();
+  struct Case {
+    const char* name;
+    std::string panes;
+    const char* notebooks;
+  };
+  const auto edit = [&](const char* pattern, const char* with) {
+    std::string out = std::regex_replace(panes, std::regex(pattern), with);
+    EXPECT_NE(out, panes) << "the default docking has no " << pattern << ": " << panes;
+    return out;
+  };
+  const Case cases[] = {
+      {"a bottom pane taller than the window", edit(R"(dock_size\(3,0,0\)=\d+)", "dock_size(3,0,0)=5000"), "{}"},
+      {"a right pane wider than the screen", edit(R"(dock_size\(2,0,0\)=\d+)", "dock_size(2,0,0)=5000"), "{}"},
+      {"the pin notebook on the left", edit(R"((name=pin;[^|]*dir=)3)", "$014"), "{}"},
+      {"the pin notebook on another layer", edit(R"((name=pin;[^|]*layer=)0)", "$017"), "{}"},
+      {"the right notebook floating", edit(R"((name=other;[^|]*state=)(\d+))", "$0116385"), "{}"},
+      {"the centre maximised", edit(R"((name=route;[^|]*state=)(\d+))", "$0165536"), "{}"},
+      {"only views that no longer exist", panes, R"({"right": {"shown": ["gone"]}, "bottom": {"shown": ["old"]}})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ppr::Json config = {{"APP_VERSION", "v1.0"}, {"LANGUAGE", "eng"}};
+    config["WINDOW_LAYOUT"] = {{"x", 0}, {"y", 0}, {"width", 1200}, {"height", 760}, {"panes", c.panes}};
+    config["WINDOW_LAYOUT"]["notebooks"] = ppr::Json::parse(c.notebooks);
+    WriteConfig(config.dump());
+    Start();
+    FlushEvents();
+    wxAuiManager& mgr = frame_->AuiManager();
+    const struct {
+      wxWindow* nb;
+      int direction;
+    } docks[] = {{frame_->NotebookLeftBottom(), wxAUI_DOCK_BOTTOM},
+                 {frame_->NotebookCenter(), wxAUI_DOCK_RIGHT},
+                 {frame_->NotebookLeftTop(), wxAUI_DOCK_CENTER}};
+    for (const auto& d : docks) {
+      const wxAuiPaneInfo& pane = mgr.GetPane(d.nb);
+      EXPECT_TRUE(pane.IsDocked());
+      EXPECT_FALSE(pane.IsMaximized());
+      EXPECT_EQ(pane.dock_direction, d.direction);
+      EXPECT_EQ(pane.dock_layer, 0);
+      EXPECT_TRUE(d.nb->IsShownOnScreen());
+      EXPECT_TRUE(frame_->GetClientRect().Contains(frame_->ScreenToClient(d.nb->GetScreenRect().GetTopLeft())));
+    }
+    // The function view keeps a usable size beside and above the docked notebooks.
+    EXPECT_GE(frame_->NotebookLeftTop()->GetSize().x, 250);
+    EXPECT_GE(frame_->NotebookLeftTop()->GetSize().y, 100);
+    EXPECT_TRUE(frame_->IsPageShown(frame_->NotebookCenter(), wxS("Peripheral")));
+    EXPECT_TRUE(frame_->IsPageShown(frame_->NotebookLeftBottom(), wxS("Pin")));
+    EXPECT_TRUE(frame_->GetPinView()->IsShownOnScreen());
+    DestroyFrame();
+  }
+}
+
 // A first start on Windows once stored the tool row as tall as the whole window (the frame had stretched
 // it before the docking took it over), which left the views no room. Whatever the stored docking says, the
 // row gets its tools' height back.

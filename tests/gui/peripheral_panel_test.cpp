@@ -109,6 +109,7 @@ class PromptAnswers : public wxModalDialogHook {
   ~PromptAnswers() override { Unregister(); }
   std::vector<std::string> texts;
   std::vector<long> styles;
+  std::vector<std::string> captions;  // the caption and the Yes and No buttons' labels, "|" between
   std::size_t unused() const { return answers_.size() - next_; }
 
  protected:
@@ -120,6 +121,7 @@ class PromptAnswers : public wxModalDialogHook {
     }
     texts.push_back(ui::S8(box->GetMessage()));
     styles.push_back(box->GetMessageDialogStyle());
+    captions.push_back(ui::S8(box->GetTitle() + wxS("|") + box->GetYesLabel() + wxS("|") + box->GetNoLabel()));
     if (next_ >= answers_.size()) {
       ADD_FAILURE() << "unexpected prompt: " << texts.back();
       return wxID_NO;
@@ -427,6 +429,8 @@ TEST_F(PeripheralPanelTest, ChinesePromptDeclinedThroughTheDialogHook) {
     Click(Find({"uart0", "M0", "UART0_TX_M0"}));
     ASSERT_EQ(prompts.texts.size(), 1u);
     EXPECT_EQ(prompts.texts[0], "冲突:\r\nUART0_TX_M0|SPI0_CLK\r\n是否继续添加?");
+    // The toolkit's own labels follow the system's locale; the window's language decides here.
+    EXPECT_EQ(prompts.captions[0], "消息|是|否");
   }
   EXPECT_FALSE(Checked({"uart0", "M0", "UART0_TX_M0"}));
   EXPECT_TRUE(Commands().empty());

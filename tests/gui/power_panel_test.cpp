@@ -34,8 +34,8 @@ class PowerPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     chip = ppr::Json::parse(kChip);
-    // The project stores its own support text for VCCIO2 and a voltage in other letter case; PMUIO1's
-    // voltage is not among its supported ones.
+    // The project stores an older support text for VCCIO2 (the chip now says "3.3V") and a voltage in
+    // other letter case; PMUIO1's voltage is not among its supported ones.
     project.put("VCCIO2", ppr::Json::array({"2.5V/3.3V", "vcc_2", "3.3v"}));
     project.put("PMUIO1", ppr::Json::array({"1.8V/3.3V", "", "9.9V"}));
     frame = new RecordingFrame();
@@ -94,13 +94,13 @@ using Strings = std::vector<std::string>;
 
 }  // namespace
 
-TEST_F(PowerPanelTest, FillsOneRowPerDomainProjectEntryWinsAndEmptiesAtClose) {
+TEST_F(PowerPanelTest, FillsOneRowPerDomainWithTheChipsSupportAndEmptiesAtClose) {
   EXPECT_FALSE(panel->GetPrintGpioButton()->IsEnabled());
   EXPECT_FALSE(panel->GetPrintIpButton()->IsEnabled());
   Open();
   ASSERT_EQ(grid->GetNumberRows(), 3);  // VCCIO1 listed twice: one row, at its first place
   EXPECT_EQ(Row(0), (Strings{"VCCIO1", "VCC_A|VCC_B", "1.8V/3.3V", "", ""}));
-  EXPECT_EQ(Row(1), (Strings{"VCCIO2", "", "2.5V/3.3V", "vcc_2", "3.3v"}));
+  EXPECT_EQ(Row(1), (Strings{"VCCIO2", "", "3.3V", "vcc_2", "3.3v"}));  // the chip's list, not the stale one
   EXPECT_EQ(Row(2), (Strings{"PMUIO1", "PMU", "1.8V/3.3V", "", "9.9V"}));
   for (int c = 0; c < 5; ++c) EXPECT_EQ(grid->IsReadOnly(0, c), c < POWER_GRID_COL_SUPPLY) << c;
   EXPECT_EQ(grid->GetColLabelValue(POWER_GRID_COL_SUPPORT), wxS("Support Voltage"));
@@ -132,7 +132,7 @@ TEST_F(PowerPanelTest, VoltageChoicesFollowTheRowAndNothingChangesWithoutAPick) 
     int selected;
   };
   const Case cases[] = {
-      {1, {"2.5V", "3.3V"}, 1},            // the project's support text; "3.3v" preselects "3.3V"
+      {1, {"3.3V"}, 0},                    // what the voltage check accepts; "3.3v" preselects "3.3V"
       {0, {"1.8V", "3.3V"}, wxNOT_FOUND},  // empty cell
       {2, {"1.8V", "3.3V"}, wxNOT_FOUND},  // "9.9V" is not offered
   };
@@ -167,7 +167,7 @@ TEST_F(PowerPanelTest, TakingTheOfferedSpellingOfACaseVariantIsAnEdit) {
   Open();
   wxComboBox* combo = OpenVoltage(1);
   ASSERT_NE(combo, nullptr);
-  ASSERT_EQ(combo->GetSelection(), 1);  // "3.3v" preselects "3.3V"
+  ASSERT_EQ(combo->GetSelection(), 0);  // "3.3v" preselects "3.3V"
   bool opened = false;
   bool closed = false;
   combo->Bind(wxEVT_COMBOBOX_DROPDOWN, [&](wxCommandEvent& e) {
@@ -222,13 +222,14 @@ TEST_F(PowerPanelTest, SupplyEditPostsColumnThreeAndChangePowerPostsNothing) {
   panel->ChangePower("VCCIO1", POWER_GRID_COL_VAL, "3.3V");
   FlushEvents();
   EXPECT_TRUE(frame->commands.empty());
-  EXPECT_EQ(Row(1), (Strings{"VCCIO2", "", "2.5V/3.3V", "vcc_2", "3.3v"}));
+  EXPECT_EQ(Row(1), (Strings{"VCCIO2", "", "3.3V", "vcc_2", "3.3v"}));
 
+  // What a save writes: the stale supported list is replaced by the chip's.
   const ppr::JsonMap saved = panel->GetDataSource();
   ASSERT_EQ(saved.size(), 3u);
   EXPECT_EQ(saved.at(0).first, "VCCIO1");
   EXPECT_EQ(saved.at(0).second, ppr::Json::array({"1.8V/3.3V", "", "3.3V"}));
-  EXPECT_EQ(saved.at(1).second, ppr::Json::array({"2.5V/3.3V", "vcc_2", "3.3v"}));
+  EXPECT_EQ(saved.at(1).second, ppr::Json::array({"3.3V", "vcc_2", "3.3v"}));
   EXPECT_EQ(saved.at(2).first, "PMUIO1");
 }
 

@@ -218,6 +218,77 @@ TEST_F(ProblemViewTest, ContextMenuQuickFixAppliesAndUndoes) {
   EXPECT_EQ(Log()->RecordCount(), 0);
 }
 
+// Without a mouse: Shift+F10 and the Menu key open the focused row's menu below its message, and the
+// keyboard picks the fix.
+TEST_F(ProblemViewTest, KeyboardOpensTheQuickFixMenuOfTheFocusedRow) {
+  OpenRulesProject("errors.ppr");
+  ShowProblemsPage();
+  struct Case {
+    const char* name;
+    int key;
+    int modifiers;
+  };
+  const Case cases[] = {{"Shift+F10", WXK_F10, wxMOD_SHIFT}, {"Menu", WXK_MENU, wxMOD_NONE}};
+  wxUIActionSimulator sim;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long row = RowOf("collision");
+    ASSERT_GE(row, 0);
+    // A real click on the row focuses the list and the row.
+    sim.MouseMove(RowOnScreen(row));
+    FlushEvents();
+    sim.MouseClick();
+    const auto focused = [&] { return List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED); };
+    ASSERT_TRUE(PumpUntil([&] { return focused() == row; })) << "focused row " << focused();
+    wxTimer keys;
+    int step = 0;
+    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      // Past "Go to" and the separator to the first fix (keep UART2_TX_M0), then Return.
+      const int chord[] = {WXK_DOWN, WXK_DOWN, WXK_RETURN};
+      if (step < 3) sim.Char(chord[step++]);
+      if (step == 3) keys.Stop();
+    });
+    keys.Start(250);
+    sim.Char(c.key, c.modifiers);
+    ASSERT_TRUE(PumpUntil([&] { return step == 3 && !keys.IsRunning(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return RowOf("collision") == -1; })) << "the fix was not applied";
+    const auto routes = TableRoutes();
+    EXPECT_EQ(std::count(routes.begin(), routes.end(), "SPI1_CLK"), 0);
+    EXPECT_EQ(std::count(routes.begin(), routes.end(), "UART2_TX_M0"), 1);
+    // The menu opened below the row's message, not at the pointer or the list's corner.
+    wxRect message;
+    ASSERT_TRUE(List()->GetSubItemRect(row, 2, message));
+    EXPECT_EQ(View()->PopupPoint(), View()->ScreenToClient(List()->ClientToScreen(message.GetBottomLeft())));
+    Undo(1);
+    ASSERT_EQ(RowOf("collision"), row);
+  }
+}
+
+// A message cut by its column shows whole in a tooltip over its row; a message that fits has none.
+TEST_F(ProblemViewTest, ACutMessageShowsWholeInATooltip) {
+  OpenRulesProject("errors.ppr");
+  ShowProblemsPage();
+  wxWindow* rows = nullptr;  // the rows are painted by the list's inner window, the tallest child
+  for (wxWindow* child : List()->GetChildren())
+    if (!rows || child->GetSize().y > rows->GetSize().y) rows = child;
+  ASSERT_NE(rows, nullptr);
+  wxUIActionSimulator sim;
+  const long row = RowOf("collision");
+  const std::string whole = Cell(row, 2);
+
+  List()->SetColumnWidth(2, 80);
+  FlushEvents();
+  sim.MouseMove(RowOnScreen(row));
+  EXPECT_TRUE(PumpUntil([&] { return ui::S8(rows->GetToolTipText()) == whole; }))
+      << "tooltip \"" << ui::S8(rows->GetToolTipText()) << "\"";
+
+  List()->SetColumnWidth(2, List()->GetTextExtent(ui::U8(whole)).x + 60);
+  FlushEvents();
+  sim.MouseMove(RowOnScreen(row) + wxPoint(4, 0));
+  EXPECT_TRUE(PumpUntil([&] { return rows->GetToolTipText().empty(); }))
+      << "tooltip \"" << ui::S8(rows->GetToolTipText()) << "\"";
+}
+
 TEST_F(ProblemViewTest, EveryQuickFixIsOneEntryThatOneUndoTakesBack) {
   struct Case {
     const char* rule;

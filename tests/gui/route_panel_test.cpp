@@ -174,12 +174,14 @@ TEST_F(RoutePanelTest, ConstructedEmptyWithLabelsWidthsAndTooltips) {
   EXPECT_EQ(ui::S8(view->m_button_move_up->GetToolTipText()), "Previous Collision");
   EXPECT_TRUE(view->m_button_go_first->GetBitmapLabel().IsOk());
   EXPECT_EQ(ui::S8(view->m_static_collision->GetLabel()), "");
+  EXPECT_EQ(ui::S8(view->m_text_filter_route->GetDescriptiveText()), "Search");
   EXPECT_EQ(view->PropertyDialog(), nullptr);
 
   auto* cn = new RoutePanelEx(frame, "cn", std::filesystem::path(MUXSMITH_SOURCE_DIR) / "icon");
   EXPECT_EQ(ui::S8(cn->m_grid_route->GetColLabelValue(ROUTE_GRID_COL_POWER)), "电源域");
   ExpectColumnLabelsFit(cn->m_grid_route, widths);
   EXPECT_EQ(ui::S8(cn->m_button_del->GetToolTipText()), "删除");
+  EXPECT_EQ(ui::S8(cn->m_text_filter_route->GetDescriptiveText()), "搜索");
   cn->SetDataSource(MakeTable());
   EXPECT_EQ(ui::S8(cn->m_static_collision->GetLabel()), "冲突:2");
 }
@@ -412,13 +414,15 @@ TEST_F(RoutePanelTest, AddDelChangeAndJumpRoute) {
   view->DelRoute("UART1_RX");
   EXPECT_EQ(Shown(), (std::vector<std::string>{"UART1_TX"}));
 
-  // ChangeRoute writes exactly one cell, without the direction rule.
+  // ChangeRoute rewrites the route's row from the table under the direction rule: the new direction hides
+  // the output's properties and shows the Schmitt value stored while it was hidden.
   table->set_property(std::string("UART1_TX"), ppr::RouteProps{{}, {}, {}, {}, std::string("I"), {}});
   view->ChangeRoute(CH_DIR, "UART1_TX");
-  EXPECT_EQ(RowTexts(grid, 0), (std::vector<std::string>{"A1", "uart1", "UART1_TX", "GPIO0A1", "vccio1", "", "level 2",
-                                                         "level 1", "", "I", "High"}));
-  view->ChangeRoute(CH_SCHMITT, "UART1_TX");  // stored "schmitt", written though the rule would hide it
-  EXPECT_EQ(ui::S8(grid->GetCellValue(0, ROUTE_GRID_COL_SCHMITT)), "schmitt");
+  const std::vector<std::string> as_input{"A1", "uart1", "UART1_TX", "GPIO0A1", "vccio1", "",
+                                          "",   "",      "schmitt",  "I",       ""};
+  EXPECT_EQ(RowTexts(grid, 0), as_input);
+  view->ChangeRoute(CH_SCHMITT, "UART1_TX");
+  EXPECT_EQ(RowTexts(grid, 0), as_input);
   // A kind that names no property writes nothing, not even the direction.
   table->set_property(std::string("UART1_TX"), ppr::RouteProps{{}, {}, {}, {}, std::string("O"), {}});
   const std::vector<std::string> shown = RowTexts(grid, 0);

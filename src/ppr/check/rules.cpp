@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "ppr/export/dts_export.h"
 #include "ppr/model/io_type.h"
 #include "ppr/model/text_util.h"
 
@@ -47,7 +48,8 @@ const std::vector<RuleInfo>& rule_catalogue() {
        {"A power domain that supplies routed pins has no voltage", "为已配置引脚供电的电源域未设置电压值"}},
       {kRuleHiddenProperty,
        Severity::Info,
-       {"A route property is stored but its direction hides it", "功能属性已保存，但其方向不使用它"}},
+       {"A route property is stored but not exported, or exported but shown nowhere",
+        "功能属性已保存但不会导出，或会导出但界面上不显示"}},
   };
   return rules;
 }
@@ -125,13 +127,25 @@ struct Resolved {
   const std::string* name;
   const RouteRow* row;
   const SignalRow* signal;
+  std::size_t position;  // in the catalogue; SIZE_MAX for an unknown route
 };
+
+// The routes in the catalogue's order, unknown ones after them by name. The route table's order is no
+// good for what a problem lists: a save moves a changed route to the end of the file, so the same
+// project would name its routes in one order before saving and in another once reopened.
+bool catalogue_order(const Resolved& a, const Resolved& b) {
+  return std::tie(a.position, *a.name) < std::tie(b.position, *b.name);
+}
 
 std::vector<Resolved> resolve(const RoutePanelDS& routes) {
   std::vector<Resolved> out;
   out.reserve(routes.data().size());
   const SignalDS* signals = routes.signals();
-  for (const auto& [name, row] : routes.data()) out.push_back({&name, &row, signals ? signals->find(name) : nullptr});
+  for (const auto& [name, row] : routes.data()) {
+    const std::optional<std::size_t> pos = signals ? signals->position(name) : std::nullopt;
+    out.push_back({&name, &row, pos ? &signals->row_at(*pos) : nullptr, pos.value_or(SIZE_MAX)});
+  }
+  std::sort(out.begin(), out.end(), catalogue_order);
   return out;
 }
 
@@ -139,7 +153,12 @@ std::vector<Resolved> resolve(const RoutePanelDS& routes) {
 // The rules
 
 void check_collisions(const RuleInputs& in, std::vector<Problem>& out) {
+  const SignalDS* signals = in.routes.signals();
   for (auto& [pin, routes] : in.routes.get_collision()) {
+    // Every route of a collision is in the catalogue (its pin comes from there).
+    std::sort(routes.begin(), routes.end(), [signals](const std::string& a, const std::string& b) {
+      return signals->position(a).value_or(SIZE_MAX) < signals->position(b).value_or(SIZE_MAX);
+    });
     Problem p;
     p.severity = Severity::Error;
     p.rule = kRuleCollision;
@@ -297,26 +316,54 @@ void check_voltages(const RuleInputs& in, std::vector<Problem>& out) {
   }
 }
 
+bool property_exported(const ExportedProperties& used, RouteCol column) {
+  switch (column) {
+    case COL_PULL:
+      return used.pull;
+    case COL_STRENGTH:
+      return used.strength;
+    case COL_SLEW:
+      return used.slew;
+    case COL_SCHMITT:
+      return used.schmitt;
+    case COL_LEVEL:
+      return used.level;
+    case COL_DIR:
+      return true;
+  }
+  return true;
+}
+
+// A stored value the export ignores, and one the export writes while the function view hides it (the
+// engineer cannot see what goes to the board). Only routes the export writes are looked at: an unknown
+// route has a rule of its own.
 void check_hidden_properties(const std::vector<Resolved>& routes, std::vector<Problem>& out) {
   for (const Resolved& r : routes) {
+    if (!r.signal || r.signal->gpio.size() < 3) continue;
     const std::string& route = *r.name;
     const RouteRow& row = *r.row;
     const std::string& dir = row[COL_DIR];
     const IOtype kind = IOstrTotype(dir);
+    const ExportedProperties used = exported_properties(dir, r.signal->value == 0);
+    const std::string where_en = dir.empty() ? std::string("no direction") : fmt::format("direction \"{}\"", dir);
+    const std::string where_cn = dir.empty() ? std::string("无方向") : fmt::format("方向\"{}\"", dir);
     for (const PropertyName& prop : kCheckedProperties) {
       const std::string& value = row[prop.column];
-      if (value.empty() || property_applies(kind, prop.column)) continue;
+      if (value.empty()) continue;
+      const bool exported = property_exported(used, prop.column);
+      const bool shown = property_applies(kind, prop.column);
+      if (exported && shown) continue;
       Problem p;
       p.severity = Severity::Info;
       p.rule = kRuleHiddenProperty;
-      if (dir.empty())
-        p.message = {fmt::format("Route {}: {} \"{}\" is stored but the route has no direction, which hides it", route,
-                                 prop.en, value),
-                     fmt::format("功能{}的{}\"{}\"已保存，但它没有方向，不使用此属性", route, prop.cn, value)};
+      if (!exported)
+        p.message = {
+            fmt::format("Route {}: {} \"{}\" is stored but not exported ({})", route, prop.en, value, where_en),
+            fmt::format("功能{}的{}\"{}\"已保存，但不会导出({})", route, prop.cn, value, where_cn)};
       else
         p.message = {
-            fmt::format("Route {}: {} \"{}\" is stored but its direction \"{}\" hides it", route, prop.en, value, dir),
-            fmt::format("功能{}的{}\"{}\"已保存，但其方向\"{}\"不使用此属性", route, prop.cn, value, dir)};
+            fmt::format("Route {}: {} \"{}\" is shown nowhere but exported ({})", route, prop.en, value, where_en),
+            fmt::format("功能{}的{}\"{}\"界面上不显示，但会导出({})", route, prop.cn, value, where_cn)};
       p.routes = {route};
       p.property = kRouteColumnNames[prop.column];
       out.push_back(std::move(p));

@@ -50,7 +50,7 @@ struct Problem {
   std::string rule;
   std::array<std::string, 2> message;  // index 0 English, 1 Chinese
   std::optional<std::string> pin;
-  std::vector<std::string> routes;  // in route table order
+  std::vector<std::string> routes;  // in the signal catalogue's order, unknown routes last
   std::optional<std::string> ip;
   std::optional<std::string> domain;
   std::optional<std::string> property;  // a route-table column name: "pull", "strength", ...

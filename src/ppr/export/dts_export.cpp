@@ -56,25 +56,40 @@ std::string SignalElem::print_data() const {
   return fmt::format("\t\t\t\t<{} CV_P{} {} &pcfg_{}>,\n", bank, port_pin, value_, config_suffix());
 }
 
+ExportedProperties exported_properties(std::string_view dir, bool gpio_function) {
+  const std::string d = to_upper(dir);
+  ExportedProperties used;
+  // A route without a direction (every GPIO route until one is chosen) is written with its pull alone.
+  if (d.empty()) {
+    used.pull = true;
+    return used;
+  }
+  const bool in = d == "I" || d == "I/O";
+  const bool out = d == "O" || d == "I/O";
+  // The GPIO function is written as a fixed input, input-output or output configuration; an output's
+  // level picks high or low.
+  if (gpio_function) {
+    used.level = !in;
+    return used;
+  }
+  used.pull = true;
+  used.schmitt = in;
+  used.strength = out;
+  // No configuration carries a slew rate.
+  return used;
+}
+
 std::string SignalElem::config_suffix() const {
-  const bool in = dir_ == "I" || dir_ == "I/O";
-  const bool out = dir_ == "O" || dir_ == "I/O";
-  std::string pull_part = icontains(pull_, "up") ? "pull_up" : icontains(pull_, "down") ? "pull_down" : "pull_none";
-
-  // A route without a direction (every GPIO route until one is chosen) has no rule of its own: the pull
-  // part alone still names a real configuration, where "&pcfg_" alone would name none.
-  if (dir_.empty()) return pull_part;
-
-  if (value_ == 0) {
-    if (dir_ == "I") return "input";
-    if (dir_ == "I/O") return "input_output";
+  const ExportedProperties used = exported_properties(dir_, value_ == 0);
+  if (value_ == 0 && !dir_.empty()) {
+    if (!used.level) return dir_ == "I" ? "input" : "input_output";
     return level_ == "LOW" ? "output_low" : "output_high";
   }
-
-  std::string suffix = std::move(pull_part);
-  if (in && smt_ == "schmitt") suffix += "_smt";
+  // "&pcfg_" alone would name no configuration: a pull part is always written, "pull_none" without one.
+  std::string suffix = icontains(pull_, "up") ? "pull_up" : icontains(pull_, "down") ? "pull_down" : "pull_none";
+  if (used.schmitt && smt_ == "schmitt") suffix += "_smt";
   // A hand-edited "Disable" must switch the drive part off like "disable".
-  if (out && !drive_.empty() && !icontains(drive_, "disable")) {
+  if (used.strength && !drive_.empty() && !icontains(drive_, "disable")) {
     suffix += "_drv_level_";
     suffix += drive_.back();
   }

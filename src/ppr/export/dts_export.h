@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ppr {
@@ -46,6 +47,18 @@ class ModuleElem : public ExportElem {
   std::string print_data() const override;
   std::string print_data_post() const override;
 };
+
+// Which of a route's stored properties its exported configuration reference depends on. The export and the
+// check that reports ignored values both ask this, so the two cannot disagree. `dir` is the stored
+// direction text in any case; `gpio_function` is true for the function of value 0 (the pin as a GPIO).
+struct ExportedProperties {
+  bool pull = false;
+  bool strength = false;
+  bool slew = false;
+  bool schmitt = false;
+  bool level = false;
+};
+ExportedProperties exported_properties(std::string_view dir, bool gpio_function);
 
 // One route: a comment line with its name and the cell line "<bank CV_P<port><pin> value &pcfg_...>,".
 class SignalElem : public ExportElem {

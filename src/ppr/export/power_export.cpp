@@ -87,14 +87,15 @@ std::vector<PowerRow> power_rows(const PowerDomains& domains, const JsonMap* io_
     PowerRow r;
     r.name = name;
     r.pins = d.nets;
+    // The supported voltages are the chip's, never the project's stored copy: a project saved with an
+    // older description would otherwise offer voltages that the checks then call unsupported. The next
+    // save refreshes the copy.
+    r.support = d.support;
     const Json* entry = io_power ? io_power->find(name) : nullptr;
     if (entry && entry->is_array()) {
       auto at = [&](std::size_t k) { return k < entry->size() ? text_or_empty((*entry)[k]) : std::string(); };
-      r.support = at(0);
       r.supply = at(1);
       r.voltage = at(2);
-    } else {
-      r.support = d.support;
     }
     rows.push_back(std::move(r));
   }

@@ -44,9 +44,10 @@ struct PowerRow {
   }
 };
 
-// The grid rows for a project: a domain with an entry in the project's power map (domain -> [support,
-// supply, voltage]) takes the entry's texts, any other the description's support text and empty supply
-// and voltage. Entries that are not arrays are ignored; missing or non-text positions read as empty.
+// The grid rows for a project: every domain shows the description's support text (what the voltage
+// check accepts); a domain with an entry in the project's power map (domain -> [support, supply,
+// voltage]) takes the entry's supply and voltage, any other empty ones. Entries that are not arrays are
+// ignored; missing or non-text positions read as empty.
 std::vector<PowerRow> power_rows(const PowerDomains& domains, const JsonMap* io_power);
 
 // Per IP of the description's "ip" object, in member order: the GPIO of its first signal (element 1 of

@@ -42,6 +42,9 @@ class SignalDS {
 
   bool contains(const std::string& signal) const { return rows_.contains(signal); }
   const SignalRow* find(const std::string& signal) const { return rows_.find(signal); }
+  // The signal's place in the catalogue (the chip description's order), or nullopt.
+  std::optional<std::size_t> position(const std::string& signal) const { return rows_.position(signal); }
+  const SignalRow& row_at(std::size_t pos) const { return rows_.at(pos).second; }
   std::size_t size() const { return rows_.size(); }
   OrderedTable<SignalRow>::const_iterator begin() const { return rows_.begin(); }
   OrderedTable<SignalRow>::const_iterator end() const { return rows_.end(); }
