@@ -23,9 +23,10 @@ esac
 
 bash tools/install_deps.sh
 # xdg-mime answers a file's type through File::MimeInfo's `mimetype` (without it, through file(1), which
-# knows nothing of the shared MIME database); imagemagick takes the screenshots and measures the icon.
+# knows nothing of the shared MIME database); imagemagick takes the screenshots and measures the icon;
+# wmctrl asks the window manager to close the window.
 PACKAGES=(dpkg-dev desktop-file-utils appstream xdotool lintian shared-mime-info xdg-utils libfile-mimeinfo-perl
-  imagemagick)
+  imagemagick wmctrl)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -121,18 +122,20 @@ as_user muxsmith-cli export-power "$template" >"$home/installed.dtsi" || fail "m
 grep -q "supply = <" "$home/installed.dtsi" && cmp -s "$home/installed.dtsi" "$home/built.dtsi" ||
   fail "the installed muxsmith-cli's export-power differs from the build's"
 
-# The window: started by the user, found by its title, closed like a person closes it.
+# The window: started by the user, found by its title, closed like a person closes it: through the window
+# manager, as its close button does (a typed alt+F4 was now and then lost on a busy machine). Only mapped
+# windows count: the toolkit's hidden leader window is called "muxsmith" too.
 cat >"$home/session.sh" <<'EOS'
 #!/bin/sh
 openbox >/dev/null 2>&1 &
 muxsmith >"$HOME/muxsmith.out" 2>&1 &
 app=$!
 # The pipeline's status is head's: an empty answer is what says that no window came.
-win=$(timeout 60 xdotool search --sync --name "Muxsmith" | head -n1)
+win=$(timeout 60 xdotool search --sync --onlyvisible --name "Muxsmith" | head -n1)
 [ -n "$win" ] || exit 3
 sleep 2
 import -window root "$HOME/installed.png"
-xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+wmctrl -i -c "$win"
 for _ in $(seq 1 60); do kill -0 $app 2>/dev/null || exit 0; sleep 0.5; done
 exit 4
 EOS
@@ -176,11 +179,11 @@ done
 openbox >/dev/null 2>&1 &
 "${args[@]}" >"$HOME/muxsmith-open.out" 2>&1 &
 app=$!
-win=$(timeout 60 xdotool search --sync --name "DeskCheck-7100" | head -n1)
+win=$(timeout 60 xdotool search --sync --onlyvisible --name "DeskCheck-7100" | head -n1)
 [ -n "$win" ] || exit 3
 sleep 1
 import -window root "$HOME/opened.png"
-xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+wmctrl -i -c "$win"
 for _ in $(seq 1 60); do kill -0 $app 2>/dev/null || exit 0; sleep 0.5; done
 exit 4
 EOS
