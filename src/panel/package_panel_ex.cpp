@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -39,6 +40,8 @@ const ui::Tr STR_TIP_NONE{"none", "无"};
 const ui::Tr DIALOG_SAVE_SVG_FILE{"Save into an SVG File", "保存到一个SVG文件"};
 const ui::Tr MSG_EXPORT_SVG_DONE{"Exporting SVG OK", "导出SVG成功"};
 const ui::Tr MSG_EXPORT_SVG_ERR{"Failed to export SVG", "导出SVG失败"};
+const ui::Tr STR_TOP_VIEW{"top view", "顶视图"};
+const ui::Tr STR_UNPLACED{"unplaced", "未放置"};
 
 const wxColour kBackground(255, 255, 255);
 const wxColour kOutline(64, 64, 64);
@@ -46,8 +49,10 @@ const wxColour kLabel(48, 48, 48);
 // A ring around the balls that the pin view's filters show, and a wider one around the selected ball.
 const wxColour kFilterRing(255, 170, 0);
 const wxColour kSelectionRing(0, 0, 200);
-constexpr double kFilterRingGap = 2.5;  // pixels between a ball's edge and the middle of its ring
-constexpr double kFilterRingWidth = 3;
+constexpr double kFilterRingGap = 2.5;  // pixels between a ball's edge and the middle of its ring, at most
+constexpr double kFilterRingWidth = 3;  // at most
+// Text smaller than this many pixels is not drawn at all: labels thin out instead.
+constexpr int kMinTextPx = 10;
 constexpr double kSelectionRingGap = 6;
 constexpr double kSelectionRingWidth = 3;
 constexpr int kDragThreshold = 4;
@@ -182,6 +187,8 @@ std::optional<wxPoint> PackagePanelEx::BallPoint(const std::string& pin) const {
 
 std::optional<std::size_t> PackagePanelEx::BallAt(const wxPoint& at) const {
   if (!_model || _scale <= 0) return std::nullopt;
+  // A ball under a label band is hidden: a click there is no click on it.
+  if (_row_band.Contains(at) || _col_band.Contains(at)) return std::nullopt;
   const ppr::PackageLayout& l = _model->layout();
   const double ux = (at.x - _offset.m_x) / _scale, uy = (at.y - _offset.m_y) / _scale;
   const int pitch = ppr::cell_pitch(l);
@@ -204,8 +211,16 @@ void PackagePanelEx::FitView() {
   _user_view = false;
   const wxSize size = m_canvas->GetClientSize();
   if (_model && size.x > 0 && size.y > 0) {
-    const ppr::UnitPoint extent = ppr::package_extent(_model->layout());
+    const ppr::PackageLayout& l = _model->layout();
+    const ppr::UnitPoint extent = ppr::package_extent(l);
     _scale = std::min(static_cast<double>(size.x) / extent.x, static_cast<double>(size.y) / extent.y);
+    if (l.shape == ppr::PackageShape::BallGrid) {
+      // The margins hold the label bands in full: a big chip gets the pixels for its labels that its
+      // margin of drawing units is too narrow for at this size.
+      const wxSize band = LabelBand(kMinTextPx);
+      const double cells_x = extent.x - 2.0 * ppr::kLabelMargin, cells_y = extent.y - 2.0 * ppr::kLabelMargin;
+      _scale = std::min({_scale, (size.x - 2.0 * band.x) / cells_x, (size.y - 2.0 * band.y) / cells_y});
+    }
     if (_scale <= 0) _scale = 1;
     _offset = {(size.x - extent.x * _scale) / 2, (size.y - extent.y * _scale) / 2};
   }
@@ -243,6 +258,16 @@ void PackagePanelEx::OnPaint(wxPaintEvent&) {
   DrawLabels(dc, _last_paint_box);
 }
 
+PackagePanelEx::Ring PackagePanelEx::FilterRing() const {
+  const double r = BallRadiusPx();
+  const double half = _model ? ppr::cell_pitch(_model->layout()) * _scale / 2 : r;
+  // The ring ends half a pixel short of the middle between two balls, so ringed neighbours never touch;
+  // on small balls it is thinner and hugs the ball's edge.
+  const double width = std::clamp((half - r) * 0.6, 1.0, kFilterRingWidth);
+  const double radius = std::max(std::min(r + kFilterRingGap, half - width / 2 - 0.5), r * 0.7);
+  return {radius, width};
+}
+
 const wxGraphicsBitmap& PackagePanelEx::BallSprite(wxGraphicsContext& gc, ppr::Rgb colour, bool ring) const {
   const double r = BallRadiusPx();
   if (r != _sprite_radius) {
@@ -263,10 +288,10 @@ const wxGraphicsBitmap& PackagePanelEx::BallSprite(wxGraphicsContext& gc, ppr::R
     ig->SetBrush(wxBrush(ui::ToColour(colour)));
     ig->DrawEllipse(c - r, c - r, 2 * r, 2 * r);
     if (ring) {
-      ig->SetPen(wxPen(kFilterRing, static_cast<int>(kFilterRingWidth)));
+      const Ring fr = FilterRing();
+      ig->SetPen(ig->CreatePen(wxGraphicsPenInfo(kFilterRing).Width(fr.width)));
       ig->SetBrush(*wxTRANSPARENT_BRUSH);
-      const double rr = r + kFilterRingGap;
-      ig->DrawEllipse(c - rr, c - rr, 2 * rr, 2 * rr);
+      ig->DrawEllipse(c - fr.radius, c - fr.radius, 2 * fr.radius, 2 * fr.radius);
     }
   }  // the context writes the image back when it goes
   _sprites.push_back({colour, ring, gc.CreateBitmapFromImage(image)});
@@ -274,7 +299,8 @@ const wxGraphicsBitmap& PackagePanelEx::BallSprite(wxGraphicsContext& gc, ppr::R
 }
 
 int PackagePanelEx::SpriteSide() const {
-  return 2 * static_cast<int>(std::ceil(BallRadiusPx() + kFilterRingGap + kFilterRingWidth / 2 + 1));
+  const Ring fr = FilterRing();
+  return 2 * static_cast<int>(std::ceil(std::max(BallRadiusPx(), fr.radius + fr.width / 2) + 1));
 }
 
 void PackagePanelEx::DrawBalls(wxGraphicsContext& gc, const wxRect& box) const {
@@ -300,6 +326,24 @@ void PackagePanelEx::DrawBalls(wxGraphicsContext& gc, const wxRect& box) const {
     gc.DrawBitmap(BallSprite(gc, colour, ring), x, y, side, side);
     if (p.pin == _selected) selected = wxPoint2DDouble(x + side / 2.0, y + side / 2.0);
   }
+  const ppr::UnitRect outline = ppr::package_outline(l);
+  if (outline.width > 0) {
+    // The package's edge, and a triangle in the corner of ball A1 (pin 1), as the package is marked;
+    // over the balls, whose pictures are square.
+    const wxPoint2DDouble o = ToPx({outline.x, outline.y});
+    gc.SetPen(wxPen(kOutline, 1));
+    gc.SetBrush(*wxTRANSPARENT_BRUSH);
+    gc.DrawRectangle(o.m_x, o.m_y, outline.width * _scale, outline.height * _scale);
+    const double leg = std::max(ppr::cell_pitch(l) * 0.3 * _scale, 5.0);
+    wxGraphicsPath mark = gc.CreatePath();
+    mark.MoveToPoint(o.m_x, o.m_y);
+    mark.AddLineToPoint(o.m_x + leg, o.m_y);
+    mark.AddLineToPoint(o.m_x, o.m_y + leg);
+    mark.CloseSubpath();
+    gc.SetBrush(wxBrush(kOutline));
+    gc.FillPath(mark);
+  }
+
   if (selected) {
     gc.SetPen(wxPen(kSelectionRing, static_cast<int>(kSelectionRingWidth)));
     wxGraphicsPath ring = gc.CreatePath();
@@ -308,58 +352,124 @@ void PackagePanelEx::DrawBalls(wxGraphicsContext& gc, const wxRect& box) const {
   }
 }
 
+// The first label and every step-th after it, with step the smallest of 1, 2, 5, 10, 20, 50, ... that
+// leaves `need` pixels for each label at `pitch` pixels a cell.
+static int LabelStep(double pitch, double need) {
+  for (int step = 1;; step *= 10)
+    for (int k : {1, 2, 5})
+      if (pitch * step * k >= need || step > 100000) return step * k;
+}
+
+wxSize PackagePanelEx::LabelBand(double font_px) const {
+  const ppr::PackageLayout& l = _model->layout();
+  wxClientDC dc(m_canvas);
+  wxFont font = GetFont();
+  font.SetPixelSize(wxSize(0, static_cast<int>(std::lround(font_px))));
+  dc.SetFont(font);
+  int row_w = 0, text_h = 0;
+  for (const std::string& t : l.row_labels) {
+    const wxSize e = dc.GetTextExtent(ui::U8(t));
+    row_w = std::max(row_w, e.x);
+    text_h = std::max(text_h, e.y);
+  }
+  return {row_w + 8, text_h + 4};
+}
+
 // Labels go through the DC's own text drawing: the graphics context's text came out blank on Windows.
 void PackagePanelEx::DrawLabels(wxDC& dc, const wxRect& box) const {
   const ppr::PackageLayout& l = _model->layout();
   const double r = BallRadiusPx();
-  // Labels and names only where they can be read.
+  const wxSize client = m_canvas->GetClientSize();
   const double pitch_px = ppr::cell_pitch(l) * _scale;
   wxFont font = GetFont();
   dc.SetTextForeground(kLabel);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  const auto extent = [&dc](const wxString& text, double* w, double* h) {
-    const wxSize size = dc.GetTextExtent(text);
-    *w = size.x;
-    *h = size.y;
-  };
   const auto draw = [&dc](const wxString& text, double x, double y) {
     dc.DrawText(text, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
   };
-  if (l.shape == ppr::PackageShape::BallGrid && pitch_px >= 12) {
-    font.SetPixelSize(wxSize(0, static_cast<int>(std::min(pitch_px * 0.5, 16.0))));
+  const auto pixel_font = [&](double px) {
+    font.SetPixelSize(wxSize(0, static_cast<int>(std::lround(px))));
     dc.SetFont(font);
-    for (int row = 0; row < l.rows; ++row) {
+  };
+  _row_band = _col_band = wxRect();
+
+  if (l.shape == ppr::PackageShape::BallGrid && l.rows > 0 && l.cols > 0) {
+    pixel_font(std::clamp(pitch_px * 0.5, static_cast<double>(kMinTextPx), 16.0));
+    int row_w = 0, col_w = 0, text_h = 0;
+    for (const std::string& t : l.row_labels) {
+      const wxSize e = dc.GetTextExtent(ui::U8(t));
+      row_w = std::max(row_w, e.x);
+      text_h = std::max(text_h, e.y);
+    }
+    for (const std::string& t : l.col_labels) col_w = std::max(col_w, dc.GetTextExtent(ui::U8(t)).x);
+    const int row_step = LabelStep(pitch_px, text_h + 1);
+    const int col_step = LabelStep(pitch_px, col_w + 6);
+    // Each band sits in the package's margin while that is on screen and stays at the edge of the view
+    // when the package is panned or zoomed past it, covering the balls that go under it.
+    const int band_w = row_w + 8, band_h = text_h + 4;
+    const double margin_px = ppr::kLabelMargin * _scale;
+    const auto band_at = [](double natural, int size, int room) {
+      return std::clamp(natural, 0.0, std::max(0.0, static_cast<double>(room - size)));
+    };
+    // Centred in the margin when it is wide enough, else right against the cells.
+    const double row_natural = _offset.m_x + margin_px - band_w - std::max(0.0, (margin_px - band_w) / 2);
+    const double col_natural = _offset.m_y + margin_px - band_h - std::max(0.0, (margin_px - band_h) / 2);
+    const double row_x = band_at(row_natural, band_w, client.x);
+    const double col_y = band_at(col_natural, band_h, client.y);
+    const bool row_stuck = row_x != row_natural;
+    const bool col_stuck = col_y != col_natural;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(kBackground));
+    if (row_stuck) {
+      _row_band = wxRect(static_cast<int>(std::floor(row_x)), 0, band_w + 1, client.y);
+      dc.DrawRectangle(_row_band);
+    }
+    for (int row = 0; row < l.rows; row += row_step) {
       const wxPoint2DDouble c = ToPx(ppr::cell_centre(l, row, 0));
       const wxString text = ui::U8(l.row_labels[static_cast<std::size_t>(row)]);
-      double w, h;
-      extent(text, &w, &h);
-      const double x = _offset.m_x + ppr::kLabelMargin / 2.0 * _scale - w / 2;
-      if (box.Intersects(wxRect(static_cast<int>(x), static_cast<int>(c.m_y - h), static_cast<int>(w) + 1,
-                                static_cast<int>(2 * h))))
-        draw(text, x, c.m_y - h / 2);
+      const wxSize e = dc.GetTextExtent(text);
+      const wxRect at(static_cast<int>(row_x + (band_w - e.x) / 2.0), static_cast<int>(c.m_y - e.y / 2.0), e.x + 1,
+                      e.y + 1);
+      if (box.Intersects(at)) draw(text, at.x, at.y);
     }
-    for (int col = 0; col < l.cols; ++col) {
+    if (col_stuck) {
+      _col_band = wxRect(0, static_cast<int>(std::floor(col_y)), client.x, band_h + 1);
+      dc.DrawRectangle(_col_band);
+    }
+    for (int col = 0; col < l.cols; col += col_step) {
       const wxPoint2DDouble c = ToPx(ppr::cell_centre(l, 0, col));
       const wxString text = ui::U8(l.col_labels[static_cast<std::size_t>(col)]);
-      double w, h;
-      extent(text, &w, &h);
-      const double y = _offset.m_y + ppr::kLabelMargin / 2.0 * _scale - h / 2;
-      if (box.Intersects(wxRect(static_cast<int>(c.m_x - w), static_cast<int>(y), static_cast<int>(2 * w) + 1,
-                                static_cast<int>(h) + 1)))
-        draw(text, c.m_x - w / 2, y);
+      const wxSize e = dc.GetTextExtent(text);
+      const wxRect at(static_cast<int>(c.m_x - e.x / 2.0), static_cast<int>(col_y + 2), e.x + 1, e.y + 1);
+      if (at.x < _row_band.GetRight() + 1 && _row_band.width > 0) continue;  // under the row band's corner
+      if (box.Intersects(at)) draw(text, at.x, at.y);
     }
   } else if (l.shape != ppr::PackageShape::BallGrid && pitch_px >= 28) {
-    font.SetPixelSize(wxSize(0, static_cast<int>(std::min(pitch_px * 0.22, 14.0))));
-    dc.SetFont(font);
+    pixel_font(std::clamp(pitch_px * 0.22, static_cast<double>(kMinTextPx), 14.0));
     for (std::size_t i = 0; i < _model->size(); ++i) {
       if (!box.Intersects(BallRect(i))) continue;
       const ppr::PlacedPin& p = _model->pin(i);
       const wxPoint2DDouble c = ToPx(ppr::cell_centre(l, p.row, p.col));
       const wxString text = ui::U8(p.pin);
-      double w, h;
-      extent(text, &w, &h);
-      draw(text, c.m_x - w / 2, c.m_y + r + 1);
+      const wxSize e = dc.GetTextExtent(text);
+      if (e.x > pitch_px - 2) continue;  // would run into the neighbours' names
+      draw(text, c.m_x - e.x / 2.0, c.m_y + r + 1);
     }
+  }
+
+  pixel_font(std::clamp(pitch_px * 0.45, static_cast<double>(kMinTextPx), 14.0));
+  if (!l.unplaced.empty()) {
+    const wxPoint2DDouble at = ToPx(ppr::tray_label_at(l));
+    const wxString text = ui::Pick(STR_UNPLACED, _language);
+    const wxSize e = dc.GetTextExtent(text);
+    draw(text, at.m_x, at.m_y - e.y / 2.0);
+  }
+  // Which side of the chip the picture shows, in the corner of the view.
+  if (ppr::package_outline(l).width > 0) {
+    pixel_font(12);
+    const wxString text = ui::Pick(STR_TOP_VIEW, _language);
+    const wxSize e = dc.GetTextExtent(text);
+    draw(text, client.x - e.x - 6, client.y - e.y - 4);
   }
 }
 

@@ -95,10 +95,20 @@ class PackagePanelEx : public PackagePanel {
 
   void DrawBalls(wxGraphicsContext& gc, const wxRect& box) const;
   void DrawLabels(wxDC& dc, const wxRect& box) const;
+  // The width of the row label band and the height of the column label band of a ball grid, in pixels,
+  // for a font of the size.
+  wxSize LabelBand(double font_px) const;
   // The picture of a ball of the colour, ringed or not, at the current zoom, made on first use.
   const wxGraphicsBitmap& BallSprite(wxGraphicsContext& gc, ppr::Rgb colour, bool ring) const;
   // The width and height of a ball's picture, ring included, in pixels.
   int SpriteSide() const;
+  // The filter ring at the current zoom, in pixels: the radius of its middle and its width. It stays
+  // within half the pitch of the balls.
+  struct Ring {
+    double radius = 0;
+    double width = 0;
+  };
+  Ring FilterRing() const;
   void BuildLegend();
   void UpdateTitle();
   void RefreshBall(std::size_t i);
@@ -140,4 +150,8 @@ class PackagePanelEx : public PackagePanel {
 
   std::optional<std::size_t> _tip_ball;
   wxRect _last_paint_box;
+  // The row and column label bands where the last paint pinned them to the view's edge over the balls;
+  // empty while they sit in the package's own margin.
+  mutable wxRect _row_band;
+  mutable wxRect _col_band;
 };

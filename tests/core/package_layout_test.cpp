@@ -1,5 +1,6 @@
 #include <cmath>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "chip_fixture.h"
+#include "ppr/export/package_svg.h"
 #include "ppr/layout/package_layout.h"
 #include "ppr/model/pin_table.h"
 #include "ppr/model/domain_map.h"
@@ -170,6 +172,142 @@ TEST(PackageLayout, PlacesPinsByTheirNames) {
   }
 }
 
+namespace {
+
+std::vector<std::string> grid_names(const std::string& row_letters, int cols) {
+  std::vector<std::string> out;
+  for (char r : row_letters)
+    for (int c = 1; c <= cols; ++c) out.push_back(std::string(1, r) + std::to_string(c));
+  return out;
+}
+
+std::vector<std::string> numbers(int from, int to) {
+  std::vector<std::string> out;
+  for (int n = from; n <= to; ++n) out.push_back(std::to_string(n));
+  return out;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct TrayCase {
+  const char* what;
+  std::vector<std::string> names;
+  PackageShape shape;
+  int rows, cols;
+  std::vector<std::string> row_labels;  // checked when not empty
+  std::vector<std::string> unplaced;    // in description order
+  std::vector<Cell> cells;              // package and tray cells of some pins
+};
+
+}  // namespace
+
+// A few names that do not follow the package's naming go to a tray below it; the package keeps the
+// shape its other names give it.
+TEST(PackageLayout, NamesOutsideTheNamingGoBelowThePackage) {
+  const std::vector<TrayCase> cases = {
+      {"a stray NC1 among ball names would span 243 rows",
+       grid_names("ABCD", 4) + std::vector<std::string>{"NC1"},
+       PackageShape::BallGrid,
+       4,
+       4,
+       {"A", "B", "C", "D"},
+       {"NC1"},
+       {{"A1", 0, 0}, {"D4", 3, 3}, {"B3", 1, 2}, {"NC1", 5, 0}}},
+      {"a stray column far right of the others",
+       grid_names("AB", 6) + std::vector<std::string>{"A40"},
+       PackageShape::BallGrid,
+       2,
+       6,
+       {"A", "B"},
+       {"A40"},
+       {{"B6", 1, 5}, {"A40", 3, 0}}},
+      {"a stray's letters outside the ball alphabet do not rename the rows of the grid",
+       std::vector<std::string>{"IO1"} + grid_names("ABCD", 3),
+       PackageShape::BallGrid,
+       4,
+       3,
+       {"A", "B", "C", "D"},
+       {"IO1"},
+       {{"IO1", 5, 0}, {"A1", 0, 0}, {"D3", 3, 2}}},
+      {"supply names among ball names; the tray wraps at the package's width",
+       std::vector<std::string>{"VDD1"} + grid_names("ABC", 2) + std::vector<std::string>{"VSS2", "VDD_CPU"},
+       PackageShape::BallGrid,
+       3,
+       2,
+       {"A", "B", "C"},
+       {"VDD1", "VSS2", "VDD_CPU"},
+       {{"A1", 0, 0}, {"C2", 2, 1}, {"VDD1", 4, 0}, {"VSS2", 4, 1}, {"VDD_CPU", 5, 0}}},
+      {"an exposed pad numbered after 32 pins: eight a side",
+       numbers(1, 33),
+       PackageShape::Perimeter,
+       10,
+       10,
+       {},
+       {"33"},
+       {{"1", 1, 0}, {"8", 8, 0}, {"9", 9, 1}, {"16", 9, 8}, {"17", 8, 9}, {"25", 0, 8}, {"32", 0, 1}, {"33", 11, 0}}},
+      {"a named pad among numbered pins",
+       numbers(1, 8) + std::vector<std::string>{"EP"},
+       PackageShape::Perimeter,
+       4,
+       4,
+       {},
+       {"EP"},
+       {{"1", 1, 0}, {"8", 0, 1}, {"EP", 5, 0}}},
+      {"a far row holding a tenth of the balls or more is part of the grid",
+       grid_names("AB", 4) + std::vector<std::string>{"Y1"},
+       PackageShape::BallGrid,
+       20,
+       4,
+       {},
+       {},
+       {{"Y1", 19, 0}}},
+  };
+  for (const TrayCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PackageLayout l = layout_package(pins_named(c.names));
+    EXPECT_STREQ(shape_name(l.shape), shape_name(c.shape));
+    EXPECT_EQ(l.rows, c.rows);
+    EXPECT_EQ(l.cols, c.cols);
+    if (!c.row_labels.empty()) {
+      EXPECT_EQ(l.row_labels, c.row_labels);
+    }
+    std::vector<std::string> unplaced;
+    for (std::size_t i : l.unplaced) unplaced.push_back(l.pins.at(i).pin);
+    EXPECT_EQ(unplaced, c.unplaced);
+    // The package grid holds exactly the placed pins; the tray starts one empty row below it.
+    ASSERT_EQ(l.pins.size(), c.names.size());
+    int occupied = 0;
+    for (int r = 0; r < l.rows; ++r)
+      for (int col = 0; col < l.cols; ++col) occupied += l.at(r, col).has_value();
+    EXPECT_EQ(occupied, static_cast<int>(c.names.size() - c.unplaced.size()));
+    for (int col = 0; col < l.cols; ++col) EXPECT_FALSE(l.at(l.rows, col)) << "the row between package and tray";
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(l.pins[i].pin, c.names[i]);
+      EXPECT_EQ(l.at(l.pins[i].row, l.pins[i].col), i) << c.names[i];
+      EXPECT_EQ(l.find(c.names[i]), i);
+    }
+    for (const Cell& want : c.cells) {
+      const auto i = l.find(want.pin);
+      ASSERT_TRUE(i) << want.pin;
+      EXPECT_EQ(l.pins[*i].row, want.row) << want.pin;
+      EXPECT_EQ(l.pins[*i].col, want.col) << want.pin;
+    }
+    // The drawing reaches below the last row of the tray; the outline stays around the package.
+    const int last_row = l.total_rows() - 1;
+    EXPECT_LT(cell_centre(l, last_row, 0).y + ball_radius(l), package_extent(l).y);
+    const UnitRect outline = package_outline(l);
+    EXPECT_EQ(outline.height, l.rows * cell_pitch(l));
+    if (!c.unplaced.empty()) {
+      EXPECT_EQ(l.total_rows(), l.rows + 1 + static_cast<int>((c.unplaced.size() + l.cols - 1) / l.cols));
+      EXPECT_GT(tray_label_at(l).y, outline.y + outline.height);
+      EXPECT_LT(tray_label_at(l).y, cell_centre(l, l.tray_row(), 0).y - ball_radius(l));
+    }
+  }
+}
+
 TEST(PackageLayout, CellsOutsideAndEmptyInputs) {
   const PackageLayout l = layout_package(pins_named({"A1", "B2"}));
   EXPECT_FALSE(l.at(0, 1));  // inside, empty
@@ -319,4 +457,39 @@ TEST_F(PackageModelTest, TooltipNamesPinGpioFunctionsRoutesAndDomain) {
   cn.none = "无";
   EXPECT_EQ(ball_tooltip(model, at("B3"), pins, "", cn),
             "B3\nG: GPIO0B3\n功能: I2C1_SDA, GPIO0_B3\nR: 无\n电源域: pmuio1");
+}
+
+// The SVG draws the tray: the odd name's ball lies below the package's outline, under the "unplaced"
+// label, and the picture says which side it shows and marks the corner of A1.
+TEST(PackageSvg, DrawsTheUnplacedRowBelowTheOutline) {
+  Json chip = fixture::demo_chip();
+  chip["pin"]["VDD1"] = Json{{"name", "VDD"}, {"type", 1}};
+  auto signals = std::make_shared<SignalDS>(chip);
+  PowerDS power{chip["power_domain"]};
+  PinPanelDS pins{chip, JsonMap{}, signals};
+  PackageModel model{chip, pins, signals.get(), &power};
+  ASSERT_EQ(model.layout().shape, PackageShape::BallGrid);
+  ASSERT_EQ(model.layout().unplaced.size(), 1u);
+
+  const std::string svg = package_svg(model, pins, nullptr, PackageSvgOptions{"board", "demo", false});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      svg, m, std::regex(R"re(<rect class="outline" x="(\d+)" y="(\d+)" width="(\d+)" height="(\d+)")re")));
+  const int outline_bottom = std::stoi(m[2]) + std::stoi(m[4]);
+  ASSERT_TRUE(
+      std::regex_search(svg, m, std::regex(R"re(<circle cx="(\d+)" cy="(\d+)" r="(\d+)"[^>]*><title>VDD1\n)re")));
+  const int vdd_cy = std::stoi(m[2]), radius = std::stoi(m[3]);
+  EXPECT_GT(vdd_cy - radius, outline_bottom);
+  ASSERT_TRUE(
+      std::regex_search(svg, m, std::regex(R"re(<text class="unplaced" x="\d+" y="(\d+)"[^>]*>unplaced</text>)re")));
+  EXPECT_GT(std::stoi(m[1]), outline_bottom);
+  EXPECT_LT(std::stoi(m[1]), vdd_cy - radius);
+  EXPECT_NE(svg.find(">top view</text>"), std::string::npos);
+  EXPECT_NE(svg.find("<polygon class=\"a1-mark\""), std::string::npos);
+  // The placed balls all lie inside the outline.
+  const std::regex circle(R"re(<circle cx="\d+" cy="(\d+)")re");
+  int inside = 0;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it)
+    inside += std::stoi((*it)[1]) < outline_bottom;
+  EXPECT_EQ(inside, static_cast<int>(model.size()) - 1);
 }

@@ -203,13 +203,48 @@ class PackagePanelTest : public ::testing::Test {
     FlushEvents();
   }
 
-  const ppr::Json chip = ppr::Json::parse(kChip);
+  ppr::Json chip = ppr::Json::parse(kChip);
   RecordingFrame* frame = nullptr;
   PinView* pin_view = nullptr;
   PackageView* view = nullptr;
   wxWindow* canvas = nullptr;
   int left_ups = 0, right_ups = 0;
 };
+
+// A 16 x 16 ball grid of signal balls, each with a GPIO of its own, and two names that fit no grid: a
+// stray "NC1" and a supply "VDD1".
+ppr::Json BigGridChip() {
+  ppr::Json pins = ppr::Json::object(), map = ppr::Json::object();
+  for (char row : std::string("ABCDEFGHJKLMNPRT"))
+    for (int col = 1; col <= 16; ++col) {
+      const std::string pin = std::string(1, row) + std::to_string(col);
+      pins[pin] = {{"name", "GPIO_" + pin}, {"type", 0}};
+      map["GPIO_" + pin] = ppr::Json::array({pin, "G" + pin, "I/O", "0,4,0", "GRF", pin + "_sel"});
+    }
+  pins["NC1"] = {{"name", "NC"}, {"type", 2}};
+  pins["VDD1"] = {{"name", "VDD"}, {"type", 1}};
+  ppr::Json chip = {{"chip", "TBIG"}, {"pin", pins}};
+  chip["ip"]["gpio"] = {{"map", map}, {"signal", ppr::Json::array({"GPIO_A1"})}, {"mode", ppr::Json::array()}};
+  chip["power_domain"] = {
+      {"vccio_key", ppr::Json::array({"vccio1"})},
+      {"vccio1", {{"gpio", ppr::Json::array()}, {"default", "1.8V"}, {"nets", ppr::Json::array()}}}};
+  return chip;
+}
+
+bool Dark(const wxColour& c) { return c.Red() + c.Green() + c.Blue() < 3 * 128; }
+
+// Rows from y0 to y1 (exclusive) that hold a dark pixel between x0 and x1: the height of the ink there.
+int InkRows(wxWindow* canvas, int x0, int x1, int y0, int y1) {
+  int first = -1, last = -1;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (Dark(PaintedColour(canvas, wxPoint(x, y)))) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  return first < 0 ? 0 : last - first + 1;
+}
 
 std::vector<std::string> Params(const UserEvent& e) {
   std::vector<std::string> out;
@@ -549,4 +584,80 @@ TEST_F(PackagePanelTest, ExportSvgButtonWritesThePicture) {
   std::size_t circles = 0;
   for (std::size_t at = svg.find("<circle"); at != std::string::npos; at = svg.find("<circle", at + 1)) ++circles;
   EXPECT_EQ(circles, chip["pin"].size());
+}
+
+// On a big grid at a small zoom the row letters stay legible; zoomed in, the labels stay at the edges of
+// the view over the balls; a filter ring ends before the middle between two balls; the names that fit no
+// grid are drawn in a row of their own below the package under "unplaced".
+TEST_F(PackagePanelTest, LabelsStayReadableAndOddNamesGoBelowThePackage) {
+  frame->Destroy();
+  FlushEvents();
+  chip = BigGridChip();
+  Open("eng", {});
+  const auto pitch = [&] { return Centre("A2").x - Centre("A1").x; };
+  // Zoomed out until a cell is 13 pixels or less: the size of a docked view of a big chip.
+  for (int i = 0; i < 12 && pitch() > 13; ++i) Wheel(wxPoint(canvas->GetClientSize().x / 2, 20), -1);
+  canvas->Update();
+  ASSERT_LE(pitch(), 13);
+  ASSERT_GE(pitch(), 8);
+
+  // The letter A left of ball A1 (and left of the package's edge) is at least 6 pixels tall.
+  const wxPoint a1 = Centre("A1");
+  const int edge = a1.x - pitch() / 2;
+  EXPECT_GE(InkRows(canvas, std::max(0, edge - 30), edge - 2, a1.y - pitch(), a1.y + pitch()), 6);
+  // The corner of ball A1 is marked.
+  EXPECT_TRUE(Dark(PaintedColour(canvas, wxPoint(edge + 1, a1.y - pitch() / 2 + 1))));
+
+  // The two odd names lie below the package, in the colours of their kinds, under the label.
+  const wxPoint t1 = Centre("T1"), nc = Centre("NC1"), vdd = Centre("VDD1");
+  EXPECT_GT(nc.y, t1.y + pitch() * 3 / 2);
+  EXPECT_EQ(vdd.y, nc.y);
+  EXPECT_EQ(vdd.x - nc.x, pitch());
+  EXPECT_EQ(Painted("NC1"), ui::ToColour(ppr::nonsignal_colour(2)));
+  EXPECT_EQ(Painted("VDD1"), ui::ToColour(ppr::nonsignal_colour(1)));
+  const int r = static_cast<int>(std::ceil(view->BallRadiusPx()));
+  // The label's letters right of the two tray balls, between the package's edge and the tray's row.
+  EXPECT_GE(InkRows(canvas, vdd.x + r + 2, nc.x + 8 * pitch(), t1.y + pitch() / 2 + 2, nc.y), 4) << "no unplaced label";
+
+  // Neighbours A10 and A11 both ringed: each ring shows, and neither reaches the middle between them.
+  pin_view->m_text_filter->SetValue(wxS("A1"));
+  FlushEvents();
+  canvas->Update();
+  const wxPoint a10 = Centre("A10"), a11 = Centre("A11");
+  const auto ringish = [&](int x, int y) {
+    const wxColour c = PaintedColour(canvas, wxPoint(x, y));
+    return c.Red() - c.Blue() > 80;
+  };
+  bool ring_seen = false;
+  for (int x = a10.x; x < (a10.x + a11.x) / 2; ++x) ring_seen = ring_seen || ringish(x, a10.y);
+  EXPECT_TRUE(ring_seen);
+  EXPECT_FALSE(ringish((a10.x + a11.x) / 2, a10.y)) << "the rings of A10 and A11 meet";
+  pin_view->m_text_filter->SetValue(wxString());
+  FlushEvents();
+
+  // Zoomed in on the middle until column 1 and row A are far off screen: the labels of the balls on
+  // screen are still drawn, on a band of their own at the left and top edges.
+  view->FitView();
+  FlushEvents();
+  Wheel(Centre("J8"), 6);
+  canvas->Update();
+  const wxPoint j8 = Centre("J8");
+  ASSERT_LT(Centre("J1").x, 0);
+  ASSERT_LT(Centre("A8").y, 0);
+  const int p = pitch();
+  ASSERT_GT(j8.x, 60);
+  ASSERT_GT(j8.y, 60);
+  bool band_clear = true;  // no ball shows through the left band
+  for (int y = 0; y < canvas->GetClientSize().y; ++y)
+    band_clear = band_clear && !Dark(PaintedColour(canvas, wxPoint(1, y)));
+  EXPECT_TRUE(band_clear);
+  EXPECT_GE(InkRows(canvas, 2, 16, j8.y - p / 2, j8.y + p / 2), 6) << "no row letter at the left edge";
+  int ink_cols = 0;  // the column number above J8, at the top edge
+  for (int x = j8.x - p / 2; x < j8.x + p / 2; ++x)
+    for (int y = 0; y < 14; ++y)
+      if (Dark(PaintedColour(canvas, wxPoint(x, y)))) {
+        ++ink_cols;
+        break;
+      }
+  EXPECT_GE(ink_cols, 3) << "no column number at the top edge";
 }

@@ -7,7 +7,7 @@
 namespace ppr {
 namespace {
 
-constexpr int kHeader = 32;      // the line with the project and chip name
+constexpr int kHeader = 44;      // the line with the project and chip name, and the "top view" note
 constexpr int kLegendLine = 18;  // one legend entry
 constexpr int kLegendWidth = 200;
 
@@ -69,6 +69,10 @@ std::string package_svg(const PackageModel& model, const PinPanelDS& pins, const
   out += "<title>" + heading + "</title>\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   out += fmt::format("<text class=\"heading\" x=\"8\" y=\"21\" font-size=\"14\">{}</text>\n", heading);
+  const UnitRect outline = package_outline(l);
+  // A compact layout is no picture of the package: it has no sides to see it from.
+  if (outline.width > 0)
+    out += "<text class=\"view-note\" x=\"8\" y=\"38\" font-size=\"11\" fill=\"#606060\">top view</text>\n";
 
   out += fmt::format("<g class=\"package\" transform=\"translate(0,{})\">\n", kHeader);
   if (l.shape == PackageShape::BallGrid) {
@@ -84,6 +88,21 @@ std::string package_svg(const PackageModel& model, const PinPanelDS& pins, const
                          xml_escape(l.col_labels[static_cast<std::size_t>(col)]));
     }
     out += "</g>\n";
+  }
+  if (outline.width > 0) {
+    // The package's edge, and a triangle in the corner of ball A1 (pin 1), as the package is marked.
+    out += fmt::format(
+        "<rect class=\"outline\" x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"none\" "
+        "stroke=\"#404040\" stroke-width=\"1\"/>\n",
+        outline.x, outline.y, outline.width, outline.height);
+    const int leg = cell_pitch(l) * 3 / 10;
+    out += fmt::format("<polygon class=\"a1-mark\" points=\"{0},{1} {2},{1} {0},{3}\" fill=\"#404040\"/>\n", outline.x,
+                       outline.y, outline.x + leg, outline.y + leg);
+  }
+  if (!l.unplaced.empty()) {
+    const UnitPoint at = tray_label_at(l);
+    out += fmt::format("<text class=\"unplaced\" x=\"{}\" y=\"{}\" font-size=\"9\" fill=\"#303030\">unplaced</text>\n",
+                       at.x, at.y + 3);
   }
   out += "<g class=\"balls\" stroke=\"#404040\" stroke-width=\"1\">\n";
   for (std::size_t i = 0; i < model.size(); ++i) {

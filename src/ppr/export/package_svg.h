@@ -1,5 +1,7 @@
 // The package picture as SVG text: balls coloured by state (or routed balls by IO power domain), row and
-// column labels, the project and chip name and a legend. Each ball is one <circle> whose class names its
+// column labels, the package's outline with a mark at the corner of A1 and a "top view" note, the balls
+// whose names fit no place on the package in a row under "unplaced" below it, the project and chip name
+// and a legend. Each ball is one <circle> whose class names its
 // state and whose <title> child, starting with the pin name, is the tooltip a browser shows on hover.
 #pragma once
 

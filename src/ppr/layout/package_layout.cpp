@@ -78,57 +78,122 @@ struct Entry {
   std::string net;
 };
 
-bool layout_ball_grid(const std::vector<Entry>& entries, PackageLayout& out) {
-  std::vector<BallName> names;
-  names.reserve(entries.size());
-  bool own_alphabet = false;
-  std::set<char> letters;
-  for (const Entry& e : entries) {
-    auto b = parse_ball(e.name);
-    if (!b) return false;
-    for (char c : b->letters) {
-      letters.insert(c);
-      if (kBallRowAlphabet.find(c) == std::string_view::npos) own_alphabet = true;
-    }
-    names.push_back(std::move(*b));
-  }
-  const std::string alphabet =
-      own_alphabet ? std::string(letters.begin(), letters.end()) : std::string(kBallRowAlphabet);
+// Where the shape puts each pin: a cell of the package grid, or nothing for a pin of the tray.
+using Cells = std::vector<std::optional<UnitPoint>>;  // x: column, y: row
 
-  std::vector<long long> ranks;
-  ranks.reserve(names.size());
-  for (const BallName& b : names) ranks.push_back(row_rank(b.letters, alphabet));
-  const auto [rmin, rmax] = std::minmax_element(ranks.begin(), ranks.end());
-  const auto [cmin, cmax] = std::minmax_element(
-      names.begin(), names.end(), [](const BallName& a, const BallName& b) { return a.number < b.number; });
-  const long long rows = *rmax - *rmin + 1, cols = cmax->number - cmin->number + 1;
-  if (!reasonable_grid(rows, cols, entries.size())) return false;
+// A pin number of a numbered package: 1..9999 without a leading zero.
+std::optional<int> pin_number(std::string_view name) {
+  if (name.size() > 4 || name.empty() || name[0] == '0' || !is_decimal(name)) return std::nullopt;
+  return std::stoi(std::string(name));
+}
+
+// The values (row ranks or column numbers) of the runs that are strays: a run is a stretch of values
+// without a gap of more than three, and a stray run lies apart from the others and holds less than a
+// tenth of the values. The run with the most values is never a stray.
+std::set<long long> stray_values(const std::vector<long long>& values) {
+  std::vector<long long> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  struct Run {
+    std::size_t first, last;  // into sorted, inclusive
+  };
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (runs.empty() || sorted[i] - sorted[i - 1] > 4)
+      runs.push_back({i, i});
+    else
+      runs.back().last = i;
+  }
+  std::set<long long> out;
+  if (runs.size() < 2) return out;
+  const auto size = [](const Run& r) { return r.last - r.first + 1; };
+  const auto biggest =
+      std::max_element(runs.begin(), runs.end(), [&](const Run& a, const Run& b) { return size(a) < size(b); });
+  for (auto r = runs.begin(); r != runs.end(); ++r)
+    if (r != biggest && size(*r) * 10 < sorted.size())
+      for (std::size_t i = r->first; i <= r->last; ++i) out.insert(sorted[i]);
+  return out;
+}
+
+// The ball grid over the entries `use` (all of them parse as ball names); false when even without its
+// strays the grid is far larger than its balls.
+bool layout_ball_grid(const std::vector<Entry>& entries, std::vector<std::size_t> use, PackageLayout& out,
+                      Cells& cells) {
+  std::vector<BallName> names(entries.size());
+  for (std::size_t i : use) names[i] = *parse_ball(entries[i].name);
+  const auto alphabet_of = [&](const std::vector<std::size_t>& which) {
+    std::set<char> letters;
+    bool own = false;
+    for (std::size_t i : which)
+      for (char c : names[i].letters) {
+        letters.insert(c);
+        if (kBallRowAlphabet.find(c) == std::string_view::npos) own = true;
+      }
+    return own ? std::string(letters.begin(), letters.end()) : std::string(kBallRowAlphabet);
+  };
+  std::string alphabet = alphabet_of(use);
+  std::vector<long long> ranks(entries.size(), 0);
+  const auto rank_all = [&] {
+    for (std::size_t i : use) ranks[i] = row_rank(names[i].letters, alphabet);
+  };
+  rank_all();
+
+  // Rows apart from the grid first, then columns of what is left.
+  const auto drop_strays = [&](auto value_of) {
+    std::vector<long long> values;
+    for (std::size_t i : use) values.push_back(value_of(i));
+    const std::set<long long> strays = stray_values(values);
+    if (strays.empty()) return false;
+    use.erase(std::remove_if(use.begin(), use.end(), [&](std::size_t i) { return strays.count(value_of(i)) > 0; }),
+              use.end());
+    return true;
+  };
+  bool dropped = drop_strays([&](std::size_t i) { return ranks[i]; });
+  dropped = drop_strays([&](std::size_t i) { return static_cast<long long>(names[i].number); }) || dropped;
+  if (dropped) {
+    // A stray's letters (an I or an O) no longer decide the alphabet of the grid.
+    alphabet = alphabet_of(use);
+    rank_all();
+  }
+
+  long long rmin = ranks[use.front()], rmax = rmin;
+  int cmin = names[use.front()].number, cmax = cmin;
+  for (std::size_t i : use) {
+    rmin = std::min(rmin, ranks[i]);
+    rmax = std::max(rmax, ranks[i]);
+    cmin = std::min(cmin, names[i].number);
+    cmax = std::max(cmax, names[i].number);
+  }
+  const long long rows = rmax - rmin + 1, cols = cmax - cmin + 1;
+  if (!reasonable_grid(rows, cols, use.size())) return false;
 
   out.shape = PackageShape::BallGrid;
   out.rows = static_cast<int>(rows);
   out.cols = static_cast<int>(cols);
-  for (long long r = 0; r < rows; ++r) out.row_labels.push_back(rank_letters(*rmin + r, alphabet));
-  for (int c = 0; c < out.cols; ++c) out.col_labels.push_back(std::to_string(cmin->number + c));
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    out.pins.push_back({entries[i].name, entries[i].type, entries[i].net, static_cast<int>(ranks[i] - *rmin),
-                        names[i].number - cmin->number});
+  for (long long r = 0; r < rows; ++r) out.row_labels.push_back(rank_letters(rmin + r, alphabet));
+  for (int c = 0; c < out.cols; ++c) out.col_labels.push_back(std::to_string(cmin + c));
+  for (std::size_t i : use) cells[i] = UnitPoint{names[i].number - cmin, static_cast<int>(ranks[i] - rmin)};
   return true;
 }
 
-bool layout_perimeter(const std::vector<Entry>& entries, PackageLayout& out) {
-  std::vector<int> numbers;
-  numbers.reserve(entries.size());
-  for (const Entry& e : entries) {
-    if (e.name.size() > 4 || e.name.empty() || e.name[0] == '0' || !is_decimal(e.name)) return false;
-    numbers.push_back(std::stoi(e.name));
+bool layout_perimeter(const std::vector<Entry>& entries, std::vector<std::size_t> use, PackageLayout& out,
+                      Cells& cells) {
+  std::vector<int> numbers(entries.size(), 0);
+  int count = 0;
+  for (std::size_t i : use) {
+    numbers[i] = *pin_number(entries[i].name);
+    count = std::max(count, numbers[i]);
   }
-  const int count = *std::max_element(numbers.begin(), numbers.end());
+  // Pins evenly around four sides and one more: that one is the exposed pad under the package.
+  if (count >= 9 && (count - 1) % 4 == 0) {
+    use.erase(std::remove_if(use.begin(), use.end(), [&](std::size_t i) { return numbers[i] == count; }), use.end());
+    --count;
+  }
   const int side = (count + 3) / 4;
-  if (!reasonable_grid(side + 2, side + 2, entries.size())) return false;
+  if (!reasonable_grid(side + 2, side + 2, use.size())) return false;
 
   out.shape = PackageShape::Perimeter;
   out.rows = out.cols = side + 2;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i : use) {
     const int k = numbers[i] - 1;  // 0-based position around the package
     const int s = k / side, at = k % side;
     int row = 0, col = 0;
@@ -150,26 +215,28 @@ bool layout_perimeter(const std::vector<Entry>& entries, PackageLayout& out) {
         col = side - at;
         break;
     }
-    out.pins.push_back({entries[i].name, entries[i].type, entries[i].net, row, col});
+    cells[i] = UnitPoint{col, row};
   }
   return true;
 }
 
-void layout_compact(const std::vector<Entry>& entries, PackageLayout& out) {
+void layout_compact(const std::vector<Entry>& entries, PackageLayout& out, Cells& cells) {
   out.shape = PackageShape::Compact;
   const int n = static_cast<int>(entries.size());
   out.cols = n == 0 ? 0 : static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
   out.rows = n == 0 ? 0 : (n + out.cols - 1) / out.cols;
-  for (int i = 0; i < n; ++i) {
-    const Entry& e = entries[static_cast<std::size_t>(i)];
-    out.pins.push_back({e.name, e.type, e.net, i / out.cols, i % out.cols});
-  }
+  for (int i = 0; i < n; ++i) cells[static_cast<std::size_t>(i)] = UnitPoint{i % out.cols, i / out.cols};
 }
 
 }  // namespace
 
+int PackageLayout::total_rows() const {
+  if (unplaced.empty() || cols <= 0) return rows;
+  return tray_row() + (static_cast<int>(unplaced.size()) + cols - 1) / cols;
+}
+
 std::optional<std::size_t> PackageLayout::at(int row, int col) const {
-  if (row < 0 || col < 0 || row >= rows || col >= cols) return std::nullopt;
+  if (row < 0 || col < 0 || row >= total_rows() || col >= cols) return std::nullopt;
   const std::int32_t i = cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) + col];
   if (i < 0) return std::nullopt;
   return static_cast<std::size_t>(i);
@@ -182,7 +249,7 @@ std::optional<std::size_t> PackageLayout::find(const std::string& pin) const {
 }
 
 void PackageLayout::index() {
-  cells_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), -1);
+  cells_.assign(static_cast<std::size_t>(total_rows()) * static_cast<std::size_t>(cols), -1);
   by_name_.clear();
   by_name_.reserve(pins.size());
   for (std::size_t i = 0; i < pins.size(); ++i) {
@@ -210,12 +277,31 @@ PackageLayout layout_package(const Json& pins) {
     }
     entries.push_back(std::move(e));
   }
-  if (!layout_ball_grid(entries, out)) {
+  // The naming that more than half of the names follow decides the shape.
+  std::vector<std::size_t> balls, numbered;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (parse_ball(entries[i].name)) balls.push_back(i);
+    if (pin_number(entries[i].name)) numbered.push_back(i);
+  }
+  Cells cells(entries.size());
+  const auto majority = [&](const std::vector<std::size_t>& v) { return 2 * v.size() > entries.size(); };
+  const bool shaped = (majority(balls) && layout_ball_grid(entries, balls, out, cells)) ||
+                      (majority(numbered) && layout_perimeter(entries, numbered, out, cells));
+  if (!shaped) {
     out = PackageLayout{};
-    if (!layout_perimeter(entries, out)) {
-      out = PackageLayout{};
-      layout_compact(entries, out);
-    }
+    cells.assign(entries.size(), std::nullopt);
+    layout_compact(entries, out, cells);
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Entry& e = entries[i];
+    if (!cells[i]) out.unplaced.push_back(i);
+    out.pins.push_back(
+        {std::move(e.name), e.type, std::move(e.net), cells[i] ? cells[i]->y : 0, cells[i] ? cells[i]->x : 0});
+  }
+  for (std::size_t k = 0; k < out.unplaced.size(); ++k) {
+    PlacedPin& p = out.pins[out.unplaced[k]];
+    p.row = out.tray_row() + static_cast<int>(k) / out.cols;
+    p.col = static_cast<int>(k) % out.cols;
   }
   out.index();
   return out;
@@ -232,7 +318,18 @@ UnitPoint cell_centre(const PackageLayout& l, int row, int col) {
 
 UnitPoint package_extent(const PackageLayout& l) {
   const int pitch = cell_pitch(l);
-  return {2 * kLabelMargin + l.cols * pitch, 2 * kLabelMargin + l.rows * pitch};
+  return {2 * kLabelMargin + l.cols * pitch, 2 * kLabelMargin + l.total_rows() * pitch};
+}
+
+UnitRect package_outline(const PackageLayout& l) {
+  if (l.shape == PackageShape::Compact) return {};
+  const int pitch = cell_pitch(l);
+  return {kLabelMargin, kLabelMargin, l.cols * pitch, l.rows * pitch};
+}
+
+UnitPoint tray_label_at(const PackageLayout& l) {
+  const int pitch = cell_pitch(l);
+  return {kLabelMargin, kLabelMargin + l.rows * pitch + pitch / 2};
 }
 
 const char* ball_state_name(BallState s) {

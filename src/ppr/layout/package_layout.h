@@ -21,16 +21,16 @@ class PowerDS;
 class SignalDS;
 
 enum class PackageShape {
-  BallGrid,   // every name is row letters then a column number (A1, AA12)
-  Perimeter,  // every name is a number 1..N: four sides, counter-clockwise from pin 1 at the top left
-  Compact,    // any other naming: a near-square grid in description order, names drawn on the balls
+  BallGrid,   // most names are row letters then a column number (A1, AA12)
+  Perimeter,  // most names are numbers 1..N: four sides, counter-clockwise from pin 1 at the top left
+  Compact,    // no naming holds most of the pins: a near-square grid in description order, names drawn
 };
 
 struct PlacedPin {
   std::string pin;
   int type = 0;     // the description's pin type
   std::string net;  // the description's "name" text: its functions, or the net of a supply ball
-  int row = 0;      // cell on the layout grid, 0 at the top
+  int row = 0;      // cell on the layout grid, 0 at the top; an unplaced pin's cell is below the package
   int col = 0;      // 0 at the left
 };
 
@@ -44,8 +44,19 @@ class PackageLayout {
   std::vector<std::string> row_labels;
   std::vector<std::string> col_labels;
   std::vector<PlacedPin> pins;  // description order
+  // Pins whose names do not fit the package's naming (a stray "NC1" among ball names, "VDD1" supply
+  // names, the exposed pad N+1 of a package with N pins around its sides), as indexes into `pins` in
+  // description order. They sit in a tray below the package: rows of `cols` cells from tray_row() on,
+  // one empty row under the package, so that one odd name never bends the package's shape.
+  std::vector<std::size_t> unplaced;
 
-  // Index into `pins` of the ball at a cell; nullopt for an empty cell or one outside the grid.
+  // The first row of the tray; `rows` when nothing is unplaced.
+  int tray_row() const { return unplaced.empty() ? rows : rows + 1; }
+  // The rows of the package and the tray: every cell of a pin lies above this.
+  int total_rows() const;
+
+  // Index into `pins` of the ball at a cell (of the package or the tray); nullopt for an empty cell or
+  // one outside them.
   std::optional<std::size_t> at(int row, int col) const;
   std::optional<std::size_t> find(const std::string& pin) const;
 
@@ -60,11 +71,16 @@ class PackageLayout {
 // Rows of a ball grid skip the letters that read like digits or each other.
 inline constexpr std::string_view kBallRowAlphabet = "ABCDEFGHJKLMNPRTUVWY";
 
-// Lays out every member of a description's "pin" object (name -> {"name", "type"}). A ball grid spans
-// the rows and columns from the smallest to the largest that occur, so a missing row, column or a
-// depopulated centre stays empty. Row letters are ranked in the ball-grid alphabet (A..Y, then AA, AB,
-// ...); a chip whose names use a letter outside it ranks its rows in its own alphabet: the letters that
-// occur, in A..Z order. Not an object: an empty layout.
+// Lays out every member of a description's "pin" object (name -> {"name", "type"}). The shape is the
+// naming that more than half of the names follow; the names that do not follow it go to the tray. A
+// ball grid spans the rows and columns from the smallest to the largest that occur, so a missing row,
+// column or a depopulated centre stays empty; but a run of rows (or columns) lying more than three
+// empty ones away from the rest and holding under a tenth of the balls is a stray name (NC1 among
+// A1..Y20), not part of the grid, and goes to the tray. Row letters are ranked in the ball-grid
+// alphabet (A..Y, then AA, AB, ...); a chip whose grid uses a letter outside it ranks its rows in its
+// own alphabet: the letters that occur, in A..Z order. A numbered package whose highest number is 4n+1
+// (n >= 2) has n pins a side around an exposed pad, the highest number, which goes to the tray. Not an
+// object: an empty layout.
 PackageLayout layout_package(const Json& pins);
 
 // ---- drawing units ------------------------------------------------------------------------------
@@ -83,9 +99,23 @@ struct UnitPoint {
 
 int cell_pitch(const PackageLayout& l);
 int ball_radius(const PackageLayout& l);
-// Centre of a cell; the whole drawing spans package_extent().
+// Centre of a cell; the whole drawing spans package_extent(), the tray included.
 UnitPoint cell_centre(const PackageLayout& l, int row, int col);
 UnitPoint package_extent(const PackageLayout& l);
+
+struct UnitRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The outline of the package: the cells of the package grid, the tray left out. Empty for a compact
+// layout, which is no picture of the package.
+UnitRect package_outline(const PackageLayout& l);
+// Where the "unplaced" label of the tray starts (its left end, on the middle of the empty row above the
+// tray); only meaningful when something is unplaced.
+UnitPoint tray_label_at(const PackageLayout& l);
 
 // ---- what the balls show -------------------------------------------------------------------------
 
