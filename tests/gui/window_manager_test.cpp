@@ -28,17 +28,18 @@ TEST_F(WindowManagerTest, ThePropertyDialogOpensAtEachDoubleClick) {
     // Where the function view asks the dialog to open for this event.
     const wxPoint on_screen = g->ClientToScreen(at);
     wxPoint opened_at = wxDefaultPosition;
-    bool seen = false;
+    const auto near = [&](const wxPoint& p) {
+      // The frame's corner goes where the click was; allow for the window manager's decoration.
+      return std::abs(p.x - on_screen.x) <= 30 && std::abs(p.y - on_screen.y) <= 40;
+    };
+    int ticks_shown = 0;
     wxTimer look;
     look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
       PropertyDlgEx* d = Routes()->PropertyDialog();
       if (!d || !d->IsShown()) return;
-      // The frame's corner goes where the click was; allow for the window manager's decoration.
-      if (!seen) {
-        seen = true;
-        return;  // one more tick for the window manager to place it
-      }
+      // Where it settles: a loaded window manager places it late, so watch for up to three seconds.
       opened_at = d->GetScreenPosition();
+      if (!near(opened_at) && ++ticks_shown < 20) return;
       look.Stop();
       d->EndModal(wxID_CANCEL);
     });
@@ -48,8 +49,8 @@ TEST_F(WindowManagerTest, ThePropertyDialogOpensAtEachDoubleClick) {
     look.Stop();
     FlushEvents();
     ASSERT_NE(opened_at, wxDefaultPosition) << "the dialog did not show";
-    EXPECT_LE(std::abs(opened_at.x - on_screen.x), 30) << opened_at.x << " vs " << on_screen.x;
-    EXPECT_LE(std::abs(opened_at.y - on_screen.y), 40) << opened_at.y << " vs " << on_screen.y;
+    EXPECT_TRUE(near(opened_at)) << "opened at " << opened_at.x << "," << opened_at.y << ", clicked at " << on_screen.x
+                                 << "," << on_screen.y;
   }
 }
 
