@@ -238,10 +238,15 @@ TEST_F(AutoAssignTest, TheChoicesBelowTheListSetTheClickedPeripheralsMode) {
   wxDataViewCtrl* view = dlg.m_tree->GetDataView();
   const wxDataViewItem item(ItemOf(&dlg, "uart3").GetID());
   view->EnsureVisible(item);  // far down the list: scrolled into view first
-  wxRect row;
+  // The list scrolls when the toolkit gets to it, which a loaded X server may deliver late: the row's
+  // place is taken once it stays the same over two looks, or the click lands on another row.
+  wxRect row, last;
   ASSERT_TRUE(PumpUntil([&] {
     row = view->GetItemRect(item, view->GetColumn(0));
-    return !row.IsEmpty();
+    const bool settled = !row.IsEmpty() && row == last;
+    last = row;
+    if (!settled) wxMilliSleep(40);
+    return settled;
   }));
   wxUIActionSimulator sim;
   // The name's middle, right of the expander and the check box.
