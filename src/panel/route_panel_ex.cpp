@@ -59,6 +59,13 @@ wxString Format1(const ui::Tr& tr, const std::string& language, const std::strin
   return ui::U8(fmt::format(fmt::runtime(ui::S8(ui::Pick(tr, language))), arg));
 }
 
+// The route's six property texts as the table stores them, empty where none is stored.
+ppr::RouteRow StoredProps(const ppr::RoutePanelDS& ds, const std::string& route) {
+  ppr::RouteRow props;
+  for (int p = 0; p < 6; ++p) props[p] = ds.get_property(route, ppr::kRouteColumnNames[p]).value_or("");
+  return props;
+}
+
 }  // namespace
 
 // The grid's rows as a snapshot of texts held by the view, so a refill replaces one vector and the grid
@@ -420,9 +427,7 @@ void RoutePanelEx::DoCollisionMove(const std::vector<std::pair<std::string, std:
 
 void RoutePanelEx::AddRoute(const std::string& route) {
   if (!_ds) return;
-  ppr::RouteRow props;
-  for (int p = 0; p < 6; ++p) props[p] = _ds->get_property(route, ppr::kRouteColumnNames[p]).value_or("");
-  ChangeRows([&] { _table->InsertAt(0, MakeRow(route, props)); }, [](int r) { return r + 1; });
+  ChangeRows([&] { _table->InsertAt(0, MakeRow(route, StoredProps(*_ds, route))); }, [](int r) { return r + 1; });
   UpdateCollisionLabel();
 }
 
@@ -440,9 +445,7 @@ void RoutePanelEx::ChangeRoute(int kind, const std::string& route) {
   if (row < 0 || !ppr::property_of_change(kind)) return;
   // The whole row from the table: a new direction shows or hides the other properties, and a value that
   // was stored while hidden must appear once it applies (the export writes it then).
-  ppr::RouteRow props;
-  for (int p = 0; p < 6; ++p) props[p] = _ds->get_property(route, ppr::kRouteColumnNames[p]).value_or("");
-  const Row shown = MakeRow(route, props);
+  const Row shown = MakeRow(route, StoredProps(*_ds, route));
   for (int p = 0; p < 6; ++p) {
     const int col = kPropGridCol[p];
     const wxString text = ui::U8(shown[col]);
