@@ -1,6 +1,8 @@
 #include "panel/property_dlg_ex.h"
 
 #include <fmt/format.h>
+#include <wx/time.h>
+#include <wx/utils.h>
 
 #include "form/ui_util.h"
 #include "ppr/model/text_util.h"
@@ -62,10 +64,19 @@ PropertyDlgEx::PropertyDlgEx(wxWindow* parent, const std::string& language, cons
   Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
     e.Skip();
     if (!e.IsShown() || _open_at == wxDefaultPosition) return;
+    _shown_ms = wxGetLocalTimeMillis();
+    _moved_back = 0;
     // After the window manager has mapped it: a move of a mapped window is a request it honours.
-    CallAfter([this] {
-      if (IsShown() && GetScreenPosition() != _open_at) Move(_open_at);
-    });
+    CallAfter([this] { MoveBackToOpenAt(); });
+  });
+  // A window manager places a re-shown window by its own rule, and a loaded one does so after the move
+  // above: a placement that comes shortly after the show is undone. A drag (a button held) is the user's
+  // and is left alone, and a few tries are the most, so a manager that insists is not fought forever.
+  Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+    e.Skip();
+    if (_open_at == wxDefaultPosition || wxGetLocalTimeMillis() - _shown_ms > 2000 || _moved_back >= 3) return;
+    if (wxGetMouseState().LeftIsDown()) return;
+    CallAfter([this] { MoveBackToOpenAt(); });
   });
   // The dialog has no Cancel button for the toolkit to press on Escape: Escape closes it, changing nothing.
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
@@ -194,6 +205,12 @@ void PropertyDlgEx::Finish(int rc) {
     SetReturnCode(rc);
     Hide();
   }
+}
+
+void PropertyDlgEx::MoveBackToOpenAt() {
+  if (!IsShown() || GetScreenPosition() == _open_at) return;
+  ++_moved_back;
+  Move(_open_at);
 }
 
 void PropertyDlgEx::OpenAt(const wxPoint& screen) {

@@ -55,9 +55,14 @@ class PropertyDlgEx : public PropertyDlg {
   // same return code.
   void Finish(int rc);
   void ApplyDirectionRule(ppr::IOtype kind);
+  // Moves the shown dialog to where it was asked to open, when it is elsewhere.
+  void MoveBackToOpenAt();
 
   std::string _language;
   wxPoint _open_at = wxDefaultPosition;
+  // When the dialog was last shown, and how often since then it was moved back to _open_at.
+  wxLongLong _shown_ms = 0;
+  int _moved_back = 0;
   ppr::IOtype _dir_type = ppr::DIR_NONE;
   std::string _dir, _level, _pull, _drive, _slew, _schmitt;
 };
