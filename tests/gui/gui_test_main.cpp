@@ -129,10 +129,13 @@ WindowManager::WindowManager() {
   if (posix_spawnp(&pid, name, &quiet, nullptr, argv, environ) == 0) pid_ = pid;
   posix_spawn_file_actions_destroy(&quiet);
   if (pid_ < 0) return;
-  // Openbox takes the display within a moment; a window shown before that would stay unframed.
-  wxFrame probe(nullptr, wxID_ANY, wxASCII_STR("window manager probe"), wxDefaultPosition, wxSize(200, 100));
-  running_ = ShowFramed(&probe);
-  probe.Hide();
+  // Openbox takes the display within a moment. A probe mapped before that is adopted without the toolkit
+  // learning of its frame, so it can look unframed for good: a fresh probe is mapped again.
+  for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+    wxFrame probe(nullptr, wxID_ANY, wxASCII_STR("window manager probe"), wxDefaultPosition, wxSize(200, 100));
+    running_ = ShowFramed(&probe);
+    probe.Hide();
+  }
 }
 
 WindowManager::~WindowManager() {
