@@ -19,6 +19,7 @@
 
 #include <wx/aui/aui.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "app/user_event.h"
 #include "form/ui_util.h"
@@ -311,6 +312,8 @@ class MainFrame : public wxFrame {
   void ShowView(int view_id, bool show);
   void OnResetLayout(wxCommandEvent& event);
   void OnSizeOrMove(wxEvent& event);
+  // Maximises the window as the stored layout asks, once it is mapped at its normal size (at most once).
+  void MaximiseAsStored();
 
   // ---- start-up and exit (main_frame.cpp) ----
   // Reads config.json into the settings map, then fills the data library.
@@ -387,4 +390,9 @@ class MainFrame : public wxFrame {
   // The notebooks' panes as first built: their side, layer, row and position are the only ones used.
   std::vector<wxAuiPaneInfo> _default_notebook_panes;
   wxRect _normal_rect;  // the window's rectangle when last neither maximised nor minimised
+  // The stored layout asks for a maximised window that is not maximised yet.
+  bool _maximise_at_show = false;
+  // Maximise asked, not yet seen: the sizes in between are not the normal rectangle.
+  bool _maximising = false;
+  wxTimer _maximise_timer;  // maximises a window whose first activation does not come
 };

@@ -90,6 +90,8 @@ ppr::Json MainFrame::LayoutJson() const {
 }
 
 void MainFrame::ApplyDefaultLayout() {
+  _maximise_at_show = false;
+  _maximising = false;
   if (IsMaximized()) Maximize(false);
   SetSize(wxSize(1600, 768));
   Move(0, 0);
@@ -171,7 +173,36 @@ void MainFrame::RestoreLayout() {
     }
   }
   _aui_mgr.Update();
-  if (const ppr::Json* max = Member(*layout, "maximized"); max && max->is_boolean() && max->get<bool>()) Maximize(true);
+  if (const ppr::Json* max = Member(*layout, "maximized"); max && max->is_boolean() && max->get<bool>()) {
+#ifdef __WXGTK__
+    // A window mapped maximised is restored by some window managers to whatever they saw before the map
+    // (a 221x25 strip under openbox) when the user un-maximises it. It is mapped at its normal size and
+    // maximised once the manager has it: at its first activation, or a second after the show at the latest.
+    _maximise_at_show = true;
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+      e.Skip();
+      if (e.GetActive()) MaximiseAsStored();
+    });
+    Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+      e.Skip();
+      if (e.IsShown() && _maximise_at_show) _maximise_timer.StartOnce(1000);
+    });
+    _maximise_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { MaximiseAsStored(); });
+#else
+    Maximize(true);
+#endif
+  }
+}
+
+void MainFrame::MaximiseAsStored() {
+  if (!_maximise_at_show) return;
+  _maximise_at_show = false;
+  _maximise_timer.Stop();
+  CallAfter([this] {
+    if (!IsShown()) return;
+    _maximising = true;
+    Maximize(true);
+  });
 }
 
 void MainFrame::EnforcePaneRules() {
@@ -262,6 +293,9 @@ void MainFrame::ShowView(int view_id, bool show) {
 void MainFrame::OnResetLayout(wxCommandEvent&) { ApplyDefaultLayout(); }
 
 void MainFrame::OnSizeOrMove(wxEvent& event) {
-  if (!IsMaximized() && !IsIconized() && IsShown()) _normal_rect = GetRect();
+  if (IsMaximized())
+    _maximising = false;
+  else if (!IsIconized() && IsShown() && !_maximising)
+    _normal_rect = GetRect();
   event.Skip();
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -152,6 +153,22 @@ bool WindowTitled(const std::string& text, int seconds) {
   return false;
 }
 
+// The geometry (width x height) of the visible window titled `text`, as the X server has it; empty when
+// there is none.
+wxSize WindowGeometry(const std::string& text) {
+  const std::string command = "xdotool search --onlyvisible --name '" + text + "' getwindowgeometry 2>/dev/null";
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return wxSize();
+  char line[256];
+  wxSize size;
+  while (std::fgets(line, sizeof line, p)) {
+    int w = 0, h = 0;
+    if (std::sscanf(line, " Geometry: %dx%d", &w, &h) == 2) size = wxSize(w, h);
+  }
+  ::pclose(p);
+  return size;
+}
+
 }  // namespace
 
 // --help and --version answer without a display; an unknown option is a usage error.
@@ -216,4 +233,43 @@ TEST(ProgramStartup, ALaterStartOpensItsProjectInTheRunningWindow) {
   EXPECT_TRUE(WindowTitled("CV7200-EVB", 60)) << ReadText(dir / "alone.txt.err");
   ::kill(alone, SIGTERM);
   ::waitpid(alone, nullptr, 0);
+}
+
+// Started maximised as stored, then un-maximised with a real double-click on the title bar: the window
+// manager restored a window first mapped maximised to what it saw before the map, a 221x25 strip. The
+// window comes back at its stored normal size and stays there.
+TEST(ProgramStartup, AWindowStartedMaximisedUnmaximisesToItsStoredSize) {
+  WindowManager wm;
+  if (!wm.running()) GTEST_SKIP() << "no window manager to run";
+  TempDir tmp;
+  const fs::path dir = tmp.path();
+  const fs::path exe = MakeProgramDir(dir, R"({"APP_VERSION": "v1.0", "LANGUAGE": "eng", "WINDOW_LAYOUT": )"
+                                           R"({"maximized": true, "x": 60, "y": 40, "width": 1100, "height": 700}})");
+  const fs::path home = dir / "home";
+  fs::create_directories(home);
+  const pid_t pid = Start(exe, {}, dir, home, dir / "out.txt");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WindowTitled("Muxsmith Tool", 60)) << ReadText(dir / "out.txt.err");
+  const auto until = [](const std::function<bool()>& done, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return done();
+  };
+  wxSize size;
+  ASSERT_TRUE(until([&] { return (size = WindowGeometry("Muxsmith Tool")).x >= 1500; }, 10000))
+      << "not maximised: " << size.x << "x" << size.y;
+  // The client area's corner is at the screen's top: the title bar is the strip above it.
+  ASSERT_EQ(std::system("xdotool mousemove 700 8 click --repeat 2 --delay 100 1"), 0);
+  // The window's client area, without the manager's title bar and border.
+  const auto normal = [&] {
+    size = WindowGeometry("Muxsmith Tool");
+    return std::abs(size.x - 1100) <= 10 && std::abs(size.y - 700) <= 40;
+  };
+  EXPECT_TRUE(until(normal, 5000)) << "un-maximised to " << size.x << "x" << size.y;
+  // The manager's own restore may still come after the program's answer: the size must hold.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(normal()) << "then " << size.x << "x" << size.y;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
 }
