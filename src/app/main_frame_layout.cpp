@@ -215,7 +215,8 @@ void MainFrame::EnforcePaneRules() {
   for (const wxAuiPaneInfo& first : _default_notebook_panes) {
     wxAuiPaneInfo& pane = _aui_mgr.GetPane(first.window);
     if (!pane.IsOk()) continue;
-    pane.Restore().Show().Dock().CloseButton(false).MaximizeButton(true).MinimizeButton(true);
+    pane.Restore().Show().Dock().Floatable(false).Movable(false).CloseButton(false).MaximizeButton(true).MinimizeButton(
+        true);
     pane.SetFlag(wxAuiPaneInfo::savedHiddenState, false);
     if (pane.dock_direction != first.dock_direction || pane.dock_layer != first.dock_layer) {
       pane.Direction(first.dock_direction).Layer(first.dock_layer).Row(first.dock_row).Position(first.dock_pos);

@@ -205,16 +205,21 @@ void MainFrame::InitializeUI() {
   GetStatusBar()->SetStatusWidths(4, widths);
 
   _aui_mgr.SetManagedWindow(this);
-  _aui_mgr.SetFlags(wxAUI_MGR_DEFAULT | wxAUI_MGR_TRANSPARENT_DRAG | wxAUI_MGR_ALLOW_ACTIVE_PANE);
+  // No floating: a floated pane could not be seen or docked again here (under GTK the manager's drag never
+  // follows the pointer), and dragging left its docking hint painted over the window.
+  _aui_mgr.SetFlags((wxAUI_MGR_DEFAULT & ~wxAUI_MGR_ALLOW_FLOATING) | wxAUI_MGR_ALLOW_ACTIVE_PANE);
   BuildNotebooks();
 
-  // The docking toolkit draws no minimize button; maximize/restore stand in for it on every pane.
+  // The docking toolkit draws no minimize button; maximize/restore stand in for it on every pane. The panes
+  // stay on their sides (the remembered layout accepts no other): their caption bars are not handles.
   _aui_mgr.AddPane(_nb_left_bottom, wxAuiPaneInfo()
                                         .Name(wxS("pin"))
                                         .Bottom()
                                         .BestSize(wxSize(-1, 400))
                                         .MinSize(wxSize(-1, 400))
                                         .CloseButton(false)
+                                        .Floatable(false)
+                                        .Movable(false)
                                         .MaximizeButton(true)
                                         .MinimizeButton(true));
   _aui_mgr.AddPane(_nb_center, wxAuiPaneInfo()
@@ -223,6 +228,8 @@ void MainFrame::InitializeUI() {
                                    .BestSize(wxSize(700, -1))
                                    .MinSize(wxSize(700, -1))
                                    .CloseButton(false)
+                                   .Floatable(false)
+                                   .Movable(false)
                                    .MaximizeButton(true)
                                    .MinimizeButton(true));
   _aui_mgr.AddPane(_nb_left_top, wxAuiPaneInfo()
@@ -230,6 +237,8 @@ void MainFrame::InitializeUI() {
                                      .Center()
                                      .BestSize(wxSize(900, -1))
                                      .CloseButton(false)
+                                     .Floatable(false)
+                                     .Movable(false)
                                      .MaximizeButton(true)
                                      .MinimizeButton(true));
   // The tool row stays where it is: nothing on screen could bring it back once it was floated away or

@@ -201,6 +201,47 @@ TEST_F(EditingComfortTest, TheLayoutComesBackAfterARestart) {
   EXPECT_NEAR(frame_->NotebookCenter()->GetSize().x, width_before, 8);
 }
 
+// A view pane's caption bar is no handle: dragged by it, the pane once floated away and vanished (the Pin,
+// Problems and Package pages gone with it) and a docking hint strip stayed painted over the window.
+TEST_F(EditingComfortTest, DraggingAPaneCaptionLeavesEveryViewInPlace) {
+  Start();
+  MainFrame* f = frame_;
+  f->SetSize(wxRect(40, 30, 1300, 760));
+  FlushEvents();
+  const int caption = f->AuiManager().GetArtProvider()->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+  ASSERT_GT(caption, 4);
+  const std::vector<wxAuiNotebook*> notebooks = {f->NotebookLeftBottom(), f->NotebookCenter(), f->NotebookLeftTop()};
+  std::vector<wxRect> before;
+  for (wxAuiNotebook* nb : notebooks) before.push_back(nb->GetScreenRect());
+  wxUIActionSimulator sim;
+  for (std::size_t i = 0; i < notebooks.size(); ++i) {
+    SCOPED_TRACE(i);
+    // The middle of the caption bar, left of its buttons.
+    const wxPoint grip(before[i].x + before[i].width / 3, before[i].y - caption / 2 - 1);
+    sim.MouseMove(grip);
+    FlushEvents();
+    sim.MouseDown();
+    FlushEvents();
+    for (int step = 1; step <= 12; ++step) {
+      sim.MouseMove(grip + wxPoint(15 * step, 25 * step));
+      FlushEvents();
+    }
+    sim.MouseUp();
+    FlushEvents();
+    PumpUntil([&] { return !wxGetMouseState().LeftIsDown(); });
+    for (std::size_t j = 0; j < notebooks.size(); ++j) {
+      const wxAuiPaneInfo& pane = f->AuiManager().GetPane(notebooks[j]);
+      EXPECT_TRUE(pane.IsShown() && pane.IsDocked()) << "pane " << j << " floated or hidden";
+      EXPECT_TRUE(notebooks[j]->IsShownOnScreen()) << "pane " << j;
+      EXPECT_EQ(notebooks[j]->GetScreenRect(), before[j]) << "pane " << j << " moved";
+    }
+    // Nothing but the frame on screen: no floating pane, no hint left behind.
+    for (wxWindow* top : wxTopLevelWindows)
+      EXPECT_TRUE(top == f || !top->IsShown())
+          << "a window of " << top->GetSize().x << "x" << top->GetSize().y << " is shown";
+  }
+}
+
 TEST_F(EditingComfortTest, ABrokenLayoutIsIgnoredPartByPart) {
   struct Case {
     const char* name;
