@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/main_frame.h"
+#include "form/ui_util.h"
 #include "ppr/store/settings.h"
 
 namespace {
@@ -52,14 +53,15 @@ wxString ServiceName() {
 #endif
 }
 
-// Hands a path (UTF-8, or empty) to the running window's OpenFromStart.
+// Hands a path (or nothing) to the running window's OpenFromStart. The text is decoded by the format it
+// travelled in: DDE carries it as UTF-16 whatever the sender passed, the Unix socket as sent.
 class OpenConnection : public wxConnection {
  public:
   explicit OpenConnection(MainFrame* frame) : frame_(frame) {}
-  bool OnExecute(const wxString&, const void* data, size_t size, wxIPCFormat) override {
+  bool OnExec(const wxString&, const wxString& data) override {
     // The request arrives inside the IPC handler: open after it has answered, so the second start
     // leaves at once while this window may still ask about unsaved work.
-    std::string path(static_cast<const char*>(data), size);
+    std::string path = ui::S8(data);
     while (!path.empty() && path.back() == '\0') path.pop_back();
     MainFrame* frame = frame_;
     frame->CallAfter([frame, path] { frame->OpenFromStart(std::filesystem::u8path(path)); });
@@ -87,10 +89,9 @@ bool HandOver() {
   wxClient client;
   std::unique_ptr<wxConnectionBase> connection(client.MakeConnection(wxS("localhost"), ServiceName(), kTopic));
   if (!connection) return false;
-  const wxScopedCharBuffer utf8 = g_project.utf8_str();
-  // With its terminating NUL: a request of no bytes at all (no project) leaves the receiving side waiting
-  // for data that never comes, and the running window stops answering later starts.
-  const bool sent = connection->Execute(utf8.data(), utf8.length() + 1);
+  // As text, with its terminating NUL: a request of no bytes at all (no project) leaves the receiving side
+  // waiting for data that never comes, and the running window stops answering later starts.
+  const bool sent = connection->Execute(g_project);
   connection->Disconnect();
   return sent;
 }
