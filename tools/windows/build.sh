@@ -26,6 +26,7 @@ start=$(date +%s)
 # ---- packages ------------------------------------------------------------------------------------
 bash tools/install_deps.sh
 PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 dpkg-dev zip wine64)
+[ $mode = core ] || PACKAGES+=(nsis)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -92,5 +93,44 @@ if [ $mode = full ]; then
   } | sed 's/$/\r/' >"$stage/README.txt"
   (cd "$build_dir/zip" && zip -qr9 "../$name.zip" "$name")
   echo "build.sh: $build_dir/$name.zip ($(du -k "$build_dir/$name.zip" | cut -f1) KiB)"
+
+  # The installer: the installed tree (bin\, share\muxsmith\) and the list of its files, which the
+  # uninstaller removes one by one.
+  inst=$ROOT/$build_dir/installer
+  rm -rf "$inst"
+  mkdir -p "$inst/tree/bin" "$inst/tree/share/muxsmith"
+  cp "$stage/muxsmith.exe" "$stage/muxsmith-cli.exe" "$inst/tree/bin/"
+  cp -r "$stage/config.json" "$stage/data" "$stage/icon" "$inst/tree/share/muxsmith/"
+  sed 's/$/\r/' LICENSE >"$inst/tree/LICENSE.txt"
+  (
+    cd "$inst/tree"
+    if find . | grep -q '[$"`]'; then
+      echo "build.sh: a file name with \$, \" or \` cannot go into the installer script" >&2
+      exit 1
+    fi
+    echo '!macro FILES_INSTALL'
+    find . -type d | sort | while read -r d; do
+      rel=${d#.}
+      echo "  SetOutPath \"\$INSTDIR${rel//\//\\}\""
+      find "$d" -maxdepth 1 -type f | sort | while read -r f; do echo "  File \"$inst/tree/${f#./}\""; done
+    done
+    echo '  SetOutPath "$INSTDIR"'
+    echo '!macroend'
+    echo '!macro FILES_REMOVE'
+    find . -type f | sort | while read -r f; do
+      rel=${f#.}
+      echo "  Delete \"\$INSTDIR${rel//\//\\}\""
+    done
+    # Deepest folders first; a folder is removed only when it is empty.
+    find . -mindepth 1 -type d | sort -r | while read -r d; do
+      rel=${d#.}
+      echo "  RMDir \"\$INSTDIR${rel//\//\\}\""
+    done
+    echo '!macroend'
+  ) >"$inst/files.nsh"
+  setup=$build_dir/muxsmith-$version-setup.exe
+  makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$inst/tree" -DFILES="$inst/files.nsh" \
+    -DOUTFILE="$ROOT/$setup" tools/windows/muxsmith.nsi
+  echo "build.sh: $setup ($(du -k "$setup" | cut -f1) KiB)"
 fi
 echo "build.sh: done in $(($(date +%s) - start)) s"

@@ -6,7 +6,10 @@
 #   3. the Linux CLI test program driving muxsmith-cli.exe through Wine;
 #   4. (not with --core) muxsmith.exe from the unpacked zip on Xvfb with a window manager, once in English and
 #      once in Chinese: its window is found by title, photographed (build-win/smoke-eng.png, smoke-cn.png)
-#      and closed, and config.json must then have been rewritten with CR LF line ends.
+#      and closed, and config.json must then have been rewritten with CR LF line ends;
+#   5. (not with --core) the installer, silently per machine and per user: files, Start menu link, .ppr
+#      association and uninstall entry; a project opened through the association (build-win/installed-*.png);
+#      settings in the user's folder, nothing written beside the program; silent uninstall leaves nothing.
 #   tools/windows/test.sh [--core]     (builds first when the programs are missing)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -225,6 +228,122 @@ EOS
     fi
   done
   echo "test.sh: window smoke runs took $(($(date +%s) - t0)) s"
+
+  # ---- 5. the installer ----------------------------------------------------------------------------
+  # Installed silently per machine and per user; the files, the Start menu link, the .ppr association and
+  # the Apps and Features entry are looked up; a project is opened through the association as Explorer
+  # would (ShellExecute on the file) and its name must be in the window's title; the settings must then be
+  # in the user's folder and nothing new beside the program; uninstalled silently by the entry's
+  # QuietUninstallString, nothing may be left.
+  t0=$(date +%s)
+  setup=$(ls "$ROOT/$build_dir"/muxsmith-*-setup.exe)
+  users=$WINEPREFIX/drive_c/users
+  reg_value() { # KEY NAME ("" for the default value): the value's data, or nothing
+    local args=(/v "$2")
+    [ -n "$2" ] || args=(/ve)
+    { wine_run reg query "$1" "${args[@]}" 2>/dev/null || true; } | tr -d '\r' | sed -n 's/^ *[^ ].*REG_[A-Z_]* *//p' | head -n1
+  }
+  unix_path() { wine_run winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+  board="$work/my boards"
+  mkdir -p "$board"
+  sed 's/"name": "[^"]*"/"name": "WineAssocBoard"/' "${projects[0]}" >"$board/wine board.ppr"
+  sed 's/"name": "[^"]*"/"name": "WineSecondBoard"/' "${projects[0]}" >"$board/second board.ppr"
+  for mode_args in "/AllUsers HKLM" "/CurrentUser HKCU"; do
+    set -- $mode_args
+    how=$1 hive=$2
+    key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Muxsmith'
+    find "$users" -path '*/AppData/Local/muxsmith' -prune -exec rm -rf {} + 2>/dev/null || true
+    if ! wine_run "$setup" /S "$how" >/dev/null 2>&1; then
+      fail "setup.exe /S $how exited with an error"
+      continue
+    fi
+    loc=$(reg_value "$hive\\$key" InstallLocation)
+    dir=$( [ -n "$loc" ] && unix_path "$loc")
+    if [ -z "$dir" ] || [ ! -f "$dir/bin/muxsmith.exe" ] || [ ! -f "$dir/share/muxsmith/data/$(basename "${projects[0]}")" ]; then
+      fail "setup.exe /S $how: no installation found (InstallLocation '$loc')"
+      continue
+    fi
+    [ $how = /CurrentUser ] || case $dir in */"Program Files/Muxsmith") ;; *) fail "setup.exe /S: per machine in $dir, not in Program Files" ;; esac
+    problems=()
+    if [ $how = /AllUsers ]; then
+      links=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
+    else
+      links=$(find "$users" -path '*/Start Menu/Programs' -type d | grep -v Public | head -n1)
+    fi
+    [ -f "$links/Muxsmith.lnk" ] || problems+=("no Start menu link in $links")
+    [ "$(reg_value "$hive\\Software\\Classes\\.ppr" "")" = Muxsmith.Project ] || problems+=(".ppr is not Muxsmith.Project")
+    cmd=$(reg_value "$hive\\Software\\Classes\\Muxsmith.Project\\shell\\open\\command" "")
+    [ "$cmd" = "\"$loc\\bin\\muxsmith.exe\" \"%1\"" ] || problems+=("open command is '$cmd'")
+    [ "$(reg_value "$hive\\Software\\Classes\\Muxsmith.Project\\DefaultIcon" "")" = "$loc\\bin\\muxsmith.exe,0" ] || problems+=("no icon for .ppr")
+    [ -n "$(reg_value "$hive\\$key" DisplayName)" ] || problems+=("no Apps and Features entry")
+    [ ${#problems[@]} -eq 0 ] && pass "setup.exe /S $how: files in $dir, Start menu link, .ppr association, uninstall entry" ||
+      fail "setup.exe /S $how: ${problems[*]}"
+
+    # Opened from the file manager.
+    before=$(cd "$dir" && find . | sort)
+    shot=$ROOT/$build_dir/installed-${how#/}.png
+    rm -f "$shot"
+    if [ $how = /AllUsers ]; then
+      open1="\"$WINE\" start /unix \"$board/wine board.ppr\""
+      open2="\"$WINE\" start /unix \"$board/second board.ppr\""
+    else
+      # Wine's HKEY_CLASSES_ROOT leaves out the user's own classes, which Windows merges in, so Wine's
+      # ShellExecute cannot see a per-user association: the registered command is run as Explorer would.
+      exe=$(unix_path "$(echo "$cmd" | sed -n 's/^"\([^"]*\)".*/\1/p')")
+      open1="\"$WINE\" \"$exe\" \"$(wine_run winepath -w "$board/wine board.ppr" | tr -d '\r')\" &"
+      open2="\"$WINE\" \"$exe\" \"$(wine_run winepath -w "$board/second board.ppr" | tr -d '\r')\" &"
+    fi
+    cat >"$work/session.sh" <<EOS
+#!/bin/sh
+openbox >/dev/null 2>&1 &
+$open1 >"$work/app.out" 2>&1
+timeout 120 xdotool search --sync --name "WineAssocBoard" >/dev/null || exit 3
+sleep 3
+import -window root "$shot"
+# A second file opened the same way goes to the running window (over DDE); no second window comes.
+$open2 >>"$work/app.out" 2>&1
+win=\$(timeout 60 xdotool search --sync --name "WineSecondBoard" | head -n1) || exit 5
+sleep 2
+n=\$(xdotool search --onlyvisible --name "Current Project" | wc -l)
+[ "\$n" -eq 1 ] || { echo "\$n windows:" \$(xdotool search --onlyvisible --name "Current Project" getwindowname %@) >>"$work/app.out"; exit 6; }
+# Closed as a user closes it, again if a busy window missed the keys; done when the program has ended
+# (it writes its settings on the way out).
+for _ in 1 2 3; do
+  xdotool search --name "Current Project" >/dev/null && xdotool windowactivate --sync "\$win" key --clearmodifiers alt+F4
+  for _ in \$(seq 1 20); do pgrep -f 'bin.muxsmith[.]exe' >/dev/null || exit 0; sleep 0.5; done
+done
+exit 4
+EOS
+    chmod +x "$work/session.sh"
+    rc=0
+    xvfb-run -a -s "-screen 0 1600x900x24" "$work/session.sh" || rc=$?
+    "$WINESERVER" -w
+    config=$(find "$users" -path '*/AppData/Local/muxsmith/config.json' | head -n1)
+    after=$(cd "$dir" && find . | sort)
+    if [ $rc -ne 0 ]; then
+      fail "installed muxsmith.exe ($how): the projects opened through .ppr did not show in one window (status $rc)"
+    elif [ -z "$config" ] || ! grep -q 'wine board.ppr' "$config" || ! grep -q 'second board.ppr' "$config"; then
+      fail "installed muxsmith.exe ($how): the user's config.json does not list both opened projects"
+    elif [ "$before" != "$after" ]; then
+      fail "installed muxsmith.exe ($how): wrote beside itself: $(diff <(echo "$before") <(echo "$after") | grep '^>' | paste -sd' ')"
+    else
+      pass "installed muxsmith.exe ($how): opened a project through .ppr, a second one in the same window, settings in $config; screenshot $shot"
+    fi
+
+    quiet=$(reg_value "$hive\\$key" QuietUninstallString)
+    uninst=$(unix_path "$(echo "$quiet" | sed -n 's/^"\([^"]*\)".*/\1/p')")
+    if [ -z "$uninst" ] || ! wine_run "$uninst" ${quiet#*\" } >/dev/null 2>&1; then
+      fail "uninstall ($how): QuietUninstallString '$quiet' did not run"
+      continue
+    fi
+    left=()
+    [ ! -e "$dir" ] || left+=("$dir: $(cd "$dir" && find . -mindepth 1 | paste -sd' ')")
+    [ ! -e "$links/Muxsmith.lnk" ] || left+=("the Start menu link")
+    [ -z "$(reg_value "$hive\\$key" DisplayName)" ] || left+=("the uninstall entry")
+    [ -z "$(reg_value "$hive\\Software\\Classes\\Muxsmith.Project\\shell\\open\\command" "")" ] || left+=("the .ppr association")
+    [ ${#left[@]} -eq 0 ] && pass "uninstall ($how): nothing left" || fail "uninstall ($how) left ${left[*]}"
+  done
+  echo "test.sh: installer runs took $(($(date +%s) - t0)) s"
 fi
 
 total=$(($(date +%s) - start))
