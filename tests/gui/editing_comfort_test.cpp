@@ -161,17 +161,7 @@ TEST_F(EditingComfortTest, TheLayoutComesBackAfterARestart) {
   // Widen the right pane by a real drag of its sash, 200 pixels to the left.
   const wxRect pane = right->GetScreenRect();
   const int width_before = pane.width;
-  wxUIActionSimulator sim;
-  const wxPoint sash(pane.x - 2, pane.y + pane.height / 2);
-  sim.MouseMove(sash);
-  FlushEvents();
-  sim.MouseDown();
-  FlushEvents();
-  for (int step = 1; step <= 10; ++step) {
-    sim.MouseMove(sash - wxPoint(20 * step, 0));
-    FlushEvents();
-  }
-  sim.MouseUp();
+  DragWithMouse(wxPoint(pane.x - 2, pane.y + pane.height / 2), wxPoint(-20, 0), 10);
   // The pane takes its new width when the release is handled, which a loaded X server may deliver late.
   PumpUntil([&] { return right->GetSize().x > width_before + 100; });
   const int width_dragged = right->GetSize().x;
@@ -213,21 +203,10 @@ TEST_F(EditingComfortTest, DraggingAPaneCaptionLeavesEveryViewInPlace) {
   const std::vector<wxAuiNotebook*> notebooks = {f->NotebookLeftBottom(), f->NotebookCenter(), f->NotebookLeftTop()};
   std::vector<wxRect> before;
   for (wxAuiNotebook* nb : notebooks) before.push_back(nb->GetScreenRect());
-  wxUIActionSimulator sim;
   for (std::size_t i = 0; i < notebooks.size(); ++i) {
     SCOPED_TRACE(i);
-    // The middle of the caption bar, left of its buttons.
-    const wxPoint grip(before[i].x + before[i].width / 3, before[i].y - caption / 2 - 1);
-    sim.MouseMove(grip);
-    FlushEvents();
-    sim.MouseDown();
-    FlushEvents();
-    for (int step = 1; step <= 12; ++step) {
-      sim.MouseMove(grip + wxPoint(15 * step, 25 * step));
-      FlushEvents();
-    }
-    sim.MouseUp();
-    FlushEvents();
+    // From the caption bar's middle, left of its buttons.
+    DragWithMouse(wxPoint(before[i].x + before[i].width / 3, before[i].y - caption / 2 - 1), wxPoint(15, 25), 12);
     PumpUntil([&] { return !wxGetMouseState().LeftIsDown(); });
     for (std::size_t j = 0; j < notebooks.size(); ++j) {
       const wxAuiPaneInfo& pane = f->AuiManager().GetPane(notebooks[j]);

@@ -67,6 +67,20 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
   return done();
 }
 
+void DragWithMouse(const wxPoint& from, const wxPoint& step, int steps) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(from);
+  FlushEvents();
+  sim.MouseDown();
+  FlushEvents();
+  for (int i = 1; i <= steps; ++i) {
+    sim.MouseMove(from + wxPoint(step.x * i, step.y * i));
+    FlushEvents();
+  }
+  sim.MouseUp();
+  FlushEvents();
+}
+
 wxPoint CellOnScreen(wxGrid* grid, int row, int col) {
   const wxRect cell = grid->CellToRect(row, col);
   const wxPoint centre = grid->CalcScrolledPosition(cell.GetTopLeft() + wxSize(cell.width / 2, cell.height / 2));

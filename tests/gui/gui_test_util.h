@@ -48,6 +48,10 @@ void FlushEvents();
 // Runs the event loop until `done` holds or `ms` milliseconds have passed; answers whether it holds.
 bool PumpUntil(const std::function<bool()>& done, int ms = 3000);
 
+// A left-button drag with real mouse events: press at `from` (screen coordinates), move `steps` times by
+// `step`, release. Events are run after each part; what the release brings about may still be pending.
+void DragWithMouse(const wxPoint& from, const wxPoint& step, int steps);
+
 // The screen position of a grid cell's centre, where a real click on it lands. The cell must be in view.
 wxPoint CellOnScreen(wxGrid* grid, int row, int col);
 

@@ -1,5 +1,4 @@
 // Docked notebooks and the hiding and showing of views.
-#include <wx/uiaction.h>
 
 #include "main_frame_test_fixture.h"
 #include "panel/problem_panel_ex.h"
@@ -294,17 +293,7 @@ TEST_F(MainFrameViews, TheToolRowStaysDockedAndShown) {
   };
   expect_docked("start");
 
-  wxUIActionSimulator sim;
-  const wxPoint from = tools->ClientToScreen(wxPoint(3, tools->GetClientSize().y / 2));
-  sim.MouseMove(from);
-  FlushEvents();
-  sim.MouseDown();
-  FlushEvents();
-  for (int step = 1; step <= 12; ++step) {
-    sim.MouseMove(from + wxPoint(40 * step, 25 * step));
-    FlushEvents();
-  }
-  sim.MouseUp();
+  DragWithMouse(tools->ClientToScreen(wxPoint(3, tools->GetClientSize().y / 2)), wxPoint(40, 25), 12);
   wxStopWatch sw;
   while (sw.Time() < 500) FlushEvents();
   expect_docked("a drag from its left end");
