@@ -174,6 +174,14 @@ fi
 
 # ---- 4. the window -------------------------------------------------------------------------------
 if [ $mode = full ]; then
+  # Runs $work/session.sh on a display of its own and waits until the prefix's programs have ended; its
+  # exit status is left in rc.
+  run_session() {
+    chmod +x "$work/session.sh"
+    rc=0
+    xvfb-run -a -s "-screen 0 1600x900x24" "$work/session.sh" || rc=$?
+    "$WINESERVER" -w
+  }
   t0=$(date +%s)
   zip=$(ls "$build_dir"/muxsmith-*-win64.zip)
   # CJK text needs a font the prefix can see.
@@ -213,10 +221,7 @@ xdotool windowactivate --sync "\$win" key --clearmodifiers alt+F4
 for _ in \$(seq 1 60); do kill -0 \$app_pid 2>/dev/null || exit 0; sleep 0.5; done
 exit 4
 EOS
-    chmod +x "$work/session.sh"
-    rc=0
-    xvfb-run -a -s "-screen 0 1600x900x24" "$work/session.sh" || rc=$?
-    "$WINESERVER" -w
+    run_session
     if [ $rc -ne 0 ]; then
       fail "muxsmith.exe ($lang): the window did not start or close (status $rc)"
     elif ! grep -q '"RECENT_FILES"' "$app/config.json"; then
@@ -314,10 +319,7 @@ for _ in 1 2 3; do
 done
 exit 4
 EOS
-    chmod +x "$work/session.sh"
-    rc=0
-    xvfb-run -a -s "-screen 0 1600x900x24" "$work/session.sh" || rc=$?
-    "$WINESERVER" -w
+    run_session
     config=$(find "$users" -path '*/AppData/Local/muxsmith/config.json' | head -n1)
     after=$(cd "$dir" && find . | sort)
     if [ $rc -ne 0 ]; then
