@@ -348,7 +348,7 @@ class MainFrame : public wxFrame {
   std::filesystem::path _log_dir, _log_file;
   // Chip name -> its description while a project of the chip holds it: read when a project of the chip is
   // opened or created, shared by the projects that use it, let go with the last of them.
-  mutable ppr::OrderedTable<std::weak_ptr<const ppr::Json>> _chips_in_use;
+  mutable ppr::OrderedTable<std::weak_ptr<const ppr::JsonDocument>> _chips_in_use;
   ppr::OrderedTable<std::filesystem::path> _all_chip_files;     // chip name -> its description's file
   ppr::OrderedTable<std::vector<std::string>> _all_board_dict;  // chip name -> board template names
   ppr::RecentMgr _recent_mgr{MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX - MENU_PRJ_RECENT_ID_BASE};

@@ -55,10 +55,10 @@ ppr::ChipLookup MainFrame::ChipLookup() const {
   return [this](const std::string& chip) -> std::optional<ppr::ChipRef> {
     const fs::path* file = _all_chip_files.find(chip);
     if (!file) return std::nullopt;
-    if (const std::weak_ptr<const ppr::Json>* held = _chips_in_use.find(chip))
-      if (std::shared_ptr<const ppr::Json> description = held->lock()) return ppr::ChipRef{description, *file};
+    if (const std::weak_ptr<const ppr::JsonDocument>* held = _chips_in_use.find(chip))
+      if (std::shared_ptr<const ppr::JsonDocument> description = held->lock()) return ppr::ChipRef{description, *file};
     try {
-      std::shared_ptr<const ppr::Json> description = ppr::read_chip_description(*file);
+      std::shared_ptr<const ppr::JsonDocument> description = ppr::read_chip_description(*file);
       _chips_in_use.put(chip, description);
       return ppr::ChipRef{description, *file};
     } catch (const std::exception& e) {
@@ -202,7 +202,7 @@ void MainFrame::ProjectOpenUI(std::unique_ptr<ppr::OpenProject> project, bool sk
   pin_view->SetDataSource(p.pins());
   // The package reads the pin table (routes, filters, search text) and the unsaved power settings.
   PackagePanelEx::Source package;
-  package.chip = p.chip_description().get();
+  package.chip = &chip;
   package.pins = p.pins().get();
   package.power = p.domain_map();
   package.voltage = [this](const std::string& domain) {

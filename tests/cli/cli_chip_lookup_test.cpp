@@ -20,7 +20,7 @@ TEST(ChipLookup, AgreesWithTheChipMap) {
       const auto found = ppr::find_chip_description(dir, chip);
       ASSERT_TRUE(found.has_value());
       EXPECT_EQ(found->path, file);
-      EXPECT_EQ(found->description, *ppr::read_chip_description(file));
+      EXPECT_EQ(found->description->json(), ppr::read_chip_description(file)->json());
     }
     EXPECT_FALSE(ppr::find_chip_description(dir, "NO_SUCH_CHIP").has_value());
   }
@@ -37,7 +37,7 @@ TEST(ChipLookup, FirstReadableFileWins) {
   const auto found = ppr::find_chip_description(dir.path(), "X");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->path, dir / "b.json");
-  EXPECT_EQ(found->description.at("n"), 2);
+  EXPECT_EQ(found->description->json().at("n"), 2);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ struct Opened {
     const ppr::DataLibrary library = ppr::scan_data_library(data_dir);
     const auto* found = library.chip_files.find(project.Chip());
     if (!found) throw std::runtime_error("no chip " + project.Chip());
-    chip = ppr::read_chip_description(*found);
+    chip = std::make_shared<const ppr::Json>(ppr::read_chip_description(*found)->json());
     signals = std::make_shared<const ppr::SignalDS>(*chip);
     power = std::make_shared<const ppr::PowerDS>(chip->value("power_domain", ppr::Json()));
     pins = std::make_unique<ppr::PinPanelDS>(*chip, project.IORoute(), signals);

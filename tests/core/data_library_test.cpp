@@ -29,8 +29,8 @@ TEST(DataLibrary, ScanBuildsChipAndBoardMaps) {
   // First file of a chip wins (sorted name order); files without "chip" or unparsable are left out.
   ASSERT_EQ(lib.chip_files.size(), 2u);
   EXPECT_EQ(lib.chip_files.at(0).first, "CHIPA");
-  EXPECT_EQ(read_chip_description(*lib.chip_files.find("CHIPA"))->at("origin"), "first");
-  EXPECT_EQ(read_chip_description(*lib.chip_files.find("CHIPB"))->at("origin"), "only");
+  EXPECT_EQ(read_chip_description(*lib.chip_files.find("CHIPA"))->json().at("origin"), "first");
+  EXPECT_EQ(read_chip_description(*lib.chip_files.find("CHIPB"))->json().at("origin"), "only");
 
   // Every chip has an entry; a template of an unknown chip adds its own; duplicate names all listed.
   EXPECT_EQ(keys_of(lib), (std::vector<std::string>{"CHIPA", "CHIPB", "GHOST"}));

@@ -205,8 +205,8 @@ TEST(RunFolders, InstalledProgramSeedsSettingsAndPrefersTheUsersData) {
   const DataLibrary lib = scan_data_library(f.data_dirs);
   ASSERT_EQ(lib.chip_files.size(), 2u);
   ASSERT_TRUE(lib.chip_files.find("CV1") && lib.chip_files.find("CV2") && lib.boards.find("CV1"));
-  EXPECT_EQ(read_chip_description(*lib.chip_files.find("CV1"))->at("from"), "user");
-  EXPECT_EQ(read_chip_description(*lib.chip_files.find("CV2"))->at("from"), "shipped");
+  EXPECT_EQ(read_chip_description(*lib.chip_files.find("CV1"))->json().at("from"), "user");
+  EXPECT_EQ(read_chip_description(*lib.chip_files.find("CV2"))->json().at("from"), "shipped");
   EXPECT_EQ(*lib.chip_files.find("CV1"), f.data_dirs.at(0) / "z.json");
   EXPECT_EQ(*lib.boards.find("CV1"), (std::vector<std::string>{"board", "board"}));
   EXPECT_EQ(find_template(f.data_dirs, "CV1", "board"), f.data_dirs.at(0) / "u.ppr");

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "chip_fixture.h"
+#include "ppr/check/rules.h"
 #include "ppr/model/chip_error.h"
 #include "ppr/model/domain_map.h"
 #include "ppr/model/signal_catalogue.h"
+#include "ppr/store/file_util.h"
+#include "ppr/store/json_document.h"
 
 using namespace ppr;
 using ::testing::HasSubstr;
@@ -140,4 +143,28 @@ TEST(PowerDS, MalformedDomainsNameTheDomain) {
       for (const auto& part : c.message_parts) EXPECT_THAT(e.what(), HasSubstr(part)) << c.json;
     }
   }
+}
+
+// The tables are read from the parsed text, where a repeated key is still there twice. They must hold
+// what the program's JSON value holds: the key once, at its first place, with its last value.
+TEST(SignalDS, RepeatedKeysInTheTextCountOnceWithTheirLastValue) {
+  const std::string text = R"({"ip": {
+      "uart1": {"map": {"U_TX": ["A1", "GPIO0A1", "O", "1", "R", "a1_sel"],
+                        "U_OLD": ["A2", "GPIO0A2", "I", "1", "R", "a2_sel"]},
+                "mode": ["M0", "M1"]},
+      "spi0":  {"map": {"S_CLK": ["B1", "GPIO0B1", "O", "2", "R", "b1_sel"],
+                        "S_CLK": ["B2", "GPIO0B2", "O", "3", "R", "b2_sel"],
+                        "S_GONE": ["B3", "GPIO0B3", "O", "1", "R", "b3_sel"],
+                        "S_GONE": ["B3", "GPIO0B3", "O", "1", "R", ""]}},
+      "uart1": {"map": {"U_TX": ["C1", "GPIO0C1", "O", "4", "R", "c1_sel"]}, "mode": "none"}}})";
+  const JsonDocument doc(text);
+  const SignalDS s(doc);
+  // uart1 keeps its first place but only its second map; S_CLK takes its second entry; S_GONE's last
+  // entry has no mux field, so it is not usable.
+  EXPECT_EQ(names(s), (std::vector<std::string>{"U_TX", "S_CLK"}));
+  EXPECT_EQ(s.get_property("U_TX", "pin"), "C1");
+  EXPECT_EQ(s.get_property("S_CLK", "pin"), "B2");
+  EXPECT_EQ(names(SignalDS(parse_json(text))), names(s));
+  // The modes come from the last uart1 too, which has none.
+  EXPECT_EQ(IpModes(doc).modes("uart1"), nullptr);
 }

@@ -54,7 +54,7 @@ struct MainFrameProbe {
   std::unique_ptr<ppr::OpenProject>& _project;
   ppr::RecentMgr& _recent_mgr;
   ppr::OrderedTable<std::filesystem::path>& _all_chip_files;
-  ppr::OrderedTable<std::weak_ptr<const ppr::Json>>& _chips_in_use;
+  ppr::OrderedTable<std::weak_ptr<const ppr::JsonDocument>>& _chips_in_use;
   ppr::OrderedTable<std::vector<std::string>>& _all_board_dict;
   std::filesystem::path& _log_dir;
   std::filesystem::path& _log_file;

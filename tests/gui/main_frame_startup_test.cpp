@@ -44,7 +44,7 @@ TEST_F(MainFrameStartup, MissingSettingsStillLoadTheDataLibrary) {
   EXPECT_TRUE(MainFrameProbe(f)._chips_in_use.empty());
   MainFrameProbe(f).ProjectNewProc("P", "CV7100", "");
   ASSERT_NE(MainFrameProbe(f).project(), nullptr);
-  const std::weak_ptr<const ppr::Json>* held = MainFrameProbe(f)._chips_in_use.find("CV7100");
+  const std::weak_ptr<const ppr::JsonDocument>* held = MainFrameProbe(f)._chips_in_use.find("CV7100");
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(held->lock(), MainFrameProbe(f)._project->chip_description());
   EXPECT_EQ(MainFrameProbe(f)._project->chip().at("chip"), "CV7100");

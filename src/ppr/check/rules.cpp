@@ -12,6 +12,7 @@
 #include "ppr/export/dts_export.h"
 #include "ppr/model/io_type.h"
 #include "ppr/model/text_util.h"
+#include "ppr/store/json_reader.h"
 
 namespace ppr {
 
@@ -57,16 +58,24 @@ const std::vector<RuleInfo>& rule_catalogue() {
 // ---------------------------------------------------------------------------------------------------------
 // Modes
 
-IpModes::IpModes(const Json& ip_dict) {
+IpModes::IpModes(const Json& ip_dict) { read(JsonDocument::from_value(ip_dict)->root()); }
+
+IpModes::IpModes(const JsonDocument& chip) {
+  if (const std::optional<simdjson::dom::element> ip = find_member(chip.root(), "ip")) read(*ip);
+}
+
+void IpModes::read(simdjson::dom::element ip_dict) {
   if (!ip_dict.is_object()) return;
-  for (const auto& [ip, ip_obj] : ip_dict.items()) {
-    if (!ip_obj.is_object()) continue;
-    const auto mode = ip_obj.find("mode");
-    if (mode == ip_obj.end() || !mode->is_array()) continue;
+  for (const auto& [ip, ip_obj] : object_members(ip_dict.get_object().value_unsafe())) {
+    const std::optional<simdjson::dom::element> mode = find_member(ip_obj, "mode");
+    simdjson::dom::array list;
+    if (!mode || mode->get(list)) continue;
     std::vector<std::string> names;
-    for (const Json& m : *mode)
-      if (m.is_string() && !m.get_ref<const std::string&>().empty()) names.push_back(m.get<std::string>());
-    if (!names.empty()) modes_.put(ip, std::move(names));
+    for (const simdjson::dom::element m : list) {
+      std::string_view name;
+      if (!m.get(name) && !name.empty()) names.emplace_back(name);
+    }
+    if (!names.empty()) modes_.put(std::string(ip), std::move(names));
   }
 }
 

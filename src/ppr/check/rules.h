@@ -15,9 +15,14 @@
 
 #include "ppr/model/command_apply.h"
 #include "ppr/model/json_types.h"
+#include "ppr/store/json_document.h"
 #include "ppr/model/ordered_table.h"
 #include "ppr/export/power_export.h"
 #include "ppr/model/route_table.h"
+
+namespace simdjson::dom {
+class element;
+}  // namespace simdjson::dom
 
 namespace ppr {
 
@@ -68,6 +73,8 @@ class IpModes {
   // `ip_dict` is the description's "ip" object; anything else gives no modes. A "mode" member that is
   // not an array, or names that are not text, count as no modes.
   explicit IpModes(const Json& ip_dict);
+  // The same from a whole description, read where it was parsed.
+  explicit IpModes(const JsonDocument& chip);
 
   // The IP's mode names in description order; null for an IP without modes.
   const std::vector<std::string>* modes(const std::string& ip) const;
@@ -77,6 +84,8 @@ class IpModes {
   static std::optional<std::size_t> mode_in(const std::vector<std::string>* names, std::string_view signal);
 
  private:
+  void read(simdjson::dom::element ip_dict);
+
   OrderedTable<std::vector<std::string>> modes_;
 };
 

@@ -5,17 +5,23 @@
 #include <fmt/format.h>
 
 #include "ppr/model/chip_error.h"
+#include "ppr/store/json_reader.h"
 
 namespace ppr {
 
 void check_chip_description(const Json& chip, const fs::path& file) {
+  check_chip_description(*JsonDocument::from_value(chip), file);
+}
+
+void check_chip_description(const JsonDocument& doc, const fs::path& file) {
+  const simdjson::dom::element chip = doc.root();
   if (!chip.is_object())
     throw ChipDataError(fmt::format("{}: the chip description is not a JSON object", file.string()));
   for (const char* key : {"pin", "ip", "power_domain", "pull", "drive_strength", "slew", "schmitt"}) {
-    const auto it = chip.find(key);
-    if (it == chip.end())
+    const std::optional<simdjson::dom::element> member = find_member(chip, key);
+    if (!member)
       throw ChipDataError(fmt::format("{}: the chip description lacks the member \"{}\"", file.string(), key));
-    if (!it->is_object())
+    if (!member->is_object())
       throw ChipDataError(fmt::format("{}: the chip description's member \"{}\" is not an object", file.string(), key));
   }
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ppr/model/json_types.h"
+#include "ppr/store/json_document.h"
 
 namespace ppr {
 
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 // The tables of an open project read the pins, the IPs, the power domains and the four per-GPIO
 // property tables; a description without one of them would open with empty views or labels. Throws
 // ChipDataError naming `file` and the first of these members that is missing or not a JSON object.
+void check_chip_description(const JsonDocument& chip, const fs::path& file);
 void check_chip_description(const Json& chip, const fs::path& file);
 
 // The reset value of a GPIO in one of the description's per-GPIO property tables ("pull",

@@ -6,6 +6,7 @@
 #include "ppr/model/chip_error.h"
 #include "ppr/store/data_library.h"
 #include "ppr/store/file_util.h"
+#include "ppr/store/json_reader.h"
 
 namespace ppr {
 
@@ -28,7 +29,7 @@ ChipLookup chips_in_folders(std::vector<fs::path> data_dirs) {
   return [dirs = std::move(data_dirs)](const std::string& chip) -> std::optional<ChipRef> {
     std::optional<ChipFile> found = find_chip_description(dirs, chip);
     if (!found) return std::nullopt;
-    return ChipRef{std::make_shared<const Json>(std::move(found->description)), std::move(found->path)};
+    return ChipRef{std::move(found->description), std::move(found->path)};
   };
 }
 
@@ -84,14 +85,16 @@ std::unique_ptr<OpenProject> OpenProject::open(PPR project, ChipRef chip, unsign
 OpenProject::OpenProject(PPR project, ChipRef chip) : project_(std::move(project)), chip_(std::move(chip)) {}
 
 void OpenProject::build(unsigned tables) {
-  const Json& chip = *chip_.description;
+  // The tables are read from the parsed document; only the small power-domain member becomes a JSON value.
+  const simdjson::dom::element chip = chip_.description->root();
   // A malformed description throws here, before anything is shown: the tables are all or nothing.
   try {
-    if (tables & SIGNALS) signals_ = std::make_shared<const SignalDS>(chip);
-    if ((tables & PINS) == PINS) pins_ = std::make_shared<PinPanelDS>(chip, project_.IORoute(), signals_);
-    if (tables & POWER) domain_map_ = std::make_shared<const PowerDS>(chip.at("power_domain"));
-    domains_ = std::make_unique<const PowerDomains>(chip.at("power_domain"));
-    modes_ = std::make_unique<const IpModes>(chip.at("ip"));
+    const Json power_domain = to_json(*find_member(chip, "power_domain"));
+    if (tables & SIGNALS) signals_ = std::make_shared<const SignalDS>(*chip_.description);
+    if ((tables & PINS) == PINS) pins_ = std::make_shared<PinPanelDS>(this->chip(), project_.IORoute(), signals_);
+    if (tables & POWER) domain_map_ = std::make_shared<const PowerDS>(power_domain);
+    domains_ = std::make_unique<const PowerDomains>(power_domain);
+    modes_ = std::make_unique<const IpModes>(*chip_.description);
   } catch (const std::exception& e) {
     throw OpenError(OpenError::MalformedChip, e.what(), project_.Chip(), chip_.file);
   }
@@ -103,14 +106,6 @@ void OpenProject::build(unsigned tables) {
   }
   for (const PowerRow& row : ppr::power_rows(*domains_, &project_.IOPower()))
     power_.put(row.name, Json::array({row.support, row.supply, row.voltage}));
-}
-
-const Json& OpenProject::chip_member(const char* key) const {
-  static const Json none;
-  const Json& chip = *chip_.description;
-  if (!chip.is_object()) return none;
-  const auto it = chip.find(key);
-  return it != chip.end() ? *it : none;
 }
 
 std::vector<PowerRow> OpenProject::power_rows() const { return ppr::power_rows(*domains_, &power_); }

@@ -25,6 +25,7 @@
 #include "ppr/model/route_table.h"
 #include "ppr/model/signal_catalogue.h"
 #include "ppr/store/file_identity.h"
+#include "ppr/store/json_document.h"
 
 namespace ppr {
 
@@ -32,7 +33,11 @@ namespace fs = std::filesystem;
 
 // A chip description as the data library hands it out: the parsed description and the file it came from.
 struct ChipRef {
-  std::shared_ptr<const Json> description;
+  ChipRef(std::shared_ptr<const JsonDocument> d, fs::path f) : description(std::move(d)), file(std::move(f)) {}
+  // A description made in memory (a generated chip, a test's).
+  ChipRef(const std::shared_ptr<const Json>& d, fs::path f)
+      : description(d ? JsonDocument::from_value(*d) : nullptr), file(std::move(f)) {}
+  std::shared_ptr<const JsonDocument> description;
   fs::path file;
 };
 // The description of a chip by the chip's name; absent when the library has none.
@@ -90,11 +95,10 @@ class OpenProject {
   PPR& project() { return project_; }
   const PPR& project() const { return project_; }
   const std::string& chip_name() const { return project_.Chip(); }
-  const Json& chip() const { return *chip_.description; }
-  const std::shared_ptr<const Json>& chip_description() const { return chip_.description; }
+  // The chip description as a JSON value, built on the first call: the tables are built without it.
+  const Json& chip() const { return chip_.description->json(); }
+  const std::shared_ptr<const JsonDocument>& chip_description() const { return chip_.description; }
   const fs::path& chip_file() const { return chip_.file; }
-  // A member of the chip description; a null value when it has none.
-  const Json& chip_member(const char* key) const;
 
   // The working tables; null when not built (see Tables).
   const std::shared_ptr<const SignalDS>& signals() const { return signals_; }

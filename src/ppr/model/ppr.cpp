@@ -7,6 +7,7 @@
 
 #include "ppr/model/chip_error.h"
 #include "ppr/store/file_util.h"
+#include "ppr/store/json_reader.h"
 
 namespace ppr {
 
@@ -34,34 +35,50 @@ PPR::PPR(std::string chip, std::string name, const JsonMap* routes, const JsonMa
   if (power) _power = *power;
 }
 
+namespace {
+
+// The members of a project's object as the project keeps them, each value read straight from the document.
+JsonMap document_to_map(simdjson::dom::element object) {
+  JsonMap map;
+  const JsonMembers members = object_members(object.get_object().value_unsafe());
+  map.reserve(members.size());
+  for (const auto& [key, value] : members) map.put(std::string(key), to_json(value));
+  return map;
+}
+
+}  // namespace
+
 PPR PPR::create_from_file(const fs::path& path) {
   std::error_code ec;
   if (!fs::exists(path, ec)) throw FileError(fmt::format("project file not found: {}", path.string()));
   const std::string text = read_file(path, kMaxProjectFileSize);
-  Json j;
+  simdjson::dom::parser parser = make_json_parser();
+  simdjson::dom::element root;
   try {
-    j = parse_json(text);
+    root = parse_document(parser, text);
   } catch (const JsonSyntaxError& e) {
     throw ChipDataError(fmt::format("{} is not a JSON text: {}", path.string(), e.what()));
   } catch (const JsonDepthError& e) {
     throw ChipDataError(fmt::format("{} is not a project: {}", path.string(), e.what()));
   }
-  if (!j.is_object()) throw ChipDataError(fmt::format("{} does not hold a JSON object", path.string()));
+  if (!root.is_object()) throw ChipDataError(fmt::format("{} does not hold a JSON object", path.string()));
 
-  auto member = [&](const char* key, bool want_object) -> const Json& {
-    auto it = j.find(key);
-    if (it == j.end()) throw ChipDataError(fmt::format("{} lacks the member \"{}\"", path.string(), key));
-    if (want_object ? !it->is_object() : !it->is_string())
+  auto member = [&](const char* key, bool want_object) {
+    const std::optional<simdjson::dom::element> found = find_member(root, key);
+    if (!found) throw ChipDataError(fmt::format("{} lacks the member \"{}\"", path.string(), key));
+    if (want_object ? !found->is_object() : !found->is_string())
       throw ChipDataError(
           fmt::format("{}: member \"{}\" is not {}", path.string(), key, want_object ? "an object" : "a string"));
-    return *it;
+    return *found;
   };
-  const Json& chip = member("chip", false);
-  const Json& name = member("name", false);
-  const JsonMap routes = json_to_map(member("io_route", true));
-  const JsonMap power = json_to_map(member("io_power_domain", true));
+  const simdjson::dom::element chip = member("chip", false);
+  const simdjson::dom::element name = member("name", false);
+  JsonMap routes = document_to_map(member("io_route", true));
+  JsonMap power = document_to_map(member("io_power_domain", true));
 
-  PPR p(chip.get<std::string>(), name.get<std::string>(), &routes, &power);
+  PPR p(std::string(chip.get_string().value_unsafe()), std::string(name.get_string().value_unsafe()));
+  p._routes = std::move(routes);
+  p._power = std::move(power);
   p._save_path = path;
   p._disk_path = path;
   p._modified = false;

@@ -7,28 +7,35 @@
 #include <spdlog/spdlog.h>
 
 #include "ppr/model/chip_error.h"
+#include "ppr/store/json_reader.h"
 
 namespace ppr {
 namespace {
 
-// Reads one map entry: exactly six strings. `where` names the IP and signal for the error text.
-SignalRow read_entry(const std::string& ip, const std::string& signal, const Json& entry) {
-  if (!entry.is_array() || entry.size() != 6)
+// Reads one map entry: exactly six strings. The IP and signal name the entry in the error text.
+SignalRow read_entry(const std::string& ip, std::string_view signal, simdjson::dom::element entry) {
+  simdjson::dom::array items;
+  std::string_view text[6];
+  std::size_t n = 0;
+  bool ok = !entry.get(items);
+  if (ok)
+    for (const simdjson::dom::element item : items) {
+      if (n == 6 || item.get(text[n])) {
+        ok = false;
+        break;
+      }
+      ++n;
+    }
+  if (!ok || n != 6)
     throw ChipDataError(fmt::format(
         "chip description: map entry of signal \"{}\" in IP \"{}\" is not an array of six strings", signal, ip));
-  for (const auto& e : entry)
-    if (!e.is_string())
-      throw ChipDataError(fmt::format(
-          "chip description: map entry of signal \"{}\" in IP \"{}\" is not an array of six strings", signal, ip));
-  SignalRow row;
-  row.ip = ip;
-  row.pin = entry[0].get<std::string>();
-  row.gpio = entry[1].get<std::string>();
-  row.io = entry[2].get<std::string>();
-  row.off_width_val = entry[3].get<std::string>();
-  row.reg = entry[4].get<std::string>();
-  row.field = entry[5].get<std::string>();
-  return row;
+  return SignalRow{ip,
+                   std::string(text[0]),
+                   std::string(text[1]),
+                   std::string(text[2]),
+                   std::string(text[3]),
+                   std::string(text[4]),
+                   std::string(text[5])};
 }
 
 }  // namespace
@@ -48,18 +55,30 @@ int SignalDS::parse_function_value(std::string_view off_width_val) {
   return static_cast<int>(v);
 }
 
-SignalDS::SignalDS(const Json& chip) {
+SignalDS::SignalDS(const JsonDocument& chip) { read(chip.root()); }
+
+SignalDS::SignalDS(const Json& chip) { read(JsonDocument::from_value(chip)->root()); }
+
+void SignalDS::read(simdjson::dom::element chip) {
   if (!chip.is_object()) return;
   const auto start = std::chrono::steady_clock::now();
 
-  const auto ips = chip.find("ip");
-  if (ips == chip.end() || !ips->is_object()) throw ChipDataError("chip description: missing \"ip\" object");
-  for (const auto& [ip, ip_obj] : ips->items()) {
+  const std::optional<simdjson::dom::element> ips = find_member(chip, "ip");
+  if (!ips || !ips->is_object()) throw ChipDataError("chip description: missing \"ip\" object");
+  const JsonMembers ip_list = object_members(*ips);
+  // Room for every entry up front: the table then never moves its rows while it grows.
+  std::size_t entries = 0;
+  for (const auto& member : ip_list)
+    if (const auto map = find_member(member.second, "map"); map && map->is_object())
+      entries += map->get_object().value_unsafe().size();
+  rows_.reserve(entries);
+  for (const auto& [ip_name, ip_obj] : ip_list) {
+    const std::string ip(ip_name);
     if (!ip_obj.is_object()) throw ChipDataError(fmt::format("chip description: IP \"{}\" is not an object", ip));
-    const auto map = ip_obj.find("map");
-    if (map == ip_obj.end() || !map->is_object())
+    const std::optional<simdjson::dom::element> map = find_member(ip_obj, "map");
+    if (!map || !map->is_object())
       throw ChipDataError(fmt::format("chip description: IP \"{}\" has no \"map\" object", ip));
-    for (const auto& [signal, entry] : map->items()) {
+    for (const auto& [signal, entry] : object_members(map->get_object().value_unsafe())) {
       SignalRow row = read_entry(ip, signal, entry);
       // A signal without a mux field cannot be selected: it is not usable.
       if (row.field.empty()) continue;
@@ -69,12 +88,9 @@ SignalDS::SignalDS(const Json& chip) {
         throw ChipDataError(fmt::format("chip description: signal \"{}\" in IP \"{}\": {}", signal, ip, e.what()));
       }
       // A later IP listing the same signal takes over the row but not its place.
-      rows_.put(signal, std::move(row));
+      rows_.put(std::string(signal), std::move(row));
     }
   }
-
-  // Index by field for get_field_functions, built after the last overwrite so it reflects the final rows.
-  for (std::size_t i = 0; i < rows_.size(); ++i) by_field_[rows_.at(i).second.field].push_back(i);
 
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   SPDLOG_DEBUG("SignalDS elapsed:{}", elapsed.count());
@@ -100,14 +116,10 @@ std::optional<RegFieldValue> SignalDS::get_fun_reg_field_value(const std::string
 }
 
 std::vector<std::pair<std::string, int>> SignalDS::get_field_functions(const std::string& field) const {
+  // Asked for rarely; an index by field would cost every opened project its memory.
   std::vector<std::pair<std::string, int>> out;
-  auto it = by_field_.find(field);
-  if (it == by_field_.end()) return out;
-  out.reserve(it->second.size());
-  for (std::size_t pos : it->second) {
-    const auto& [name, row] = rows_.at(pos);
-    out.emplace_back(name, row.value);
-  }
+  for (const auto& [name, row] : rows_)
+    if (row.field == field) out.emplace_back(name, row.value);
   return out;
 }
 

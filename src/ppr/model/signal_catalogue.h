@@ -4,11 +4,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ppr/model/json_types.h"
 #include "ppr/model/ordered_table.h"
+#include "ppr/store/json_document.h"
+
+namespace simdjson::dom {
+class element;
+}  // namespace simdjson::dom
 
 namespace ppr {
 
@@ -32,6 +36,8 @@ class SignalDS {
   // Builds from the whole chip description. A description that is not an object gives an empty
   // catalogue; a malformed one (missing "ip", an IP without "map", an entry that is not six strings,
   // a non-decimal function value) throws ChipDataError naming the IP and signal.
+  explicit SignalDS(const JsonDocument& chip);
+  // The same from a description held as a JSON value.
   explicit SignalDS(const Json& chip);
 
   // Column names: "ip", "pin", "gpio", "io", "off_width_val", "reg", "field".
@@ -53,8 +59,9 @@ class SignalDS {
   static int parse_function_value(std::string_view off_width_val);
 
  private:
+  void read(simdjson::dom::element chip);
+
   OrderedTable<SignalRow> rows_;
-  std::unordered_map<std::string, std::vector<std::size_t>> by_field_;  // field -> row positions, row order
 };
 
 }  // namespace ppr

@@ -23,8 +23,9 @@ std::optional<simdjson::dom::element> parse_data_file(simdjson::dom::parser& par
 
 // A top-level text member of a parsed file; absent when the file is no object or the member no text.
 std::optional<std::string_view> string_member(simdjson::dom::element root, const char* key) {
+  const std::optional<simdjson::dom::element> member = find_member(root, key);
   std::string_view value;
-  if (root[key].get(value)) return std::nullopt;
+  if (!member || member->get(value)) return std::nullopt;
   return value;
 }
 
@@ -75,8 +76,8 @@ DataLibrary scan_data_library(const std::vector<fs::path>& data_dirs) {
   return lib;
 }
 
-std::shared_ptr<const Json> read_chip_description(const fs::path& file) {
-  return std::make_shared<const Json>(read_json_file(file, kMaxChipFileSize));
+std::shared_ptr<const JsonDocument> read_chip_description(const fs::path& file) {
+  return std::make_shared<const JsonDocument>(read_file(file, kMaxChipFileSize));
 }
 
 std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const std::string& chip) {
@@ -86,10 +87,15 @@ std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const st
 std::optional<ChipFile> find_chip_description(const std::vector<fs::path>& data_dirs, const std::string& chip) {
   simdjson::dom::parser parser = make_json_parser();
   for (const auto& path : list_data_files(data_dirs, ".json")) {
-    const auto root = parse_data_file(parser, path);
-    if (!root) continue;
-    const auto c = string_member(*root, "chip");
-    if (c && *c == chip) return ChipFile{path, to_json(*root)};
+    std::shared_ptr<const JsonDocument> doc;
+    try {
+      doc = std::make_shared<const JsonDocument>(parser, read_file(path, kMaxChipFileSize));
+    } catch (const std::exception& e) {
+      SPDLOG_DEBUG("skipped {}: {}", shown_path(path), e.what());
+      continue;
+    }
+    const auto c = string_member(doc->root(), "chip");
+    if (c && *c == chip) return ChipFile{path, std::move(doc)};
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 
 #include "ppr/model/json_types.h"
 #include "ppr/model/ordered_table.h"
+#include "ppr/store/json_document.h"
 
 namespace ppr {
 
@@ -33,15 +34,14 @@ DataLibrary scan_data_library(const fs::path& data_dir);
 DataLibrary scan_data_library(const std::vector<fs::path>& data_dirs);
 
 // The whole description in a chip file. Throws FileError, JsonSyntaxError or JsonDepthError.
-std::shared_ptr<const Json> read_chip_description(const fs::path& file);
+std::shared_ptr<const JsonDocument> read_chip_description(const fs::path& file);
 
 // One chip's description as the scan would find it, without the rest of the library: the first "*.json"
 // of `data_dir` (sorted name order) that parses and whose "chip" is `chip`. The files before it are parsed
-// for their "chip" alone; only the one found is built whole. Absent when no file describes the chip.
-// Never throws.
+// for their "chip" alone; only the one found is kept. Absent when no file describes the chip. Never throws.
 struct ChipFile {
   fs::path path;
-  Json description;
+  std::shared_ptr<const JsonDocument> description;
 };
 std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const std::string& chip);
 std::optional<ChipFile> find_chip_description(const std::vector<fs::path>& data_dirs, const std::string& chip);

@@ -35,7 +35,9 @@ namespace {
 // bytes. `read_some(buffer, length)` answers the bytes it read, 0 at the end, or -1 with errno set.
 template <class ReadSome>
 void read_all(std::uintmax_t size_hint, std::uintmax_t max_size, std::string& data, FileRead& r, ReadSome read_some) {
-  // One byte more than the file held when it was looked at: a file that grew since is seen to.
+  // One byte more than the file held when it was looked at: a file that grew since is seen to. The room
+  // reserved after it lets the JSON reader, which reads ahead of the text's end, parse it where it lies.
+  data.reserve(static_cast<std::size_t>(std::min(size_hint, max_size) + 1 + kReadAheadRoom));
   data.resize(static_cast<std::size_t>(std::min(size_hint, max_size) + 1));
   std::size_t done = 0;
   for (;;) {

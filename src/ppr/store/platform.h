@@ -49,7 +49,9 @@ struct FileRead {
 };
 
 // Reads the regular file `path` into `data` when it holds at most `max_size` bytes. The path's type is
-// looked at before it is opened, and it is opened so that a pipe without a writer never waits.
+// looked at before it is opened, and it is opened so that a pipe without a writer never waits. `data`
+// keeps at least kReadAheadRoom bytes of capacity after the text (the JSON reader's read-ahead).
+inline constexpr std::size_t kReadAheadRoom = 64;
 FileRead read_regular_file(const fs::path& path, std::uintmax_t max_size, std::string& data);
 
 // ---- raw file calls of the atomic write ----------------------------------------------------------------
