@@ -1,6 +1,7 @@
 #include "ppr/store/file_util.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <optional>
 #include <random>
@@ -54,9 +55,11 @@ std::string read_file(const fs::path& path, std::uintmax_t max_size) {
 
 namespace {
 
-// When this program started. A temporary file of a write that is older than this belongs to no write
-// that is still running here.
-const fs::file_time_type kProgramStart = fs::file_time_type::clock::now();
+// A temporary file of a write that is older than this belongs to no write that is still running here: it
+// is when this program started, less the coarseness of file times. The kernel stamps a file with a clock
+// that lags by up to a tick, and FAT keeps times in steps of two seconds, so a temporary file made by a
+// write right after the start can carry a time before it.
+const fs::file_time_type kStaleBefore = fs::file_time_type::clock::now() - std::chrono::seconds(3);
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
@@ -87,7 +90,7 @@ void remove_stale_temporaries(const fs::path& dir, const fs::path& name) {
     std::error_code ec2;
     if (!fs::is_regular_file(fs::symlink_status(p, ec2))) continue;
     const fs::file_time_type written = fs::last_write_time(p, ec2);
-    if (ec2 || written >= kProgramStart) continue;
+    if (ec2 || written >= kStaleBefore) continue;
     if (fs::remove(p, ec2)) SPDLOG_DEBUG("removed {}, left behind by a save that did not finish", shown_path(p));
   }
 }
