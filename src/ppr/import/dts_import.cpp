@@ -494,7 +494,9 @@ ImportResult import_dts(const ImportChip& chip, const ImportFile& pinctrl, const
 }
 
 ImportResult import_dts(const OpenProject& target, const ImportFile& pinctrl, const std::optional<ImportFile>& power) {
-  return import_dts(ImportChip{target.chip(), *target.signals(), target.power_domains()}, pinctrl, power);
+  // Of the description the import reads only the property tables' labels.
+  const Json tables = target.chip_members({"pull", "drive_strength", "schmitt"});
+  return import_dts(ImportChip{tables, *target.signals(), target.power_domains()}, pinctrl, power);
 }
 
 void apply_import(OpenProject& target, const ImportResult& result) {

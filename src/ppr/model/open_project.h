@@ -98,6 +98,8 @@ class OpenProject {
   // The chip description as a JSON value, built on the first call: the tables are built without it.
   const Json& chip() const { return chip_.description->json(); }
   const std::shared_ptr<const JsonDocument>& chip_description() const { return chip_.description; }
+  // Only the named members of the chip description (see JsonDocument::members).
+  Json chip_members(std::initializer_list<std::string_view> keys) const { return chip_.description->members(keys); }
   const fs::path& chip_file() const { return chip_.file; }
 
   // The working tables; null when not built (see Tables).

@@ -8,6 +8,7 @@
 
 #include "ppr/model/chip_error.h"
 #include "ppr/model/text_util.h"
+#include "ppr/store/json_reader.h"
 
 namespace ppr {
 namespace {
@@ -52,28 +53,40 @@ const std::string& key_text(const OrderedTable<PinRow>::Row& row, int key) {
 
 }  // namespace
 
+PinPanelDS::PinPanelDS(const JsonDocument& chip, const JsonMap& routes, std::shared_ptr<const SignalDS> signals)
+    : signals_(std::move(signals)) {
+  read(chip.root(), routes);
+}
+
 PinPanelDS::PinPanelDS(const Json& chip, const JsonMap& routes, std::shared_ptr<const SignalDS> signals)
     : signals_(std::move(signals)) {
+  read(JsonDocument::from_value(chip)->root(), routes);
+}
+
+void PinPanelDS::read(simdjson::dom::element chip, const JsonMap& routes) {
   if (!chip.is_object()) return;
   const auto start = std::chrono::steady_clock::now();
 
-  const auto pins = chip.find("pin");
-  if (pins == chip.end() || !pins->is_object()) throw ChipDataError("chip description: missing \"pin\" object");
-  rows_.reserve(pins->size());
-  for (const auto& [pin, obj] : pins->items()) {
+  const std::optional<simdjson::dom::element> pins = find_member(chip, "pin");
+  if (!pins || !pins->is_object()) throw ChipDataError("chip description: missing \"pin\" object");
+  const JsonMembers pin_list = object_members(pins->get_object().value_unsafe());
+  rows_.reserve(pin_list.size());
+  for (const auto& [pin_name, obj] : pin_list) {
+    const std::string pin(pin_name);
     if (!obj.is_object()) throw ChipDataError(fmt::format("chip description: pin \"{}\" is not an object", pin));
-    // Members are looked up once each; ordered_json's find is linear but a pin object is tiny.
-    const auto type = obj.find("type");
-    if (type == obj.end() || !type->is_number_integer())
+    const std::optional<simdjson::dom::element> type = find_member(obj, "type");
+    if (!type || !(type->is_int64() || type->is_uint64()))
       throw ChipDataError(fmt::format("chip description: pin \"{}\" has no integer \"type\"", pin));
-    const auto name = obj.find("name");
-    if (name == obj.end() || !name->is_string())
+    const std::optional<simdjson::dom::element> name = find_member(obj, "name");
+    if (!name || !name->is_string())
       throw ChipDataError(fmt::format("chip description: pin \"{}\" has no \"name\" text", pin));
-    const auto kind = type->get<long long>();
-    if (kind != 0 && kind != 4) continue;
+    // Only the kinds 0 and 4 carry signals; a number past the signed range is neither.
+    const bool signal_kind =
+        type->is_int64() && (type->get_int64().value_unsafe() == 0 || type->get_int64().value_unsafe() == 4);
+    if (!signal_kind) continue;
 
     std::vector<std::string> functions;
-    for (auto& f : split(name->get_ref<const std::string&>(), '/')) {
+    for (auto& f : split(name->get_string().value_unsafe(), '/')) {
       // An empty part cannot name a signal; without a catalogue every other function counts as usable.
       if (f.empty() || (signals_ && !signals_->contains(f))) continue;
       functions.push_back(std::move(f));

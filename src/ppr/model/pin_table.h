@@ -26,6 +26,7 @@ class PinPanelDS {
 
   // `chip` is the whole description, `routes` the project's route map, `signals` may be null (then
   // every function of a pin counts as usable). Throws ChipDataError for a pin without "type" or "name".
+  PinPanelDS(const JsonDocument& chip, const JsonMap& routes, std::shared_ptr<const SignalDS> signals);
   PinPanelDS(const Json& chip, const JsonMap& routes, std::shared_ptr<const SignalDS> signals);
 
   // The rows to show: a fresh copy, filtered ("routed", "collision", filter text on gpio or pin name)
@@ -67,6 +68,8 @@ class PinPanelDS {
   const SignalDS* signals() const { return signals_.get(); }
 
  private:
+  void read(simdjson::dom::element chip, const JsonMap& routes);
+
   struct Filter {
     bool routed = false;
     bool collision = false;

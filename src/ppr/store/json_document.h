@@ -3,9 +3,11 @@
 // asks for it (the window's views, the package drawing), once, and then kept with the document.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "ppr/model/json_types.h"
 
@@ -35,6 +37,9 @@ class JsonDocument {
   // The whole document as the program's JSON value (see to_json). Built on the first call, from any
   // thread; later calls answer the same value.
   const Json& json() const;
+  // An object of only the named top-level members that the document has, converted on each call: for a
+  // reader that needs a few small members of a large document.
+  Json members(std::initializer_list<std::string_view> keys) const;
 
  private:
   struct FromValue {};

@@ -172,6 +172,14 @@ const Json& JsonDocument::json() const {
   return json_;
 }
 
+Json JsonDocument::members(std::initializer_list<std::string_view> keys) const {
+  Json out(Json::value_t::object);
+  for (const std::string_view key : keys)
+    if (const std::optional<simdjson::dom::element> value = find_member(root(), key))
+      out[std::string(key)] = to_json(*value);
+  return out;
+}
+
 Json parse_json(std::string_view text) {
   simdjson::dom::parser parser = make_json_parser();
   return to_json(parse_document(parser, text));
