@@ -25,6 +25,7 @@
 #include <simdjson.h>
 
 #include "ppr/store/file_util.h"
+#include "ppr/store/platform.h"
 
 extern char** environ;
 
@@ -161,6 +162,11 @@ BENCHMARK(BM_ExportPinDemoChip)->UseManualTime()->Unit(benchmark::kMillisecond)-
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool floor =
+      argc > 1 && (std::strcmp(argv[1], "--bare-parse") == 0 || std::strcmp(argv[1], "--nlohmann-parse") == 0);
+  // The floors get the command-line tool's heap, so a ratio shows what the tool adds to the parse and not
+  // how differently the two processes take memory.
+  if (floor) ppr::platform::prepare_heap_for_batch_run();
   if (argc > 1 && std::strcmp(argv[1], "--bare-parse") == 0) {
     // Parsed documents are left to the process's end, as the command-line tool leaves its own.
     for (int i = 2; i < argc; ++i) {

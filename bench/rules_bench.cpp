@@ -22,6 +22,7 @@ const fs::path kData = MUXSMITH_BENCH_DATA;
 // The tables of the opened project; they are built once per project, not per check.
 struct BigProject {
   Json chip = read_json_file(kData / "CVBIG.json");
+  JsonDocument doc{read_file(kData / "CVBIG.json")};
   PPR project = PPR::create_from_file(kData / "CVBIG.ppr");
   std::shared_ptr<const SignalDS> signals = std::make_shared<SignalDS>(chip);
   std::shared_ptr<const PowerDS> power = std::make_shared<PowerDS>(chip["power_domain"]);
@@ -56,7 +57,7 @@ BENCHMARK(BM_CheckRules)->Unit(benchmark::kMicrosecond);
 void BM_BuildRuleTables(benchmark::State& state) {
   const BigProject& b = big();
   for (auto _ : state) {
-    IpModes modes(b.chip["ip"]);
+    IpModes modes(b.doc);
     PowerDomains domains(b.chip["power_domain"]);
     benchmark::DoNotOptimize(modes);
     benchmark::DoNotOptimize(domains);

@@ -21,10 +21,11 @@ const fs::path kData = MUXSMITH_BENCH_DATA;
 struct BigChip {
   std::string text = read_file(kData / "CVBIG.json");
   Json chip = Json::parse(text);
+  JsonDocument doc{text};
   PPR project = PPR::create_from_file(kData / "CVBIG.ppr");
-  std::shared_ptr<const SignalDS> signals = std::make_shared<SignalDS>(chip);
+  std::shared_ptr<const SignalDS> signals = std::make_shared<SignalDS>(doc);
   std::shared_ptr<const PowerDS> power = std::make_shared<PowerDS>(chip["power_domain"]);
-  PinPanelDS pins{chip, project.IORoute(), signals};
+  PinPanelDS pins{doc, project.IORoute(), signals};
   RoutePanelDS routes{&project.IORoute(), signals, power};
 };
 
@@ -35,7 +36,7 @@ const BigChip& big() {
 
 void BM_ParseChipDescription(benchmark::State& state) {
   const std::string& text = big().text;
-  for (auto _ : state) benchmark::DoNotOptimize(Json::parse(text));
+  for (auto _ : state) benchmark::DoNotOptimize(JsonDocument(text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseChipDescription)->Unit(benchmark::kMillisecond);
@@ -44,8 +45,8 @@ BENCHMARK(BM_ParseChipDescription)->Unit(benchmark::kMillisecond);
 void BM_BuildAllTables(benchmark::State& state) {
   const BigChip& b = big();
   for (auto _ : state) {
-    auto signals = std::make_shared<const SignalDS>(b.chip);
-    PinPanelDS pins(b.chip, b.project.IORoute(), signals);
+    auto signals = std::make_shared<const SignalDS>(b.doc);
+    PinPanelDS pins(b.doc, b.project.IORoute(), signals);
     auto power = std::make_shared<const PowerDS>(b.chip["power_domain"]);
     RoutePanelDS routes(&b.project.IORoute(), signals, power);
     benchmark::DoNotOptimize(pins);

@@ -5,10 +5,6 @@
 
 #include <spdlog/spdlog.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "cli/cli.h"
 #include "ppr/store/platform.h"
 #include "ppr/store/settings.h"
@@ -56,13 +52,8 @@ int main_entry(const std::vector<std::string>& args) {
 }  // namespace cli
 
 int main(int argc, char** argv) {
-#if defined(__GLIBC__)
-  // A command reads its inputs, builds its tables and ends. Large blocks come from the heap and what is
-  // freed stays there, so the tables take over the memory of the file texts and the parser's buffers
-  // instead of fresh pages, each of which costs a page fault (the larger part of a command's time).
-  mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
+  // A command reads its inputs, builds its tables and ends.
+  ppr::platform::prepare_heap_for_batch_run();
   // The exported texts go out byte for byte, the same on every platform.
   ppr::platform::set_binary_stdout();
   return cli::main_entry(ppr::platform::utf8_arguments(argc, argv));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -20,7 +21,11 @@
 #include <ctime>
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
 #endif
 #ifdef __linux__
 #include <linux/magic.h>
@@ -113,6 +118,8 @@ void set_binary_stdout() {
   std::fflush(stdout);
   _setmode(_fileno(stdout), _O_BINARY);
 }
+
+void prepare_heap_for_batch_run() {}
 
 namespace {
 
@@ -261,6 +268,22 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
 }
 
 void set_binary_stdout() {}
+
+void prepare_heap_for_batch_run() {
+#ifdef __GLIBC__
+  constexpr std::size_t kHeapStep = std::size_t{256} << 20;
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, static_cast<int>(kHeapStep));
+  const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  void* volatile grow = std::malloc(1 << 20);  // volatile: the pair must not be optimised away
+  std::free(grow);
+  const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const std::uintptr_t begin = (before + kHugePage - 1) & ~(kHugePage - 1), end = after & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 namespace {
 

@@ -39,6 +39,13 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 // Makes standard output carry bytes as they are written (no "\n" -> "\r\n" translation on Windows).
 void set_binary_stdout();
 
+// For a process that reads its inputs, builds its tables and ends, where page faults are the larger part
+// of the time: large blocks come from the heap and freed memory stays there (the tables reuse the pages
+// of the file texts and the parser's buffers), and the heap grows in one step that the kernel may back
+// with huge pages (one fault for 2 MB instead of 512). Call first thing in main; does nothing where the
+// C library offers no such control.
+void prepare_heap_for_batch_run();
+
 // ---- raw file calls of the readers ---------------------------------------------------------------------
 // What one read of a whole file found. Only a regular file is read: a folder, a device (/dev/zero and
 // /dev/urandom never end), a pipe (which waits for a writer) or a socket is reported by its type alone.
