@@ -5,8 +5,10 @@
 // Every menu item, tool and key chord of the window is a row of one table of actions (ActionTable), and
 // every view page a row of one table of pages (PageTable): adding an action or a view is adding a row.
 //
-// The window keeps no pointers to its views: it finds each one by caption in its notebook (GetPage), and
-// a view's page is only ever hidden, never destroyed, so the look-up always succeeds.
+// The window keeps no pointers to its views: it finds each one through the registry of its pages, and a
+// view's page is only ever hidden, never destroyed, so the look-up always succeeds. A page is a holder
+// window in its notebook; the view inside it is made when the page is first shown or the view is first
+// asked for, and then given what the open project holds, so pages nobody looks at cost nothing at start.
 #pragma once
 
 #include <deque>
@@ -24,6 +26,7 @@
 #include "app/user_event.h"
 #include "form/ui_util.h"
 #include "ppr/model/json_types.h"
+#include "ppr/check/rules.h"
 #include "ppr/model/open_project.h"
 #include "ppr/solve/auto_assign.h"
 #include "ppr/store/data_library.h"
@@ -146,8 +149,12 @@ class MainFrame : public wxFrame {
   View* FindView(int view_id) const {
     return dynamic_cast<View*>(ViewPage(view_id));
   }
-  // The page of a view identifier, shown or hidden; nullptr when none.
+  // The view of a view identifier, shown or hidden, made now if it was not yet; nullptr when none.
   wxWindow* ViewPage(int view_id) const;
+  // The notebook page that holds a view (the view's parent); nullptr when none.
+  wxWindow* PageWindow(int view_id) const;
+  // Whether the view of an identifier has been made.
+  bool IsViewBuilt(int view_id) const;
   PinPanelEx* GetPinView() const;
   RoutePanelEx* GetRouteView() const;
   PeripheralPanelEx* GetPeripheralView() const;
@@ -353,6 +360,8 @@ class MainFrame : public wxFrame {
   ppr::OrderedTable<std::vector<std::string>> _all_board_dict;  // chip name -> board template names
   ppr::RecentMgr _recent_mgr{MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX - MENU_PRJ_RECENT_ID_BASE};
   std::unique_ptr<ppr::OpenProject> _project;  // null while no project is open
+  // The open project's problems as last checked (empty without a project); the Problems view shows them.
+  std::vector<ppr::Problem> _problems;
   // What the auto-assign dialog stated last for the open project; a project opened or created starts empty.
   std::vector<ppr::Need> _auto_needs;
   bool _auto_moves = false;
@@ -363,10 +372,26 @@ class MainFrame : public wxFrame {
 
   struct PageSlot {
     wxAuiNotebook* notebook;
-    wxWindow* page;
+    wxWindow* page;  // the holder in the notebook
     wxString caption;
     int view_id;
+    mutable wxWindow* view = nullptr;  // the view in the holder, once made
   };
+  // The slot of a view identifier; nullptr when none.
+  const PageSlot* SlotOf(int view_id) const;
+  // Makes the slot's view if it is not made yet and gives it the open project; answers the view.
+  wxWindow* BuildView(const PageSlot& slot);
+  // Gives a made view what the open project holds (or empties it without one).
+  void FeedView(int view_id);
+  // The view if it has been made, else nullptr: views that do not exist yet need no update, they read
+  // the tables when they are made.
+  template <class View>
+  View* BuiltView(int view_id) const {
+    const PageSlot* s = SlotOf(view_id);
+    return s ? dynamic_cast<View*>(s->view) : nullptr;
+  }
+  // What the open project hands the package view.
+  void FeedPackageView(PackagePanelEx& view);
 
   void BuildMenusAndTools();
   void BuildNotebooks();

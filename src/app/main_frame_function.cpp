@@ -43,24 +43,18 @@ wxString AskDtsPath(wxWindow* parent, const wxString& title, const std::filesyst
 // ---- design-rule checks ------------------------------------------------------------------------------
 
 void MainFrame::RefreshProblems() {
-  ProblemPanelEx* view = GetProblemView();
-  if (!view) return;
-  if (_project) {
-    view->SetProblems(ppr::check_rules(_project->rule_inputs()), [this](const ppr::Problem& p) {
-      return _project ? ppr::plan_quick_fixes(p, _project->rule_inputs()) : std::vector<ppr::QuickFix>();
-    });
-  } else {
-    view->SetProblems();
+  _problems = _project ? ppr::check_rules(_project->rule_inputs()) : std::vector<ppr::Problem>();
+  if (BuiltView<ProblemPanelEx>(MENU_VIEW_PROBLEM_ID)) FeedView(MENU_VIEW_PROBLEM_ID);
+  if (const PageSlot* slot = SlotOf(MENU_VIEW_PROBLEM_ID)) {
+    const int idx = slot->notebook->GetPageIndex(slot->page);
+    if (idx != wxNOT_FOUND) slot->notebook->SetPageText(static_cast<size_t>(idx), TabText(*slot));
   }
-  const int idx = _nb_left_bottom->GetPageIndex(view);
-  if (idx != wxNOT_FOUND) _nb_left_bottom->SetPageText(static_cast<size_t>(idx), view->Caption());
   UpdateStatusBar();
 }
 
 void MainFrame::UpdateStatusBar() {
   wxStatusBar* bar = GetStatusBar();
-  const ProblemPanelEx* problems = GetProblemView();
-  if (!bar || !problems) return;
+  if (!bar) return;
   if (!_project) {
     for (int i = 0; i < bar->GetFieldsCount(); ++i) bar->SetStatusText(wxEmptyString, i);
     return;
@@ -69,17 +63,16 @@ void MainFrame::UpdateStatusBar() {
     return ui::U8(fmt::format(fmt::runtime(ui::S8(pattern)), value));
   };
   std::size_t collisions = 0;
-  for (const ppr::Problem& p : problems->Problems()) collisions += p.rule == ppr::kRuleCollision ? 1 : 0;
+  for (const ppr::Problem& p : _problems) collisions += p.rule == ppr::kRuleCollision ? 1 : 0;
   const std::size_t n = _project->routes()->data().size();
   bar->SetStatusText(text(STR_STATUS_CHIP, _project->chip_name()), 0);
   bar->SetStatusText(text(n == 1 ? STR_STATUS_ROUTE : STR_STATUS_ROUTES, n), 1);
   bar->SetStatusText(text(collisions == 1 ? STR_STATUS_COLLISION : STR_STATUS_COLLISIONS, collisions), 2);
-  bar->SetStatusText(problems->Caption(), 3);
+  bar->SetStatusText(ProblemPanelEx::CaptionOf(_language, ppr::count_problems(_problems)), 3);
 }
 
 bool MainFrame::ConfirmExportWithErrors() {
-  const ProblemPanelEx* view = GetProblemView();
-  const std::size_t errors = view ? view->Counts().errors : 0;
+  const std::size_t errors = _project ? ppr::count_problems(_problems).errors : 0;
   if (errors == 0) return true;
   const wxString& text = errors == 1 ? MSG_EXPORT_WITH_ERROR : MSG_EXPORT_WITH_ERRORS;
   const wxString question = ui::U8(fmt::format(fmt::runtime(ui::S8(text)), errors));

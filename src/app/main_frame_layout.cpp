@@ -74,7 +74,7 @@ ppr::Json MainFrame::LayoutJson() const {
     std::string selected;
     for (const Page& p : PageTable()) {
       if (p.dock != dock) continue;
-      wxWindow* page = ViewPage(p.view_id);
+      wxWindow* page = PageWindow(p.view_id);
       const int idx = nb->GetPageIndex(page);
       if (idx == wxNOT_FOUND) continue;
       shown.push_back(p.key);
@@ -166,7 +166,7 @@ void MainFrame::RestoreLayout() {
       wxAuiNotebook* nb = NotebookOf(dock);
       for (const Page& p : PageTable()) {
         if (p.dock != dock || !selected || !selected->is_string() || selected->get<std::string>() != p.key) continue;
-        const int idx = nb->GetPageIndex(ViewPage(p.view_id));
+        const int idx = nb->GetPageIndex(PageWindow(p.view_id));
         if (idx != wxNOT_FOUND) nb->SetSelection(static_cast<size_t>(idx));
       }
       if (nb->GetPageCount() > 0 && nb->GetSelection() == wxNOT_FOUND) nb->SetSelection(0);

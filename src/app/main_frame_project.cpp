@@ -18,6 +18,7 @@
 #include "panel/peripheral_panel_ex.h"
 #include "panel/pin_panel_ex.h"
 #include "panel/power_panel_ex.h"
+#include "panel/problem_panel_ex.h"
 #include "panel/route_panel_ex.h"
 #include "ppr/import/dts_import.h"
 #include "ppr/model/text_util.h"
@@ -190,19 +191,24 @@ void MainFrame::ProjectOpenUI(std::unique_ptr<ppr::OpenProject> project, bool sk
   _project = std::move(project);
   _auto_needs.clear();
   _auto_moves = false;
-  ppr::OpenProject& p = *_project;
-  const ppr::Json& chip = p.chip();
-
   SetTitle(ProjectTitle());
   if (!skip_recent) {
-    _recent_mgr.open(p.project().Name(), p.project().SavePath().u8string());
+    _recent_mgr.open(_project->project().Name(), _project->project().SavePath().u8string());
     BuildRecentMenu();
   }
-  PinPanelEx* pin_view = GetPinView();
-  pin_view->SetDataSource(p.pins());
+  // The checks first: the Problems view, made or not, and the status bar show their result.
+  RefreshProblems();
+  // Only the views made so far; the others read the project when they are first shown. The package view
+  // reads the pin table, so it comes after the pin view.
+  for (int id : {MENU_VIEW_PIN_ID, MENU_VIEW_PACKAGE_ID, MENU_VIEW_ROUTE_ID, MENU_VIEW_PERI_ID, MENU_VIEW_PWD_ID})
+    if (IsViewBuilt(id)) FeedView(id);
+}
+
+void MainFrame::FeedPackageView(PackagePanelEx& view) {
+  const ppr::OpenProject& p = *_project;
   // The package reads the pin table (routes, filters, search text) and the unsaved power settings.
   PackagePanelEx::Source package;
-  package.chip = &chip;
+  package.chip = &p.chip();
   package.pins = p.pins().get();
   package.power = p.domain_map();
   package.voltage = [this](const std::string& domain) {
@@ -213,26 +219,96 @@ void MainFrame::ProjectOpenUI(std::unique_ptr<ppr::OpenProject> project, bool sk
   package.project = p.project().Name();
   package.chip_name = p.chip_name();
   package.folder = [this] { return ProjectFolder(); };
-  GetPackageView()->SetDataSource(std::move(package));
-  RoutePanelEx* route_view = GetRouteView();
-  route_view->SetAssistData(chip.at("pull"), chip.at("drive_strength"), chip.at("slew"), chip.at("schmitt"));
-  route_view->SetDataSource(p.routes());
-  GetPeripheralView()->SetDataSource(p.chip_name(), chip.at("ip"), p.routes());
-  GetPowerView()->SetDataSource(chip.at("power_domain"), chip.at("ip"), p.power());
-  RefreshProblems();
+  view.SetDataSource(std::move(package));
+}
+
+void MainFrame::FeedView(int view_id) {
+  const PageSlot* slot = SlotOf(view_id);
+  if (!slot || !slot->view) return;
+  if (!_project) {
+    // A view made while no project is open starts empty; one that showed a project lets it go.
+    switch (view_id) {
+      case MENU_VIEW_PACKAGE_ID:
+        BuiltView<PackagePanelEx>(view_id)->SetDataSource();
+        break;
+      case MENU_VIEW_PIN_ID:
+        BuiltView<PinPanelEx>(view_id)->SetDataSource();
+        break;
+      case MENU_VIEW_ROUTE_ID: {
+        RoutePanelEx* routes = BuiltView<RoutePanelEx>(view_id);
+        routes->SetDataSource();
+        routes->SetAssistData();
+        break;
+      }
+      case MENU_VIEW_PERI_ID:
+        BuiltView<PeripheralPanelEx>(view_id)->SetDataSource();
+        break;
+      case MENU_VIEW_PWD_ID:
+        BuiltView<PowerPanelEx>(view_id)->SetDataSource();
+        break;
+      case MENU_VIEW_PROBLEM_ID:
+        BuiltView<ProblemPanelEx>(view_id)->SetProblems();
+        break;
+      case MENU_VIEW_LOG_ID:
+        BuiltView<LogPanelEx>(view_id)->ClearRecord();
+        break;
+      case MENU_VIEW_OUTPUT_ID:
+        BuiltView<OutputPanelEx>(view_id)->List()->Clear();
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  ppr::OpenProject& p = *_project;
+  switch (view_id) {
+    case MENU_VIEW_PIN_ID:
+      BuiltView<PinPanelEx>(view_id)->SetDataSource(p.pins());
+      break;
+    case MENU_VIEW_PACKAGE_ID:
+      FeedPackageView(*BuiltView<PackagePanelEx>(view_id));
+      break;
+    case MENU_VIEW_ROUTE_ID: {
+      const ppr::Json& chip = p.chip();
+      RoutePanelEx* routes = BuiltView<RoutePanelEx>(view_id);
+      routes->SetAssistData(chip.at("pull"), chip.at("drive_strength"), chip.at("slew"), chip.at("schmitt"));
+      routes->SetDataSource(p.routes());
+      break;
+    }
+    case MENU_VIEW_PERI_ID:
+      BuiltView<PeripheralPanelEx>(view_id)->SetDataSource(p.chip_name(), p.chip().at("ip"), p.routes());
+      break;
+    case MENU_VIEW_PWD_ID:
+      BuiltView<PowerPanelEx>(view_id)->SetDataSource(p.chip().at("power_domain"), p.chip().at("ip"), p.power());
+      break;
+    case MENU_VIEW_PROBLEM_ID:
+      BuiltView<ProblemPanelEx>(view_id)->SetProblems(_problems, [this](const ppr::Problem& problem) {
+        return _project ? ppr::plan_quick_fixes(problem, _project->rule_inputs()) : std::vector<ppr::QuickFix>();
+      });
+      break;
+    case MENU_VIEW_LOG_ID: {
+      // The rows of the change log as it stands, newest on top, with the save mark.
+      LogPanelEx* log_view = BuiltView<LogPanelEx>(view_id);
+      log_view->ClearRecord();
+      const auto& records = p.history().undo_list();
+      for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        const ppr::LogRow row = ppr::log_row(it->record);
+        log_view->AddLogRecord(row.op, row.pin, row.route, row.content);
+      }
+      ShowChangeLogState();
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 void MainFrame::ProjectCloseUI() {
   SetTitle(BaseTitle());
-  GetPackageView()->SetDataSource();  // before the pin view drops the table it reads
-  GetPinView()->SetDataSource();
-  RoutePanelEx* route_view = GetRouteView();
-  route_view->SetDataSource();
-  route_view->SetAssistData();
-  GetPeripheralView()->SetDataSource();
-  GetPowerView()->SetDataSource();
-  GetLogView()->ClearRecord();
-  GetOutputView()->List()->Clear();
+  // The package view lets go before the pin view drops the table it reads.
+  for (int id : {MENU_VIEW_PACKAGE_ID, MENU_VIEW_PIN_ID, MENU_VIEW_ROUTE_ID, MENU_VIEW_PERI_ID, MENU_VIEW_PWD_ID,
+                 MENU_VIEW_LOG_ID, MENU_VIEW_OUTPUT_ID})
+    FeedView(id);
   RefreshProblems();
 }
 

@@ -275,7 +275,7 @@ void MainFrame::InitializeUI() {
   Bind(EVT_USER, &MainFrame::OnUserCmd, this, ID_USER_CMD());
   // The package view rings the balls that the pin view's filters and search text show.
   Bind(EVT_PIN_FILTER_CHANGED, [this](wxCommandEvent& e) {
-    if (PackagePanelEx* package = GetPackageView()) package->MirrorFilter();
+    if (PackagePanelEx* package = BuiltView<PackagePanelEx>(MENU_VIEW_PACKAGE_ID)) package->MirrorFilter();
     e.Skip();
   });
 
@@ -362,15 +362,23 @@ void MainFrame::BuildNotebooks() {
   _nb_center->SetName(wxS("NBCenter"));
   _nb_left_top = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
   _nb_left_top->SetName(wxS("NBLeftTop"));
+  // A holder is made hidden, so that its notebook's showing it is the event that makes its view.
+  _pages.reserve(PageTable().size());
   for (const Page& p : PageTable()) {
     wxAuiNotebook* nb = NotebookOf(p.dock);
-    wxWindow* page = p.make(*this, nb);
+    auto* holder = new wxPanel(nb, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    holder->SetName(wxString::FromUTF8(p.key));
+    holder->SetSizer(new wxBoxSizer(wxVERTICAL));
+    holder->Hide();
     const wxString caption = Label(p.view_id);
-    _pages.push_back(PageSlot{nb, page, caption, p.view_id});
-    nb->AddPage(page, caption, false);
-  }
-  for (const Page& p : PageTable()) {
-    if (!p.shown_at_start) ShowPage(NotebookOf(p.dock), Label(p.view_id), false);
+    _pages.push_back(PageSlot{nb, holder, caption, p.view_id});
+    const int view_id = p.view_id;
+    holder->Bind(wxEVT_SHOW, [this, view_id](wxShowEvent& e) {
+      e.Skip();
+      if (e.IsShown())
+        if (const PageSlot* s = SlotOf(view_id)) BuildView(*s);
+    });
+    if (p.shown_at_start) nb->AddPage(holder, TabText(_pages.back()), false);
   }
 }
 

@@ -3,7 +3,12 @@
 // The docking toolkit's notebook cannot hide a page, so a hidden page is removed from its notebook (the
 // window stays alive and stays the notebook's child) and the registry keeps its caption and its fixed
 // position. Look-ups go through the registry, so hidden pages are found like shown ones.
+//
+// Each page is a holder; its view is made inside it when the holder is first shown or when the view is
+// first asked for (ViewPage and the typed getters), and is then given the open project (FeedView).
+#include <wx/sizer.h>
 #include <wx/srchctrl.h>
+#include <wx/wupdlock.h>
 
 #include "app/main_frame.h"
 #include "form/ui_util.h"
@@ -28,6 +33,27 @@ const MainFrame::PageSlot* MainFrame::FindSlot(const wxWindow* page) const {
     if (s.page == page) return &s;
   }
   return nullptr;
+}
+
+const MainFrame::PageSlot* MainFrame::SlotOf(int view_id) const {
+  for (const PageSlot& s : _pages) {
+    if (s.view_id == view_id) return &s;
+  }
+  return nullptr;
+}
+
+wxWindow* MainFrame::BuildView(const PageSlot& slot) {
+  if (slot.view) return slot.view;
+  for (const Page& p : PageTable()) {
+    if (p.view_id != slot.view_id) continue;
+    wxWindowUpdateLocker freeze(slot.page);
+    slot.view = p.make(*this, slot.page);
+    slot.page->GetSizer()->Add(slot.view, 1, wxEXPAND);
+    slot.page->Layout();
+    FeedView(slot.view_id);
+    break;
+  }
+  return slot.view;
 }
 
 int MainFrame::GetPageIndex(wxAuiNotebook* nb, const wxString& caption) const {
@@ -95,7 +121,9 @@ void MainFrame::ShowSlot(const PageSlot& slot) {
 }
 
 wxString MainFrame::TabText(const PageSlot& slot) const {
-  if (const auto* problems = dynamic_cast<const ProblemPanelEx*>(slot.page)) return problems->Caption();
+  if (slot.view_id == MENU_VIEW_PROBLEM_ID)
+    return ProblemPanelEx::CaptionOf(_language,
+                                     _project ? std::optional(ppr::count_problems(_problems)) : std::nullopt);
   return slot.caption;
 }
 
@@ -113,10 +141,19 @@ void MainFrame::BringViewToFront(int view_id) {
 }
 
 wxWindow* MainFrame::ViewPage(int view_id) const {
-  for (const PageSlot& s : _pages) {
-    if (s.view_id == view_id) return s.page;
-  }
-  return nullptr;
+  const PageSlot* s = SlotOf(view_id);
+  // Making a view changes nothing that the window's callers could tell apart: it shows the same project.
+  return s ? const_cast<MainFrame*>(this)->BuildView(*s) : nullptr;
+}
+
+wxWindow* MainFrame::PageWindow(int view_id) const {
+  const PageSlot* s = SlotOf(view_id);
+  return s ? s->page : nullptr;
+}
+
+bool MainFrame::IsViewBuilt(int view_id) const {
+  const PageSlot* s = SlotOf(view_id);
+  return s && s->view;
 }
 
 PinPanelEx* MainFrame::GetPinView() const { return FindView<PinPanelEx>(MENU_VIEW_PIN_ID); }

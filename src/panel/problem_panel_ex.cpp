@@ -122,11 +122,15 @@ void ProblemPanelEx::SetProblems() {
 }
 
 wxString ProblemPanelEx::Caption() const {
-  const wxString base = ui::Pick(STR_CAPTION, _language);
-  if (!_open) return base;
-  const ppr::ProblemCounts c = Counts();
+  return CaptionOf(_language, _open ? std::optional(Counts()) : std::nullopt);
+}
+
+wxString ProblemPanelEx::CaptionOf(const std::string& language, std::optional<ppr::ProblemCounts> counts) {
+  const wxString base = ui::Pick(STR_CAPTION, language);
+  if (!counts) return base;
+  const ppr::ProblemCounts& c = *counts;
   // Infos count too: a caption of "0 errors, 0 warnings" above four listed infos reads as a contradiction.
-  if (ui::IsChinese(_language)) {
+  if (ui::IsChinese(language)) {
     return base + ui::U8(fmt::format(" ({} 个错误, {} 个警告, {} 条信息)", c.errors, c.warnings, c.infos));
   }
   return base + ui::U8(fmt::format(" ({} {}, {} {}, {} {})", c.errors, c.errors == 1 ? "error" : "errors", c.warnings,

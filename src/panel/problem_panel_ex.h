@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ class ProblemPanelEx : public ProblemPanel {
   ppr::ProblemCounts Counts() const { return ppr::count_problems(_problems); }
   // The notebook caption: "Problems" and, while a project is open, its error and warning counts.
   wxString Caption() const;
+  // The same caption for `counts`, absent without a project, before any view exists.
+  static wxString CaptionOf(const std::string& language, std::optional<ppr::ProblemCounts> counts);
   wxListCtrl* List() const { return m_list_problems; }
 
   // Posts the jump commands of row `row`; nothing for a row out of range.

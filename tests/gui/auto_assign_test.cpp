@@ -73,7 +73,7 @@ class AutoAssignTest : public LifecycleFixture {
     const ppr::SignalRow* s = Project().signals()->find(route);
     if (!s) return wxColour();
     for (wxAuiNotebook* nb : {frame_->NotebookLeftBottom(), frame_->NotebookCenter(), frame_->NotebookLeftTop()}) {
-      const int i = nb->GetPageIndex(Pins());
+      const int i = nb->GetPageIndex(Pins()->GetParent());
       if (i != wxNOT_FOUND) nb->SetSelection(static_cast<size_t>(i));
     }
     FindChild<wxSearchCtrl>(Pins())->SetValue(ui::U8(s->gpio));

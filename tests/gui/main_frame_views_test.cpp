@@ -94,12 +94,12 @@ TEST_F(MainFrameViews, ThreeDockedNotebooksWithTheirPages) {
   ASSERT_NE(f->GetLogView(), nullptr);
   ASSERT_NE(f->GetOutputView(), nullptr);
   ASSERT_NE(f->GetProblemView(), nullptr);
-  EXPECT_EQ(f->GetPinView()->GetParent(), f->NotebookLeftBottom());
-  EXPECT_EQ(f->GetRouteView()->GetParent(), f->NotebookLeftTop());
-  EXPECT_EQ(f->GetPowerView()->GetParent(), f->NotebookCenter());
-  EXPECT_EQ(f->GetLogView()->GetParent(), f->NotebookCenter());
-  EXPECT_EQ(f->GetOutputView()->GetParent(), f->NotebookLeftBottom());
-  EXPECT_EQ(f->GetProblemView()->GetParent(), f->NotebookLeftBottom());
+  EXPECT_EQ(f->GetPinView()->GetParent()->GetParent(), f->NotebookLeftBottom());
+  EXPECT_EQ(f->GetRouteView()->GetParent()->GetParent(), f->NotebookLeftTop());
+  EXPECT_EQ(f->GetPowerView()->GetParent()->GetParent(), f->NotebookCenter());
+  EXPECT_EQ(f->GetLogView()->GetParent()->GetParent(), f->NotebookCenter());
+  EXPECT_EQ(f->GetOutputView()->GetParent()->GetParent(), f->NotebookLeftBottom());
+  EXPECT_EQ(f->GetProblemView()->GetParent()->GetParent(), f->NotebookLeftBottom());
 }
 
 TEST_F(MainFrameViews, ChineseCaptionsEqualTheViewItems) {
@@ -232,7 +232,7 @@ TEST_F(MainFrameViews, AShownPageRejoinsItsNeighbourAfterTheNotebookWasSplit) {
   wxAuiTabCtrl* power_tabs = nullptr;
   wxAuiTabCtrl* peri_tabs = nullptr;
   int idx = -1;
-  ASSERT_TRUE(nb->FindTab(f->GetLogView(), &log_tabs, &idx));
+  ASSERT_TRUE(nb->FindTab(f->GetLogView()->GetParent(), &log_tabs, &idx));
   ASSERT_TRUE(nb->FindTab(power, &power_tabs, &idx));
   ASSERT_TRUE(nb->FindTab(f->GetPage(nb, wxS("Peripheral")), &peri_tabs, &idx));
   EXPECT_NE(peri_tabs, power_tabs);

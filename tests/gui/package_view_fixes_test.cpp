@@ -22,7 +22,7 @@ class PackageViewFixesTest : public RulesProjectFixture {
   // Brings the package page to the front of its notebook, so that it is on screen.
   void ShowPackage() {
     wxAuiNotebook* nb = frame_->NotebookOf(MainFrame::Dock::Bottom);
-    const int idx = nb->GetPageIndex(Package());
+    const int idx = nb->GetPageIndex(Package()->GetParent());
     ASSERT_NE(idx, wxNOT_FOUND);
     nb->SetSelection(static_cast<size_t>(idx));
     FlushEvents();

@@ -40,7 +40,7 @@ class ProblemViewTest : public RulesProjectFixture {
 
   void ShowProblemsPage() {
     wxAuiNotebook* nb = frame_->NotebookLeftBottom();
-    nb->SetSelection(static_cast<size_t>(nb->GetPageIndex(View())));
+    nb->SetSelection(static_cast<size_t>(nb->GetPageIndex(View()->GetParent())));
     FlushEvents();
   }
 
@@ -58,7 +58,7 @@ TEST_F(ProblemViewTest, ListsTheProblemsInOrderWithTheCountsInTheTab) {
   OpenRulesProject("errors.ppr");
   wxAuiNotebook* nb = frame_->NotebookLeftBottom();
   // A page of the bottom notebook right beside the pin view, with a View item that hides and shows it.
-  EXPECT_EQ(nb->GetPageIndex(View()), 1);
+  EXPECT_EQ(nb->GetPageIndex(View()->GetParent()), 1);
   EXPECT_EQ(frame_->GetPageIndex(nb, wxS("Problems")), 1);
   EXPECT_EQ(Rules(), kErrorRules);
   EXPECT_EQ(Cell(0, 0), "error");
@@ -156,7 +156,7 @@ TEST_F(ProblemViewTest, DoubleClickJumpsToTheSubjectAndShowsItsView) {
   sim.MouseMove(RowOnScreen(RowOf("collision")));
   FlushEvents();
   sim.MouseDblClick();
-  ASSERT_TRUE(PumpUntil([&] { return bottom->GetCurrentPage() == Pins(); }));
+  ASSERT_TRUE(PumpUntil([&] { return bottom->GetCurrentPage() == Pins()->GetParent(); }));
   FlushEvents();
   const wxArrayInt pin_rows = PinGrid()->GetSelectedRows();
   ASSERT_EQ(pin_rows.size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(ProblemViewTest, DoubleClickJumpsToTheSubjectAndShowsItsView) {
   sim.MouseMove(RowOnScreen(RowOf("voltage-unsupported")));
   FlushEvents();
   sim.MouseDblClick();
-  ASSERT_TRUE(PumpUntil([&] { return frame_->NotebookCenter()->GetCurrentPage() == Power(); }));
+  ASSERT_TRUE(PumpUntil([&] { return frame_->NotebookCenter()->GetCurrentPage() == Power()->GetParent(); }));
   FlushEvents();
   EXPECT_TRUE(frame_->ViewMenu()->FindItem(MainFrame::MENU_VIEW_PWD_ID)->IsChecked());
   const wxArrayInt power_rows = Power()->GetGrid()->GetSelectedRows();

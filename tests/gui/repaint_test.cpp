@@ -71,7 +71,8 @@ class RepaintTest : public LifecycleFixture {
 
   void ShowPage(wxWindow* page) {
     for (wxAuiNotebook* nb : {frame_->NotebookLeftBottom(), frame_->NotebookCenter(), frame_->NotebookLeftTop()}) {
-      const int i = nb->GetPageIndex(page);
+      // A view sits in its notebook page.
+      const int i = nb->GetPageIndex(page->GetParent());
       if (i != wxNOT_FOUND) nb->SetSelection(static_cast<size_t>(i));
     }
     FlushEvents();

@@ -39,7 +39,7 @@ class RulesProjectFixture : public lifecycle::LifecycleFixture {
   // The Problems page's tab text as the notebook shows it; "<hidden>" while the page is hidden.
   std::string ProblemsTabText() const {
     wxAuiNotebook* nb = frame_->NotebookLeftBottom();
-    const int idx = nb->GetPageIndex(frame_->GetProblemView());
+    const int idx = nb->GetPageIndex(frame_->GetProblemView()->GetParent());
     return idx == wxNOT_FOUND ? "<hidden>" : ui::S8(nb->GetPageText(static_cast<size_t>(idx)));
   }
 
