@@ -49,11 +49,6 @@ PeripheralPanelEx::PeripheralPanelEx(wxWindow* parent, const std::string& langua
   _device_tree = new wxTreeCtrl(m_panel_device, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_DEFAULT_STYLE);
   m_sizer_device->Add(_device_tree, 1, wxEXPAND);
 
-  auto* states = new wxImageList(16, 16, true, 2);
-  states->Add(CheckBoxBitmap(_device_tree, false));  // STATE_CLEAR
-  states->Add(CheckBoxBitmap(_device_tree, true));   // STATE_CHECKED
-  _device_tree->AssignStateImageList(states);
-
   _device_tree->Bind(wxEVT_LEFT_DOWN, &PeripheralPanelEx::OnTreeLeftDown, this);
   _device_tree->Bind(wxEVT_LEFT_DCLICK, &PeripheralPanelEx::OnTreeLeftDown, this);
   _device_tree->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, &PeripheralPanelEx::OnStateImageClick, this);
@@ -76,6 +71,14 @@ void PeripheralPanelEx::SetDataSource(const std::string& chip, const ppr::Json& 
   if (chip.empty() && !ip_dict.is_object()) return;
 
   wxWindowUpdateLocker freeze(_device_tree);
+  // The check boxes are drawn by the theme the first time a tree is filled, not at start: the first
+  // drawing of a native check box is a good part of making the view.
+  if (!_device_tree->GetStateImageList()) {
+    auto* states = new wxImageList(16, 16, true, 2);
+    states->Add(CheckBoxBitmap(_device_tree, false));  // STATE_CLEAR
+    states->Add(CheckBoxBitmap(_device_tree, true));   // STATE_CHECKED
+    _device_tree->AssignStateImageList(states);
+  }
   const wxTreeItemId root = _device_tree->AddRoot(ui::U8(chip));
   if (ip_dict.is_object()) {
     for (auto it = ip_dict.begin(); it != ip_dict.end(); ++it) {
