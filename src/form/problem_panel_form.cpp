@@ -5,8 +5,7 @@
 ProblemPanel::ProblemPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
     : wxPanel(parent, id, pos, size, style) {
   auto* box = new wxBoxSizer(wxVERTICAL);
-  m_list_problems = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                   wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  m_list_problems = new ui::ReportList(this, wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
   box->Add(m_list_problems, 1, wxALL | wxEXPAND, 5);
   SetSizer(box);
   Layout();

@@ -1,8 +1,9 @@
 // Layout of the Problems view: one report list filling the panel.
 #pragma once
 
-#include <wx/listctrl.h>
 #include <wx/panel.h>
+
+#include "form/report_list.h"
 
 class ProblemPanel : public wxPanel {
  public:
@@ -10,5 +11,5 @@ class ProblemPanel : public wxPanel {
                const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL);
 
  protected:
-  wxListCtrl* m_list_problems;
+  ui::ReportList* m_list_problems;
 };

@@ -3,7 +3,6 @@
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
-#include <wx/wupdlock.h>
 
 #include "app/user_event.h"
 #include "form/ui_util.h"
@@ -81,6 +80,12 @@ ProblemPanelEx::ProblemPanelEx(wxWindow* parent, const std::string& language, co
   for (ppr::Severity s : {ppr::Severity::Error, ppr::Severity::Warning, ppr::Severity::Info})
     _icons->Add(SeverityIcon(s));
   m_list_problems->SetImageList(_icons, wxIMAGE_LIST_SMALL);
+  m_list_problems->SetRowSource([this](long row, long column) { return CellText(row, column); },
+                                [this](long row) {
+                                  return row >= 0 && static_cast<std::size_t>(row) < _problems.size()
+                                             ? static_cast<int>(_problems[static_cast<std::size_t>(row)].severity)
+                                             : -1;
+                                });
   for (int i = 0; i < 4; ++i) {
     m_list_problems->AppendColumn(ui::Pick(STR_COLLABEL_LIST[i], _language), wxLIST_FORMAT_LEFT, COL_WIDTHS[i]);
   }
@@ -93,6 +98,8 @@ ProblemPanelEx::ProblemPanelEx(wxWindow* parent, const std::string& language, co
 
 // The list does not own an image list given with SetImageList.
 ProblemPanelEx::~ProblemPanelEx() {
+  // The list outlives this object's members while the base class destroys it.
+  m_list_problems->SetRowSource({}, {});
   m_list_problems->SetImageList(nullptr, wxIMAGE_LIST_SMALL);
   delete _icons;
 }
@@ -101,16 +108,26 @@ void ProblemPanelEx::SetProblems(std::vector<ppr::Problem> problems, FixPlanner 
   _problems = std::move(problems);
   _planner = std::move(planner);
   _open = true;
-  wxWindowUpdateLocker freeze(m_list_problems);
+  // The list asks for the texts of the rows it paints: a refill after every edit costs nothing per row.
   m_list_problems->DeleteAllItems();
-  const bool cn = ui::IsChinese(_language);
-  for (std::size_t i = 0; i < _problems.size(); ++i) {
-    const ppr::Problem& p = _problems[i];
-    const int sev = static_cast<int>(p.severity);
-    const long row = m_list_problems->InsertItem(static_cast<long>(i), ui::Pick(STR_SEVERITY[sev], _language), sev);
-    m_list_problems->SetItem(row, 1, ui::U8(p.rule));
-    m_list_problems->SetItem(row, 2, ui::U8(p.message[cn ? 1 : 0]));
-    m_list_problems->SetItem(row, 3, ui::U8(SubjectsText(p)));
+  m_list_problems->SetItemCount(static_cast<long>(_problems.size()));
+  m_list_problems->Refresh();
+}
+
+wxString ProblemPanelEx::CellText(long row, long column) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= _problems.size()) return wxString();
+  const ppr::Problem& p = _problems[static_cast<std::size_t>(row)];
+  switch (column) {
+    case 0:
+      return ui::Pick(STR_SEVERITY[static_cast<int>(p.severity)], _language);
+    case 1:
+      return ui::U8(p.rule);
+    case 2:
+      return ui::U8(p.message[ui::IsChinese(_language) ? 1 : 0]);
+    case 3:
+      return ui::U8(SubjectsText(p));
+    default:
+      return wxString();
   }
 }
 

@@ -56,6 +56,8 @@ class ProblemPanelEx : public ProblemPanel {
   // The Go to and quick-fix menu of a row, opened at `at` (the list's client coordinates).
   void ShowRowMenu(long row, const wxPoint& at);
   void PostFix(const ppr::QuickFix& fix);
+  // The text the list shows in a cell.
+  wxString CellText(long row, long column) const;
 
   std::string _language;
   std::filesystem::path _icon_dir;
