@@ -12,8 +12,11 @@
 //
 // BM_OpenBigProject opens the 1500-pin project in a window of this process by a real key press and
 // times the press to the moment the window handles the key pressed right after it (the window is usable
-// again), and to the moment every view has painted what the open changed.
+// again), and to the moment every view has painted what the open changed. The keys are sent through the
+// X server's test extension, as a keyboard would send them.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -36,7 +39,6 @@
 #include <benchmark/benchmark.h>
 #include <wx/aui/aui.h>
 #include <wx/grid.h>
-#include <wx/uiaction.h>
 #include <wx/wx.h>
 
 #include "app/main_frame.h"
@@ -257,28 +259,50 @@ void BM_OpenBigProject(benchmark::State& state) {
   frame->Show();
   frame->Raise();
   Pump();
-  Clock::time_point next_key_handled{};
+  // With 1, every view has been made (each page was shown once) and so takes part in every open; the
+  // bottom notebook then shows the Problems page.
+  if (state.range(0) == 1) {
+    for (int id : {MainFrame::MENU_VIEW_OUTPUT_ID, MainFrame::MENU_VIEW_LOG_ID, MainFrame::MENU_VIEW_PACKAGE_ID,
+                   MainFrame::MENU_VIEW_PWD_ID, MainFrame::MENU_VIEW_PERI_ID, MainFrame::MENU_VIEW_PROBLEM_ID})
+      frame->ViewPage(id);
+    wxAuiNotebook* bottom = frame->NotebookLeftBottom();
+    bottom->SetSelection(static_cast<size_t>(bottom->GetPageIndex(frame->PageWindow(MainFrame::MENU_VIEW_PROBLEM_ID))));
+    Pump();
+  }
+  Clock::time_point next_key_handled{}, key_seen{}, open_done{};
   bool opened = false;
   // Two keys of the bench's own: F11 opens the project as the Open command does, F12 is the next key.
   frame->Bind(wxEVT_CHAR_HOOK, [&](wxKeyEvent& e) {
     if (e.GetKeyCode() == WXK_F11) {
+      key_seen = Clock::now();
       opened = frame->OpenProjectFile(project, true);
+      open_done = Clock::now();
     } else if (e.GetKeyCode() == WXK_F12) {
       next_key_handled = Clock::now();
     } else {
       e.Skip();
     }
   });
-  wxUIActionSimulator sim;
-  std::vector<double> usable, painted;
+  Display* keys = XOpenDisplay(nullptr);
+  if (!keys) {
+    state.SkipWithError("no X display");
+    return;
+  }
+  const KeyCode f11 = XKeysymToKeycode(keys, XK_F11), f12 = XKeysymToKeycode(keys, XK_F12);
+  std::vector<double> usable, painted, to_handler, in_handler;
   for (auto _ : state) {
     next_key_handled = {};
     opened = false;
     frame->SetFocus();
     Pump();
     const auto press = Clock::now();
-    sim.Char(WXK_F11);
-    sim.Char(WXK_F12);
+    // Both keys go to the X server at once, as two quick presses of a user's would; the toolkit's own
+    // simulator waits after each key, which would be counted here.
+    XTestFakeKeyEvent(keys, f11, True, 0);
+    XTestFakeKeyEvent(keys, f11, False, 0);
+    XTestFakeKeyEvent(keys, f12, True, 0);
+    XTestFakeKeyEvent(keys, f12, False, 0);
+    XFlush(keys);
     if (!PumpUntil([&] { return next_key_handled != Clock::time_point{}; }) || !opened) {
       state.SkipWithError("the project did not open, or the next key never arrived");
       break;
@@ -290,6 +314,8 @@ void BM_OpenBigProject(benchmark::State& state) {
     const auto shown = Clock::now();
     usable.push_back(std::chrono::duration<double>(next_key_handled - press).count());
     painted.push_back(std::chrono::duration<double>(shown - press).count());
+    to_handler.push_back(std::chrono::duration<double>(key_seen - press).count());
+    in_handler.push_back(std::chrono::duration<double>(open_done - key_seen).count());
     state.SetIterationTime(usable.back());
     state.PauseTiming();
     wxCommandEvent close(wxEVT_MENU, MainFrame::MENU_PRJ_CLOSE_ID);
@@ -297,14 +323,25 @@ void BM_OpenBigProject(benchmark::State& state) {
     Pump();
     state.ResumeTiming();
   }
+  XCloseDisplay(keys);
   state.counters["usable_ms"] = Median(usable) * 1e3;
   state.counters["painted_ms"] = Median(painted) * 1e3;
+  // From the press to the open's handler, and the handler itself: the rest of usable_ms is what the
+  // toolkit does before it hands over the next key (layout, paint).
+  state.counters["to_handler_ms"] = Median(to_handler) * 1e3;
+  state.counters["handler_ms"] = Median(in_handler) * 1e3;
   frame->Destroy();
   Pump();
   wxTheApp->ProcessIdle();
   fs::remove_all(dir);
 }
-BENCHMARK(BM_OpenBigProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenBigProject)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("all_views_made")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace
 

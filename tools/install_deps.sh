@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-noto-cjk openbox
   device-tree-compiler cpp
-  clang libclang-rt-14-dev xdotool
+  clang libclang-rt-14-dev xdotool libxtst-dev
 )
 
 missing=()
