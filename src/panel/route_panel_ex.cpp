@@ -230,9 +230,16 @@ void RoutePanelEx::SetDataSource(std::shared_ptr<ppr::RoutePanelDS> ds) {
     DestroyPropertyDlg();
     return;
   }
-  CreatePropertyDlg();
+  // The dialog of the previous table goes; the new table's is made when it is first opened, which keeps
+  // the dialog's construction out of a project's opening.
+  DestroyPropertyDlg();
   FilterDataSource();
   UpdateCollisionLabel();
+}
+
+PropertyDlgEx* RoutePanelEx::PropertyDialog() {
+  if (!_property_dlg && _ds) CreatePropertyDlg();
+  return _property_dlg;
 }
 
 void RoutePanelEx::SetAssistData(std::optional<ppr::Json> pull, std::optional<ppr::Json> drive_strength,
@@ -483,7 +490,7 @@ void RoutePanelEx::OnPopItemClick(wxCommandEvent& e) {
 }
 
 void RoutePanelEx::OnGridCellLDClick(wxGridEvent& e) {
-  if (!_property_dlg || !_ds) return;
+  if (!PropertyDialog()) return;
   const int row = e.GetRow();
   if (row < 0 || row >= m_grid_route->GetNumberRows()) return;
   const std::string route = Cell(row, ROUTE_GRID_COL_TO);

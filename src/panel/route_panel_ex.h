@@ -74,8 +74,9 @@ class RoutePanelEx : public RoutePanel {
   // without a table, while the grid shows no rows, when the text is empty or when the write fails.
   bool ExportRouteDts(const std::string& chip, const std::filesystem::path& path);
 
-  // The property dialog, present exactly while a table is attached.
-  PropertyDlgEx* PropertyDialog() const { return _property_dlg; }
+  // The property dialog, present exactly while a table is attached: made when it is first needed (a
+  // double-click or this call) and reused until the table goes.
+  PropertyDlgEx* PropertyDialog();
   // The row on which the context menu was last opened, -1 before the first time.
   int PopupRow() const { return _pop_row; }
   // The screen point at which the context menu was last opened (its top left corner).
