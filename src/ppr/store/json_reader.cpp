@@ -347,8 +347,10 @@ bool JsonProbe::walk() {
 
 const JsonTopLevel& JsonProbe::read(const std::filesystem::path& path, std::uintmax_t max_size) {
   top_ = JsonTopLevel();
+  walked_ = false;
   ppr::read_file(path, max_size, text_);
-  if (walk()) return top_;
+  walked_ = walk();
+  if (walked_) return top_;
   // The document parser's verdict and message on what the walk refused: most often it throws, and a text
   // that it takes after all is read from its document.
   if (!dom_) dom_.emplace(make_json_parser());

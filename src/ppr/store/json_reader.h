@@ -62,6 +62,9 @@ class JsonProbe {
   const JsonTopLevel& read(const std::filesystem::path& path, std::uintmax_t max_size);
   // The text last read, with room after it so that a document parser reads it where it lies.
   const std::string& text() const { return text_; }
+  // Whether the walk alone took the last text read, with no document built (the way of every valid text
+  // but one nested to within two levels of the depth limit).
+  bool walked() const { return walked_; }
 
  private:
   // Walks text_ into top_; false when the On-Demand walk refuses the text.
@@ -71,6 +74,7 @@ class JsonProbe {
   std::optional<simdjson::dom::parser> dom_;  // made for the first text that the walk refuses
   std::string text_;
   JsonTopLevel top_;
+  bool walked_ = false;
 };
 
 // The value as the program keeps it. Linear in the size of the value: members are appended in document
