@@ -102,8 +102,7 @@ namespace {
 
 // The first chip file of the folders whose "chip" is `chip`, the way the scan finds it: every file before
 // it is read for its top level alone. `on_match` is given the file, the probe holding its text and its top
-// level, and
-// answers false to pass the file over (it could not be parsed after all).
+// level, and answers false to pass the file over (it could not be parsed after all).
 template <typename OnMatch>
 bool find_chip_file(const std::vector<fs::path>& data_dirs, const std::string& chip, OnMatch on_match) {
   const std::vector<fs::path> files = list_data_files(data_dirs, ".json");

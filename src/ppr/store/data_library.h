@@ -40,8 +40,8 @@ std::shared_ptr<const JsonDocument> read_chip_description(const fs::path& file);
 
 // One chip's description as the scan would find it, without the rest of the library: the first "*.json"
 // of `data_dir` (sorted name order) that parses and whose "chip" is `chip`. The files before it are read
-// for their "chip" alone; only the one found is parsed into a document. Absent when no file describes the chip. Never
-// throws.
+// for their "chip" alone; only the one found is parsed into a document. Absent when no file describes the
+// chip. Never throws.
 struct ChipFile {
   fs::path path;
   std::shared_ptr<const JsonDocument> description;
