@@ -135,6 +135,27 @@ BENCHMARK_CAPTURE(BM_CommandBySize, validate, "validate")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+// A check of the chip's project against itself: the current project is refused where opening it would
+// be, the comparison reads the two projects' maps. The floor parses the chip and the project twice.
+void BM_Check(benchmark::State& state, const char* command) {
+  const fs::path dir = scaled(static_cast<int>(state.range(0)));
+  const std::string project = (dir / "CVBIG.ppr").string();
+  std::vector<std::string> args{cli_path(), "--data", dir.string(), command, project, project, "-o", out_path()};
+  compare_with_bare_parse(state, args, {(dir / "CVBIG.json").string(), project, project});
+}
+BENCHMARK_CAPTURE(BM_Check, check_iomux, "check-iomux")
+    ->Arg(1500)
+    ->Arg(6000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Check, check_power, "check-power")
+    ->Arg(1500)
+    ->Arg(6000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
 void BM_ExportPinBigChip(benchmark::State& state) {
   compare_with_bare_parse(
       state,

@@ -72,6 +72,16 @@ ppr::PPR read_project(const fs::path& path) {
   }
 }
 
+// The current project of a comparison, refused where opening it would refuse it, with no table built:
+// the comparison reads only the project's own route or power map.
+ppr::PPR read_checked_project(const fs::path& path, const std::vector<fs::path>& data_dirs) {
+  try {
+    return OpenProject::read_checked(path, ppr::chip_outlines_in_folders(data_dirs));
+  } catch (const ppr::OpenError& e) {
+    throw_input_error(e, path, data_dirs);
+  }
+}
+
 // Freeing a big chip's JSON tree and tables costs milliseconds, and the process ends right after the
 // command: opened projects live until exit and go with the process. The pointer keeps them reachable.
 std::vector<std::unique_ptr<OpenProject>>* const g_opened = new std::vector<std::unique_ptr<OpenProject>>;
@@ -183,12 +193,13 @@ Result package(const Options& o) {
   return {ppr::package_svg(model, *p.pins(), voltage, options), EXIT_OK, true};
 }
 
-// The current project is opened as the program opens it (a check runs on an open project); the other one
+// The current project is refused where the program would not open it (a check runs on an open project),
+// but only its maps are read: the chip description is looked at for its top level alone. The other one
 // is only read, as the comparison dialog reads it.
 Result check(const Options& o, ppr::CompareType type) {
-  const OpenProject& current = open_project(o.projects[0], data_dirs_of(o), NO_TABLES);
+  const ppr::PPR current = read_checked_project(o.projects[0], data_dirs_of(o));
   const ppr::PPR other = read_project(o.projects[1]);
-  const ppr::JsonMap& left = ppr::compared_map(current.project(), type);
+  const ppr::JsonMap& left = ppr::compared_map(current, type);
   const ppr::JsonMap& right = ppr::compared_map(other, type);
   const ppr::CompareGroups groups = ppr::compare_maps(type, left, right);
   const bool differs = !groups.right_blank.empty() || !groups.left_blank.empty() || !groups.diff.empty();

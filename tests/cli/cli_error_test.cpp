@@ -107,6 +107,9 @@ TEST(CliErrors, InvalidProject) {
     const fs::path p = dir / c.name;
     ppr::write_file_atomic(p, c.text, ppr::LineEnd::LF);
     expect_error(run_cli({"--data", kData, "export-pin", p.string()}), {p.string(), "invalid project file", c.says});
+    // As the current project of a check it is refused as opening it refuses it, its route rows included.
+    expect_error(run_cli({"--data", kData, "check-power", p.string(), kProject}),
+                 {p.string(), "invalid project file", c.says});
     // The other project of a check is only read, as the comparison dialog reads it: its route rows are
     // not checked (a short row shows empty values), but a file that is no project is an error.
     const Outcome other = run_cli({"--data", kData, "check-iomux", kProject, p.string()});
@@ -161,6 +164,31 @@ TEST(CliErrors, MalformedChipDescription) {
     SCOPED_TRACE(cmd);
     expect_error(run_cli({"--data", data.path().string(), cmd, kProject}),
                  {bad, "malformed chip description", "power_domain"});
+  }
+  // A check reads only the projects' maps, but the current project is refused as opening it refuses it:
+  // by the first member missing, or of the wrong kind (the last of a repeated key counting).
+  const std::vector<std::pair<std::string, const char*>> outlines{
+      {R"({"chip": "TCLI", "pin": {}, "ip": {}})", "lacks the member \"power_domain\""},
+      {R"({"chip": "TCLI", "pin": {}, "ip": {}, )" + members + R"(, "slew": []})", "member \"slew\" is not an object"},
+      {R"({"chip": "TCLI", "pin": [], "ip": {}, )" + members + R"(, "pin": {}})", ""},
+  };
+  for (const auto& [text, says] : outlines) {
+    SCOPED_TRACE(text);
+    ppr::write_file_atomic(data / "b_bad_ip.json", text, ppr::LineEnd::LF);
+    // export-power opens the project with its tables: the check must refuse what it refuses.
+    const std::vector<std::vector<std::string>> commands{
+        {"check-iomux", kProject, kProject}, {"check-power", kProject, kProject}, {"export-power", kProject}};
+    for (std::vector<std::string> cmd : commands) {
+      SCOPED_TRACE(cmd[0]);
+      cmd.insert(cmd.begin(), {"--data", data.path().string()});
+      const Outcome o = run_cli(cmd);
+      if (std::string(says).empty()) {
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+      } else {
+        expect_error(o, {bad, "malformed chip description", says});
+      }
+    }
   }
 }
 

@@ -132,3 +132,96 @@ TEST(DataLibrary, FilesLargerThanTheirKindAreSkipped) {
   EXPECT_NE(text.find(shown_path(dir / "a_big.json") + ": it is larger than 256 MB"), std::string::npos) << text;
   EXPECT_NE(text.find(shown_path(dir / "big.ppr") + ": it is larger than 64 MB"), std::string::npos) << text;
 }
+
+// The scan reads only each file's top level, but by the same rules as opening the file: "chip" wherever
+// it stands, the last one when it repeats, an escaped key unescaped; a file that is no object, whose chip
+// is no text, or that is malformed anywhere (however deep) is logged and passed over, and the files after
+// it are still read.
+TEST(DataLibrary, ScanReadsEachFilesTopLevelAsOpeningItWould) {
+  scratch::ScratchDir dir;
+  const std::vector<std::pair<const char*, std::string>> chips{
+      {"a_late.json", R"({"origin": "a", "pin": {"A1": {"name": "chip"}}, "chip": "LATE"})"},
+      {"b_repeated.json", R"({"chip": "OLD", "origin": "b", "chip": "NEW"})"},
+      {"c_array.json", R"([{"chip": "ARRAY"}])"},
+      {"d_number.json", R"({"chip": 7, "origin": "d"})"},
+      {"e_deep_fault.json", R"({"chip": "FAULT", "pin": {"A1": {"name": "x" "type": "y"}}})"},
+      {"f_truncated.json", R"({"chip": "CUT", "pin": {"A1": [1, 2)"},
+      {"g_after.json", R"({"chip": "AFTER", "origin": "g"})"},
+      {"h_escaped.json", R"({"ch\u0069p": "ESC", "origin": "h"})"},
+      {"i_old.json", R"({"chip": "OLD", "origin": "i"})"},
+  };
+  for (const auto& [name, text] : chips) write_file_atomic(dir / name, text, LineEnd::LF);
+  const std::vector<std::pair<const char*, std::string>> templates{
+      {"t1.ppr", R"({"name": "N1", "io_route": {}, "chip": "LATE"})"},
+      {"t2.ppr", R"({"chip": "LATE", "name": "A", "name": "B"})"},
+      {"t3.ppr", R"({"chip": "LATE", "name": "BAD", "io_route": {"X": ["a", "b",]}})"},
+      {"t4.ppr", R"({"chip": "LATE", "name": 5})"},
+      {"t5.ppr", R"({"chip": "NEW", "name": "C"})"},
+  };
+  for (const auto& [name, text] : templates) write_file_atomic(dir / name, text, LineEnd::LF);
+
+  scratch::LogCapture log;
+  const DataLibrary lib = scan_data_library(dir.path());
+  std::vector<std::string> chip_names;
+  for (const auto& [chip, file] : lib.chip_files) chip_names.push_back(chip);
+  EXPECT_EQ(chip_names, (std::vector<std::string>{"LATE", "NEW", "AFTER", "ESC", "OLD"}));
+  // Each name is the one that opening the file reads.
+  for (const auto& [chip, file] : lib.chip_files) {
+    SCOPED_TRACE(chip);
+    EXPECT_EQ(read_chip_description(file)->json().at("chip"), chip);
+  }
+  EXPECT_EQ(lib.chip_files.find("NEW")->filename(), "b_repeated.json");
+  EXPECT_EQ(lib.chip_files.find("OLD")->filename(), "i_old.json");
+  EXPECT_EQ(*lib.boards.find("LATE"), (std::vector<std::string>{"N1", "B"}));
+  EXPECT_EQ(*lib.boards.find("NEW"), (std::vector<std::string>{"C"}));
+
+  const std::string text = log.text();
+  const auto logged = [&text](const fs::path& file, const std::string& says) {
+    return text.find("skipped " + shown_path(file) + ": " + says) != std::string::npos;
+  };
+  EXPECT_TRUE(logged(dir / "c_array.json", "no \"chip\" text")) << text;
+  EXPECT_TRUE(logged(dir / "d_number.json", "no \"chip\" text")) << text;
+  EXPECT_TRUE(logged(dir / "e_deep_fault.json", "parse error")) << text;
+  EXPECT_TRUE(logged(dir / "f_truncated.json", "parse error")) << text;
+  EXPECT_TRUE(logged(dir / "t3.ppr", "parse error")) << text;
+  EXPECT_TRUE(logged(dir / "t4.ppr", "no \"chip\" and \"name\" texts")) << text;
+  EXPECT_FALSE(text.find("FAULT") != std::string::npos || lib.chip_files.contains("FAULT"));
+  EXPECT_FALSE(lib.chip_files.contains("CUT"));
+}
+
+// The command-line tool's lookup reads the files before the chip's own for their top level alone: a
+// malformed file that sorts first and names the same chip is passed over, and the chip's own file is the
+// one parsed. Templates are found the same way.
+TEST(DataLibrary, LookupsPassOverMalformedFilesThatSortFirst) {
+  const std::vector<std::pair<const char*, std::string>> faults{
+      {"truncated", R"({"chip": "X", "pin": {)"},
+      {"a missing comma deep inside", R"({"chip": "X", "pin": {"A1": {"name": "x" "type": "y"}}})"},
+      {"a bad number deep inside", R"({"chip": "X", "pin": [1, 2, 03]})"},
+      {"more after the root", R"({"chip": "X"} {"chip": "Y"})"},
+      {"invalid UTF-8", "{\"chip\": \"X\", \"pin\": \"\xc3\"}"},
+  };
+  for (const auto& [what, fault] : faults) {
+    SCOPED_TRACE(what);
+    scratch::ScratchDir dir;
+    write_file_atomic(dir / "a_broken.json", fault, LineEnd::LF);
+    write_file_atomic(dir / "b_other.json", R"({"chip": "W", "n": 1})", LineEnd::LF);
+    write_file_atomic(dir / "c_good.json", R"({"n": 2, "chip": "OLD", "chip": "X"})", LineEnd::LF);
+    write_file_atomic(dir / "d_later.json", R"({"chip": "X", "n": 3})", LineEnd::LF);
+    write_file_atomic(dir / "a_broken.ppr", std::string(fault).insert(1, R"("name": "EVB", )"), LineEnd::LF);
+    write_file_atomic(dir / "b_good.ppr", R"({"chip": "X", "name": "EVB"})", LineEnd::LF);
+    scratch::LogCapture log;
+    const auto found = find_chip_description(dir.path(), "X");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->path, dir / "c_good.json");
+    EXPECT_EQ(found->description->json().at("n"), 2);
+    EXPECT_EQ(find_chip_description(dir.path(), "OLD"), std::nullopt);
+    const auto outline = find_chip_outline({dir.path()}, "X");
+    ASSERT_TRUE(outline.has_value());
+    EXPECT_EQ(outline->path, dir / "c_good.json");
+    EXPECT_EQ(find_template(dir.path(), "X", "EVB"), dir / "b_good.ppr");
+    EXPECT_NE(log.text().find(shown_path(dir / "a_broken.json")), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find(shown_path(dir / "a_broken.ppr")), std::string::npos) << log.text();
+    // The scan agrees.
+    EXPECT_EQ(*scan_data_library(dir.path()).chip_files.find("X"), dir / "c_good.json");
+  }
+}

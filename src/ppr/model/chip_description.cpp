@@ -14,14 +14,16 @@ void check_chip_description(const Json& chip, const fs::path& file) {
 }
 
 void check_chip_description(const JsonDocument& doc, const fs::path& file) {
-  const simdjson::dom::element chip = doc.root();
-  if (!chip.is_object())
-    throw ChipDataError(fmt::format("{}: the chip description is not a JSON object", file.string()));
+  check_chip_description(top_level_of(doc.root()), file);
+}
+
+void check_chip_description(const JsonTopLevel& chip, const fs::path& file) {
+  if (!chip.is_object) throw ChipDataError(fmt::format("{}: the chip description is not a JSON object", file.string()));
   for (const char* key : {"pin", "ip", "power_domain", "pull", "drive_strength", "slew", "schmitt"}) {
-    const std::optional<simdjson::dom::element> member = find_member(chip, key);
+    const JsonTopLevelMember* member = chip.find(key);
     if (!member)
       throw ChipDataError(fmt::format("{}: the chip description lacks the member \"{}\"", file.string(), key));
-    if (!member->is_object())
+    if (member->kind != JsonKind::Object)
       throw ChipDataError(fmt::format("{}: the chip description's member \"{}\" is not an object", file.string(), key));
   }
 }

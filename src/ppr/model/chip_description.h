@@ -8,6 +8,7 @@
 
 #include "ppr/model/json_types.h"
 #include "ppr/store/json_document.h"
+#include "ppr/store/json_top_level.h"
 
 namespace ppr {
 
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 // ChipDataError naming `file` and the first of these members that is missing or not a JSON object.
 void check_chip_description(const JsonDocument& chip, const fs::path& file);
 void check_chip_description(const Json& chip, const fs::path& file);
+// The same on the top level alone, as the data library's probe reads it without a document.
+void check_chip_description(const JsonTopLevel& chip, const fs::path& file);
 
 // The reset value of a GPIO in one of the description's per-GPIO property tables ("pull",
 // "drive_strength", "slew", "schmitt"): the GPIO's code, looked up under "key_value". The GPIO is named

@@ -33,6 +33,30 @@ ChipLookup chips_in_folders(std::vector<fs::path> data_dirs) {
   };
 }
 
+ChipOutlineLookup chip_outlines_in_folders(std::vector<fs::path> data_dirs) {
+  return [dirs = std::move(data_dirs)](const std::string& chip) { return find_chip_outline(dirs, chip); };
+}
+
+PPR OpenProject::read_checked(const fs::path& path, const ChipOutlineLookup& chips) {
+  PPR project = read_project(path);
+  const std::string& chip = project.Chip();
+  const std::optional<ChipOutline> outline = chips ? chips(chip) : std::nullopt;
+  if (!outline) throw OpenError(OpenError::UnknownChip, fmt::format("{} did not match any of series", chip), chip);
+  // The checks of open() and build(), in their order; with the description's members there, the tables
+  // that open_file builds for every command (the power domains, the IP modes) cannot fail.
+  try {
+    check_chip_description(outline->top, outline->path.empty() ? fs::path(chip) : outline->path);
+  } catch (const ChipDataError& e) {
+    throw OpenError(OpenError::MalformedChip, e.what(), chip, outline->path);
+  }
+  try {
+    for (const auto& [name, value] : project.IORoute()) check_route_row(name, value);
+  } catch (const std::exception& e) {
+    throw OpenError(OpenError::MalformedRoutes, e.what(), chip);
+  }
+  return project;
+}
+
 PPR OpenProject::read_project(const fs::path& path) {
   try {
     return PPR::create_from_file(path);

@@ -24,6 +24,7 @@
 #include "ppr/model/ppr.h"
 #include "ppr/model/route_table.h"
 #include "ppr/model/signal_catalogue.h"
+#include "ppr/store/data_library.h"
 #include "ppr/store/file_identity.h"
 #include "ppr/store/json_document.h"
 
@@ -45,6 +46,12 @@ using ChipLookup = std::function<std::optional<ChipRef>(const std::string& chip)
 // The chips of the data folders, each description read only when a project asks for it (the way the
 // data library would find it), for a program that opens one project and ends.
 ChipLookup chips_in_folders(std::vector<fs::path> data_dirs);
+
+// The top level of a chip's description and its file, found by the chip's name; absent when no file
+// describes the chip.
+using ChipOutlineLookup = std::function<std::optional<ChipOutline>(const std::string& chip)>;
+// The chips of the data folders, as chips_in_folders finds them, read for their top level alone.
+ChipOutlineLookup chip_outlines_in_folders(std::vector<fs::path> data_dirs);
 
 // Why a project could not be opened or created; what() says what and where.
 class OpenError : public std::runtime_error {
@@ -86,6 +93,11 @@ class OpenProject {
   // A project file read but not opened on its chip (the other side of a comparison). Throws OpenError:
   // ProjectUnreadable or ProjectInvalid.
   static PPR read_project(const fs::path& path);
+  // A project file read and refused exactly where open_file would refuse it (its chip unknown, the chip's
+  // description without a member the tables read, a route row that is no six strings), but neither
+  // opened nor with a table built: for a reader of the project's own maps, such as the comparison of the
+  // current project with another. The description is read for its top level alone. Throws OpenError.
+  static PPR read_checked(const fs::path& path, const ChipOutlineLookup& chips);
 
   OpenProject(const OpenProject&) = delete;
   OpenProject& operator=(const OpenProject&) = delete;

@@ -19,16 +19,20 @@ std::optional<RouteCol> route_column_from_name(std::string_view name) {
   return std::nullopt;
 }
 
+void check_route_row(const std::string& name, const Json& value) {
+  bool ok = value.is_array() && value.size() == 6;
+  if (ok)
+    for (const auto& v : value) ok = ok && v.is_string();
+  if (!ok) throw ChipDataError(fmt::format("project: route \"{}\" is not an array of six strings", name));
+}
+
 RoutePanelDS::RoutePanelDS(const JsonMap* routes, std::shared_ptr<const SignalDS> signals,
                            std::shared_ptr<const PowerDS> power)
     : signals_(std::move(signals)), power_(std::move(power)) {
   if (!routes) return;
   rows_.reserve(routes->size());
   for (const auto& [name, value] : *routes) {
-    bool ok = value.is_array() && value.size() == 6;
-    if (ok)
-      for (const auto& v : value) ok = ok && v.is_string();
-    if (!ok) throw ChipDataError(fmt::format("project: route \"{}\" is not an array of six strings", name));
+    check_route_row(name, value);
     RouteRow row;
     for (std::size_t i = 0; i < row.size(); ++i) row[i] = value[i].get<std::string>();
     rows_.put(name, std::move(row));

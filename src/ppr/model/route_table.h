@@ -28,6 +28,9 @@ struct RouteProps {
   std::optional<std::string> pull, strength, slew, schmitt, dir, level;
 };
 
+// A project's route row: an array of six strings. Throws ChipDataError naming the route otherwise.
+void check_route_row(const std::string& name, const Json& value);
+
 class RoutePanelDS {
  public:
   using Item = std::pair<std::string, RouteRow>;  // (route name, row)

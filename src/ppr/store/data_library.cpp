@@ -1,5 +1,7 @@
 #include "ppr/store/data_library.h"
 
+#include <algorithm>
+
 #include <spdlog/spdlog.h>
 
 #include "ppr/store/file_util.h"
@@ -8,25 +10,20 @@
 namespace ppr {
 namespace {
 
-// Parses one data file into `parser`; logs and answers nullopt when it cannot be read or is not JSON. A
-// chip description may be larger than a template.
-std::optional<simdjson::dom::element> parse_data_file(simdjson::dom::parser& parser, const fs::path& path) {
-  const bool chip = path.extension() == ".json";
-  try {
-    // The parser copies the text into its own padded buffer: the document does not refer to it.
-    return parse_document(parser, read_file(path, chip ? kMaxChipFileSize : kMaxProjectFileSize));
-  } catch (const std::exception& e) {
-    SPDLOG_DEBUG("skipped {}: {}", shown_path(path), e.what());
-    return std::nullopt;
-  }
+// The most a file of this kind may hold: a chip description may be larger than a template.
+std::uintmax_t size_limit(const fs::path& path) {
+  return path.extension() == ".json" ? kMaxChipFileSize : kMaxProjectFileSize;
 }
 
-// A top-level text member of a parsed file; absent when the file is no object or the member no text.
-std::optional<std::string_view> string_member(simdjson::dom::element root, const char* key) {
-  const std::optional<simdjson::dom::element> member = find_member(root, key);
-  std::string_view value;
-  if (!member || member->get(value)) return std::nullopt;
-  return value;
+// Reads the top level of one data file with `probe`; logs and answers null when it cannot be read or is
+// not JSON.
+const JsonTopLevel* probe_data_file(JsonProbe& probe, const fs::path& path) {
+  try {
+    return &probe.read(path, size_limit(path));
+  } catch (const std::exception& e) {
+    SPDLOG_DEBUG("skipped {}: {}", shown_path(path), e.what());
+    return nullptr;
+  }
 }
 
 // The files of every folder in turn, each folder in sorted name order.
@@ -39,17 +36,38 @@ std::vector<fs::path> list_data_files(const std::vector<fs::path>& data_dirs, st
   return out;
 }
 
+// A probe with room for the largest of `files` that is read at all, so that files of growing sizes are
+// read into the same memory rather than each larger one into fresh pages.
+void make_room(JsonProbe& probe, const std::vector<fs::path>& files) {
+  std::uintmax_t largest = 0;
+  for (const auto& path : files) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size <= size_limit(path)) largest = std::max(largest, size);
+  }
+  try {
+    probe.reserve(static_cast<std::size_t>(largest));
+  } catch (const std::bad_alloc&) {
+    // Each file then takes the room it needs when it is read.
+  }
+}
+
 }  // namespace
 
 DataLibrary scan_data_library(const fs::path& data_dir) { return scan_data_library(std::vector<fs::path>{data_dir}); }
 
 DataLibrary scan_data_library(const std::vector<fs::path>& data_dirs) {
   DataLibrary lib;
-  simdjson::dom::parser parser = make_json_parser();
-  for (const auto& path : list_data_files(data_dirs, ".json")) {
-    const auto root = parse_data_file(parser, path);
-    if (!root) continue;
-    const auto chip = string_member(*root, "chip");
+  const std::vector<fs::path> chips = list_data_files(data_dirs, ".json");
+  const std::vector<fs::path> templates = list_data_files(data_dirs, ".ppr");
+  std::vector<fs::path> all = chips;
+  all.insert(all.end(), templates.begin(), templates.end());
+  JsonProbe probe;
+  make_room(probe, all);
+  for (const auto& path : chips) {
+    const JsonTopLevel* top = probe_data_file(probe, path);
+    if (!top) continue;
+    const auto chip = top->text("chip");
     if (!chip) {
       SPDLOG_DEBUG("skipped {}: no \"chip\" text", shown_path(path));
       continue;
@@ -62,11 +80,11 @@ DataLibrary scan_data_library(const std::vector<fs::path>& data_dirs) {
     lib.chip_files.put(name, path);
     lib.boards.get_or_add(name);
   }
-  for (const auto& path : list_data_files(data_dirs, ".ppr")) {
-    const auto root = parse_data_file(parser, path);
-    if (!root) continue;
-    const auto chip = string_member(*root, "chip");
-    const auto name = string_member(*root, "name");
+  for (const auto& path : templates) {
+    const JsonTopLevel* top = probe_data_file(probe, path);
+    if (!top) continue;
+    const auto chip = top->text("chip");
+    const auto name = top->text("name");
     if (!chip || !name) {
       SPDLOG_DEBUG("skipped {}: no \"chip\" and \"name\" texts", shown_path(path));
       continue;
@@ -80,24 +98,54 @@ std::shared_ptr<const JsonDocument> read_chip_description(const fs::path& file) 
   return std::make_shared<const JsonDocument>(read_file(file, kMaxChipFileSize));
 }
 
+namespace {
+
+// The first chip file of the folders whose "chip" is `chip`, the way the scan finds it: every file before
+// it is read for its top level alone. `on_match` is given the file, the probe holding its text and its top
+// level, and answers false to pass the file over (it could not be parsed after all).
+template <typename OnMatch>
+bool find_chip_file(const std::vector<fs::path>& data_dirs, const std::string& chip, OnMatch on_match) {
+  const std::vector<fs::path> files = list_data_files(data_dirs, ".json");
+  JsonProbe probe;
+  make_room(probe, files);
+  for (const auto& path : files) {
+    const JsonTopLevel* top = probe_data_file(probe, path);
+    if (!top) continue;
+    const auto c = top->text("chip");
+    if (c && *c == chip && on_match(path, probe, *top)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const std::string& chip) {
   return find_chip_description(std::vector<fs::path>{data_dir}, chip);
 }
 
 std::optional<ChipFile> find_chip_description(const std::vector<fs::path>& data_dirs, const std::string& chip) {
+  std::optional<ChipFile> found;
   simdjson::dom::parser parser = make_json_parser();
-  for (const auto& path : list_data_files(data_dirs, ".json")) {
-    std::shared_ptr<const JsonDocument> doc;
+  find_chip_file(data_dirs, chip, [&](const fs::path& path, const JsonProbe& probe, const JsonTopLevel&) {
+    // Only the file found is parsed into a document, from the text the probe has just read.
     try {
-      doc = std::make_shared<const JsonDocument>(parser, read_file(path, kMaxChipFileSize));
+      found = ChipFile{path, std::make_shared<const JsonDocument>(parser, probe.text())};
+      return true;
     } catch (const std::exception& e) {
       SPDLOG_DEBUG("skipped {}: {}", shown_path(path), e.what());
-      continue;
+      return false;
     }
-    const auto c = string_member(doc->root(), "chip");
-    if (c && *c == chip) return ChipFile{path, std::move(doc)};
-  }
-  return std::nullopt;
+  });
+  return found;
+}
+
+std::optional<ChipOutline> find_chip_outline(const std::vector<fs::path>& data_dirs, const std::string& chip) {
+  std::optional<ChipOutline> found;
+  find_chip_file(data_dirs, chip, [&](const fs::path& path, const JsonProbe&, const JsonTopLevel& top) {
+    found = ChipOutline{path, top};
+    return true;
+  });
+  return found;
 }
 
 std::optional<fs::path> find_template(const fs::path& data_dir, const std::string& chip, const std::string& name) {
@@ -106,12 +154,14 @@ std::optional<fs::path> find_template(const fs::path& data_dir, const std::strin
 
 std::optional<fs::path> find_template(const std::vector<fs::path>& data_dirs, const std::string& chip,
                                       const std::string& name) {
-  simdjson::dom::parser parser = make_json_parser();
-  for (const auto& path : list_data_files(data_dirs, ".ppr")) {
-    const auto root = parse_data_file(parser, path);
-    if (!root) continue;
-    const auto c = string_member(*root, "chip");
-    const auto n = string_member(*root, "name");
+  const std::vector<fs::path> files = list_data_files(data_dirs, ".ppr");
+  JsonProbe probe;
+  make_room(probe, files);
+  for (const auto& path : files) {
+    const JsonTopLevel* top = probe_data_file(probe, path);
+    if (!top) continue;
+    const auto c = top->text("chip");
+    const auto n = top->text("name");
     if (c && n && *c == chip && *n == name) return path;
   }
   return std::nullopt;

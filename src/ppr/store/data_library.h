@@ -10,6 +10,7 @@
 #include "ppr/model/json_types.h"
 #include "ppr/model/ordered_table.h"
 #include "ppr/store/json_document.h"
+#include "ppr/store/json_top_level.h"
 
 namespace ppr {
 
@@ -25,7 +26,8 @@ struct DataLibrary {
 };
 
 // Scans `data_dir` in sorted name order: first the "*.json" files, then the "*.ppr" files. Every file is
-// parsed (which validates it) but only its "chip" (and a template's "name") is kept. Files that cannot be
+// read whole and validated as parsing it would validate it, but no document is built: only its top-level
+// "chip" (and a template's "name") is kept, the last of a repeated key as everywhere. Files that cannot be
 // read or parsed, or lack "chip" (and "name" for templates), are skipped; read and parse errors are
 // logged with the file's path. A missing directory gives an empty library. Never throws.
 DataLibrary scan_data_library(const fs::path& data_dir);
@@ -37,14 +39,23 @@ DataLibrary scan_data_library(const std::vector<fs::path>& data_dirs);
 std::shared_ptr<const JsonDocument> read_chip_description(const fs::path& file);
 
 // One chip's description as the scan would find it, without the rest of the library: the first "*.json"
-// of `data_dir` (sorted name order) that parses and whose "chip" is `chip`. The files before it are parsed
-// for their "chip" alone; only the one found is kept. Absent when no file describes the chip. Never throws.
+// of `data_dir` (sorted name order) that parses and whose "chip" is `chip`. The files before it are read
+// for their "chip" alone; only the one found is parsed into a document. Absent when no file describes the
+// chip. Never throws.
 struct ChipFile {
   fs::path path;
   std::shared_ptr<const JsonDocument> description;
 };
 std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const std::string& chip);
 std::optional<ChipFile> find_chip_description(const std::vector<fs::path>& data_dirs, const std::string& chip);
+
+// The same chip file without its document: its path and top level (which members it has, of what kind),
+// for a reader that needs to know only that the description is there and has what opening it checks.
+struct ChipOutline {
+  fs::path path;
+  JsonTopLevel top;
+};
+std::optional<ChipOutline> find_chip_outline(const std::vector<fs::path>& data_dirs, const std::string& chip);
 
 // Path of the first "*.ppr" of `data_dir` (sorted name order) whose "chip" and "name" equal `chip` and
 // `name` exactly (two chips may have templates of the same name); absent when none does. Unparsable

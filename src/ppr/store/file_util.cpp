@@ -41,6 +41,11 @@ std::string size_text(std::uintmax_t bytes) {
 
 std::string read_file(const fs::path& path, std::uintmax_t max_size) {
   std::string data;
+  read_file(path, max_size, data);
+  return data;
+}
+
+void read_file(const fs::path& path, std::uintmax_t max_size, std::string& data) {
   const platform::FileRead r = platform::read_regular_file(path, max_size, data);
   const std::string shown = shown_path(path);
   if (r.error)
@@ -50,7 +55,6 @@ std::string read_file(const fs::path& path, std::uintmax_t max_size) {
   if (r.type != fs::file_type::regular)
     throw FileError(fmt::format("cannot read {}: it is {}, not a regular file", shown, kind_of(r.type)));
   if (r.too_large) throw FileError(fmt::format("cannot read {}: it is larger than {}", shown, size_text(max_size)));
-  return data;
 }
 
 namespace {

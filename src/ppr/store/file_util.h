@@ -50,6 +50,9 @@ class JsonSyntaxError : public std::runtime_error {
 // when it is not a regular file (a folder, a device such as /dev/zero, a pipe, which is never waited
 // on, a socket), or when it is longer than `max_size` bytes.
 std::string read_file(const fs::path& path, std::uintmax_t max_size = kMaxChipFileSize);
+// The same into `data`, whose memory is reused: a reader of many files in turn touches no fresh memory
+// for each. On a throw `data` is empty.
+void read_file(const fs::path& path, std::uintmax_t max_size, std::string& data);
 
 // Writes `content` (lines separated by '\n') to `path` as a whole: a temporary file in the same folder is
 // written, flushed and renamed over the target, and the folder is flushed after the rename, so a failure

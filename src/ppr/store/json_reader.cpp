@@ -145,6 +145,219 @@ Json to_json(simdjson::dom::element element) {
   return Json(nullptr);
 }
 
+namespace {
+
+JsonKind kind_of(simdjson::dom::element_type type) {
+  using simdjson::dom::element_type;
+  switch (type) {
+    case element_type::OBJECT:
+      return JsonKind::Object;
+    case element_type::ARRAY:
+      return JsonKind::Array;
+    case element_type::STRING:
+      return JsonKind::String;
+    case element_type::INT64:
+    case element_type::UINT64:
+    case element_type::DOUBLE:
+      return JsonKind::Number;
+    case element_type::BOOL:
+      return JsonKind::Boolean;
+    case element_type::NULL_VALUE:
+      break;
+  }
+  return JsonKind::Null;
+}
+
+namespace od = simdjson::ondemand;
+
+// The walk stops a little short of the document parser's depth limit, so that it never takes a text that
+// the limit refuses; a text it stops on goes to the document parser, which decides at the limit itself.
+constexpr int kWalkDepth = kMaxJsonDepth - 2;
+
+simdjson::error_code walk_value(od::value value, int depth);
+
+simdjson::error_code walk_object(od::object object, int depth) {
+  for (simdjson::simdjson_result<od::field> member : object) {
+    od::field field;
+    std::string_view key;
+    if (const simdjson::error_code e = std::move(member).get(field)) return e;
+    // The key is unescaped for its check alone.
+    if (const simdjson::error_code e = field.unescaped_key().get(key)) return e;
+    if (const simdjson::error_code e = walk_value(field.value(), depth)) return e;
+  }
+  return simdjson::SUCCESS;
+}
+
+simdjson::error_code walk_array(od::array array, int depth) {
+  for (simdjson::simdjson_result<od::value> item : array) {
+    od::value value;
+    if (const simdjson::error_code e = std::move(item).get(value)) return e;
+    if (const simdjson::error_code e = walk_value(value, depth)) return e;
+  }
+  return simdjson::SUCCESS;
+}
+
+// Every value is read as the document parser would read it: containers member by member, strings
+// unescaped, numbers and literals parsed, so that no malformed part passes unread.
+simdjson::error_code walk_value(od::value value, int depth) {
+  od::json_type type;
+  if (const simdjson::error_code e = value.type().get(type)) return e;
+  switch (type) {
+    case od::json_type::object: {
+      if (depth >= kWalkDepth) return simdjson::DEPTH_ERROR;
+      od::object object;
+      if (const simdjson::error_code e = value.get_object().get(object)) return e;
+      return walk_object(object, depth + 1);
+    }
+    case od::json_type::array: {
+      if (depth >= kWalkDepth) return simdjson::DEPTH_ERROR;
+      od::array array;
+      if (const simdjson::error_code e = value.get_array().get(array)) return e;
+      return walk_array(array, depth + 1);
+    }
+    case od::json_type::string: {
+      std::string_view text;
+      return value.get_string().get(text);
+    }
+    case od::json_type::number: {
+      od::number number;
+      return value.get_number().get(number);
+    }
+    case od::json_type::boolean: {
+      bool b = false;
+      return value.get_bool().get(b);
+    }
+    case od::json_type::null: {
+      bool null = false;
+      if (const simdjson::error_code e = value.is_null().get(null)) return e;
+      return null ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
+    }
+  }
+  return simdjson::TAPE_ERROR;
+}
+
+// The root object's members into `top`: each value is walked, and its kind (and a string's text) kept.
+simdjson::error_code walk_root_object(od::object object, JsonTopLevel& top) {
+  top.is_object = true;
+  for (simdjson::simdjson_result<od::field> member : object) {
+    od::field field;
+    std::string_view key_view;
+    if (const simdjson::error_code e = std::move(member).get(field)) return e;
+    if (const simdjson::error_code e = field.unescaped_key().get(key_view)) return e;
+    // The key lies in the parser's string buffer, which the value's own text may reuse.
+    const std::string key(key_view);
+    od::value value = field.value();
+    od::json_type type;
+    if (const simdjson::error_code e = value.type().get(type)) return e;
+    if (type == od::json_type::string) {
+      std::string_view text;
+      if (const simdjson::error_code e = value.get_string().get(text)) return e;
+      top.put(key, JsonKind::String, text);
+      continue;
+    }
+    if (const simdjson::error_code e = walk_value(value, 1)) return e;
+    JsonKind kind = JsonKind::Null;
+    switch (type) {
+      case od::json_type::object:
+        kind = JsonKind::Object;
+        break;
+      case od::json_type::array:
+        kind = JsonKind::Array;
+        break;
+      case od::json_type::number:
+        kind = JsonKind::Number;
+        break;
+      case od::json_type::boolean:
+        kind = JsonKind::Boolean;
+        break;
+      case od::json_type::string:
+      case od::json_type::null:
+        break;
+    }
+    top.put(key, kind, {});
+  }
+  return simdjson::SUCCESS;
+}
+
+}  // namespace
+
+JsonTopLevel top_level_of(simdjson::dom::element root) {
+  JsonTopLevel top;
+  simdjson::dom::object object;
+  if (root.get(object)) return top;
+  top.is_object = true;
+  for (const simdjson::dom::key_value_pair member : object) {
+    std::string_view text;
+    const bool is_text = !member.value.get(text);
+    top.put(member.key, kind_of(member.value.type()), is_text ? text : std::string_view());
+  }
+  return top;
+}
+
+void JsonProbe::reserve(std::size_t size) {
+  text_.reserve(size + 1 + simdjson::SIMDJSON_PADDING);
+  if (size > parser_.capacity() && parser_.allocate(size, kMaxJsonDepth)) throw std::bad_alloc();
+}
+
+bool JsonProbe::walk() {
+  top_ = JsonTopLevel();
+  od::document doc;
+  if (parser_.iterate(text_.data(), text_.size(), text_.capacity()).get(doc)) return false;
+  od::json_type type;
+  if (doc.type().get(type)) return false;
+  simdjson::error_code e = simdjson::SUCCESS;
+  switch (type) {
+    case od::json_type::object: {
+      od::object object;
+      e = doc.get_object().get(object);
+      if (!e) e = walk_root_object(object, top_);
+      break;
+    }
+    case od::json_type::array: {
+      od::array array;
+      e = doc.get_array().get(array);
+      if (!e) e = walk_array(array, 1);
+      break;
+    }
+    case od::json_type::string: {
+      std::string_view text;
+      e = doc.get_string().get(text);
+      break;
+    }
+    case od::json_type::number: {
+      od::number number;
+      e = doc.get_number().get(number);
+      break;
+    }
+    case od::json_type::boolean: {
+      bool b = false;
+      e = doc.get_bool().get(b);
+      break;
+    }
+    case od::json_type::null: {
+      bool null = false;
+      e = doc.is_null().get(null);
+      if (!e && !null) e = simdjson::N_ATOM_ERROR;
+      break;
+    }
+  }
+  // Nothing may follow the root value: the walk has then gone past the last token.
+  return !e && doc.current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
+
+const JsonTopLevel& JsonProbe::read(const std::filesystem::path& path, std::uintmax_t max_size) {
+  top_ = JsonTopLevel();
+  walked_ = false;
+  ppr::read_file(path, max_size, text_);
+  walked_ = walk();
+  if (walked_) return top_;
+  // The document parser's verdict and message on what the walk refused: most often it throws, and a text
+  // that it takes after all is read from its document.
+  if (!dom_) dom_.emplace(make_json_parser());
+  top_ = top_level_of(parse_document(*dom_, text_));
+  return top_;
+}
+
 JsonDocument::JsonDocument(simdjson::dom::parser& parser, const std::string& text)
     : doc_(std::make_unique<simdjson::dom::document>()) {
   parse_document(parser, *doc_, text);

@@ -3,6 +3,7 @@
 // one pass. Only the few files that read documents themselves include this header.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "ppr/model/json_types.h"
 #include "ppr/store/json_document.h"
+#include "ppr/store/json_top_level.h"
 
 namespace ppr {
 
@@ -36,6 +38,44 @@ using JsonMembers = std::vector<std::pair<std::string_view, simdjson::dom::eleme
 JsonMembers object_members(simdjson::dom::object object);
 // The value under `key` (the last one when the key repeats); absent when `value` is no object or lacks it.
 std::optional<simdjson::dom::element> find_member(simdjson::dom::element value, std::string_view key);
+
+// The top level of a parsed document, by the repeated-key rule above.
+JsonTopLevel top_level_of(simdjson::dom::element root);
+
+// Reads the top level of JSON files without building their documents, for readers that look at many
+// files for a few top-level texts (the data library's scan). simdjson's On-Demand parser walks the whole
+// text and every value in it is checked as the document parser checks it (structure, strings, numbers,
+// literals, nesting, nothing after the root), so a file passes exactly when parse_document takes it: a
+// text the walk refuses is handed to the document parser, whose verdict and message stand. One probe
+// reads many files in turn into the same buffer and parser memory.
+class JsonProbe {
+ public:
+  JsonProbe() = default;
+  JsonProbe(const JsonProbe&) = delete;
+  JsonProbe& operator=(const JsonProbe&) = delete;
+
+  // Room for texts of up to `size` bytes, made at once, so that reading files of growing sizes does not
+  // move to fresh memory for each larger one. Throws std::bad_alloc.
+  void reserve(std::size_t size);
+  // Reads `path` (refused above `max_size` bytes) and walks it. Throws FileError, JsonSyntaxError or
+  // JsonDepthError, with the messages of read_file and parse_document. The answer lives until the next read.
+  const JsonTopLevel& read(const std::filesystem::path& path, std::uintmax_t max_size);
+  // The text last read, with room after it so that a document parser reads it where it lies.
+  const std::string& text() const { return text_; }
+  // Whether the walk alone took the last text read, with no document built (the way of every valid text
+  // but one nested to within two levels of the depth limit).
+  bool walked() const { return walked_; }
+
+ private:
+  // Walks text_ into top_; false when the On-Demand walk refuses the text.
+  bool walk();
+
+  simdjson::ondemand::parser parser_;
+  std::optional<simdjson::dom::parser> dom_;  // made for the first text that the walk refuses
+  std::string text_;
+  JsonTopLevel top_;
+  bool walked_ = false;
+};
 
 // The value as the program keeps it. Linear in the size of the value: members are appended in document
 // order, and a key that comes twice in one object keeps its first position and takes the last value, as
