@@ -21,7 +21,7 @@ MainFrame::MainFrame(wxWindow* parent, const std::filesystem::path& program_dir)
     : wxFrame(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(1600, 768),
               wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL),
       _program_dir(program_dir) {
-  // The settings and the data library are read before the log is set up; what they log is kept until then.
+  // The settings are read before the log is set up; what they log is kept until then.
   ppr::start_log_buffer();
   const ppr::platform::RunFolders folders = ppr::platform::run_folders(_program_dir);
   ppr::platform::prepare_run_folders(folders);
@@ -43,6 +43,9 @@ MainFrame::MainFrame(wxWindow* parent, const std::filesystem::path& program_dir)
   if (wxTheApp) wxTheApp->Bind(wxEVT_END_SESSION, &MainFrame::OnEndSession, this);
   InitializeUI();
   RestoreLayout();
+  // The chips and templates are scanned once the window is up: its first frame needs none of them, and a
+  // data folder with large chips would otherwise hold the window back.
+  CallAfter([this] { EnsureDataLibrary(); });
 }
 
 MainFrame::~MainFrame() {
@@ -62,6 +65,11 @@ void MainFrame::LoadConfigFile() {
   _app_version = settings.app_version;
   _language = settings.language;
   _recent_mgr.extend(settings.recent);
+}
+
+void MainFrame::EnsureDataLibrary() const {
+  if (_library_scanned) return;
+  _library_scanned = true;
   // The data directory is scanned even when the settings are missing or incomplete, so a fresh
   // installation still offers its chips.
   ppr::DataLibrary library = ppr::scan_data_library(_data_dirs);

@@ -126,6 +126,9 @@ class MainFrame : public wxFrame {
   // Title without a project: the application title, one blank, the version.
   wxString BaseTitle() const;
   bool IsProjectOpen() const;
+  // Whether the data folders have been scanned: not while the window is made, at once after it is shown
+  // (or earlier where a project or a dialog needs the chips).
+  bool IsDataLibraryRead() const { return _library_scanned; }
   // Reads a project file and shows it; on failure tells the user "Invalid project file" and leaves no
   // project open. `skip_recent` leaves the recent list and submenu as they are.
   bool OpenProjectFile(const std::filesystem::path& path, bool skip_recent);
@@ -323,8 +326,11 @@ class MainFrame : public wxFrame {
   void MaximiseAsStored();
 
   // ---- start-up and exit (main_frame.cpp) ----
-  // Reads config.json into the settings map, then fills the data library.
+  // Reads config.json into the settings map.
   void LoadConfigFile();
+  // Fills the data library from the data folders the first time it is needed: the scan is asked for
+  // right after the window is shown, and anything that reads the library before that runs it first.
+  void EnsureDataLibrary() const;
   // Path of the chip's board template with that name, or absent.
   std::optional<std::filesystem::path> GetPPRFromName(const std::string& chip, const std::string& name) const;
   // Writes the settings map, with the recent list under "RECENT_FILES", to config.json; a file that could
@@ -356,8 +362,10 @@ class MainFrame : public wxFrame {
   // Chip name -> its description while a project of the chip holds it: read when a project of the chip is
   // opened or created, shared by the projects that use it, let go with the last of them.
   mutable ppr::OrderedTable<std::weak_ptr<const ppr::JsonDocument>> _chips_in_use;
-  ppr::OrderedTable<std::filesystem::path> _all_chip_files;     // chip name -> its description's file
-  ppr::OrderedTable<std::vector<std::string>> _all_board_dict;  // chip name -> board template names
+  // The data library, filled by EnsureDataLibrary: what the window shows first needs none of it.
+  mutable bool _library_scanned = false;
+  mutable ppr::OrderedTable<std::filesystem::path> _all_chip_files;     // chip name -> its description's file
+  mutable ppr::OrderedTable<std::vector<std::string>> _all_board_dict;  // chip name -> board template names
   ppr::RecentMgr _recent_mgr{MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX - MENU_PRJ_RECENT_ID_BASE};
   std::unique_ptr<ppr::OpenProject> _project;  // null while no project is open
   // The open project's problems as last checked (empty without a project); the Problems view shows them.

@@ -54,6 +54,7 @@ void MainFrame::ShowError(const wxString& text) { ui::ShowMessage(this, text, wx
 
 ppr::ChipLookup MainFrame::ChipLookup() const {
   return [this](const std::string& chip) -> std::optional<ppr::ChipRef> {
+    EnsureDataLibrary();
     const fs::path* file = _all_chip_files.find(chip);
     if (!file) return std::nullopt;
     if (const std::weak_ptr<const ppr::JsonDocument>* held = _chips_in_use.find(chip))
@@ -74,6 +75,7 @@ ppr::ChipLookup MainFrame::ChipLookup() const {
 
 void MainFrame::OnProjectNew(wxCommandEvent&) {
   if (IsProjectOpen()) return;
+  EnsureDataLibrary();
   NewProjectDlgEx dlg(this, _language, _all_board_dict);
   if (dlg.ShowModal() != wxID_OK) return;
   ProjectNewProc(dlg.ProjectName(), dlg.ProjectChip(), dlg.ProjectBoard());
@@ -107,6 +109,7 @@ void MainFrame::OnProjectOpen(wxCommandEvent&) {
 
 void MainFrame::OnProjectImport(wxCommandEvent&) {
   if (IsProjectOpen()) return;
+  EnsureDataLibrary();
   std::vector<std::string> chips;
   for (const auto& [chip, boards] : _all_board_dict) chips.push_back(chip);
   ImportDtsDlg dlg(this, _language, chips);

@@ -6,7 +6,7 @@
 
 struct MainFrameProbe {
   explicit MainFrameProbe(MainFrame* f)
-      : frame(f),
+      : frame((f->EnsureDataLibrary(), f)),
         _project(f->_project),
         _recent_mgr(f->_recent_mgr),
         _all_chip_files(f->_all_chip_files),

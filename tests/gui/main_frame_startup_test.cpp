@@ -32,6 +32,29 @@ TEST_F(MainFrameStartup, TitleSizeAndPosition) {
   }
 }
 
+// Making the window reads no chip file: the scan runs once the event loop has the window up, or
+// earlier when a project is opened before that.
+TEST_F(MainFrameStartup, TheDataLibraryIsReadOnceTheWindowIsUpOrWhenFirstNeeded) {
+  std::filesystem::copy(std::filesystem::path(MUXSMITH_SOURCE_DIR) / "data", Dir() / "data");
+  frame_ = new MainFrame(nullptr, Dir());
+  EXPECT_FALSE(frame_->IsDataLibraryRead());
+  frame_->Show();
+  FlushEvents();
+  EXPECT_TRUE(frame_->IsDataLibraryRead());
+  EXPECT_EQ(MainFrameProbe(frame_)._all_chip_files.size(), 2u);
+
+  // A project opened before any event ran (as a start with a project on the command line may) finds its
+  // chip all the same.
+  MainFrame* early = new MainFrame(nullptr, Dir());
+  ASSERT_FALSE(early->IsDataLibraryRead());
+  EXPECT_TRUE(early->OpenProjectFile(Dir() / "data" / "CV7100-EVB.ppr", true));
+  EXPECT_TRUE(early->IsProjectOpen());
+  EXPECT_TRUE(early->IsDataLibraryRead());
+  early->Destroy();
+  FlushEvents();
+  wxTheApp->ProcessIdle();
+}
+
 TEST_F(MainFrameStartup, MissingSettingsStillLoadTheDataLibrary) {
   std::filesystem::copy(std::filesystem::path(MUXSMITH_SOURCE_DIR) / "data", Dir() / "data");
   WriteConfig("not json");
