@@ -86,8 +86,11 @@ class MainFrame : public wxFrame {
     int id;
     Menu menu;
     ActionKind kind;
-    ui::Tr label;                                 // without the key chord
-    const char* accel;                            // the chord shown in the menu ("Ctrl+N"); nullptr: none
+    ui::Tr label;  // without the key chord
+    // The chord shown in the menu ("Ctrl+N"); nullptr: none. No chord of the table holds Ctrl and Alt
+    // together: on Windows that is AltGr, which types letters on many keyboard layouts (AltGr+Z is "ż"
+    // on a Polish one), so the action would run while the user types.
+    const char* accel;
     std::vector<const char*> extra_accels;        // further chords for the same action
     const char* icon;                             // tool-row icon file in icon/; nullptr: not on the tool row
     bool separator_before;                        // a menu separator above the item

@@ -103,6 +103,63 @@ TEST_F(EditingComfortTest, RedoReplaysWhatUndoTookBackAndANewEditEndsIt) {
   EXPECT_FALSE(Routed(two));
 }
 
+// The chords of Undo All and of Redo, pressed as keys in the window, in both languages: Ctrl+Alt+Z, once
+// Undo All's chord and AltGr+Z on Windows (a letter on some keyboards), does nothing; Ctrl+Shift+Backspace
+// takes every change back; Ctrl+Y and Ctrl+Shift+Z each bring one back, the oldest first.
+TEST_F(EditingComfortTest, UndoAllAndBothRedoChordsFromTheKeyboard) {
+  for (const char* language : {"eng", "cn"}) {
+    SCOPED_TRACE(language);
+    if (frame_) DestroyFrame();
+    fs::remove_all(Dir() / "data");
+    fs::remove(Dir() / "config.json");
+    WriteConfig(std::string("{\n    \"APP_VERSION\": \"v1.0\",\n    \"LANGUAGE\": \"") + language + "\"\n}");
+    StartWithData();
+    const fs::path file = Work() / "demo.ppr";
+    fs::copy_file(Dir() / "data" / "CV7100-EVB.ppr", file, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(frame_->OpenProjectFile(file, true));
+    FlushEvents();
+    const std::vector<std::string> free = FreeSignals(2);
+    ASSERT_EQ(free.size(), 2u);
+    AddRoute(free[0]);
+    AddRoute(free[1]);
+    ppr::ChangeHistory& history = MainFrameProbe(frame_).history();
+    ASSERT_EQ(history.undo_list().size(), 2u);
+    frame_->Raise();
+    RouteGrid()->SetFocus();
+    FlushEvents();
+    UpdateUI();
+
+    wxUIActionSimulator sim;
+    const auto press = [&](int key, int modifiers) {
+      sim.Char(key, modifiers);
+      wxStopWatch sw;
+      while (sw.Time() < 400) FlushEvents();  // long enough for a chord to be handled
+    };
+    press('z', wxMOD_CONTROL | wxMOD_ALT);
+    EXPECT_EQ(history.undo_list().size(), 2u) << "Ctrl+Alt+Z changed the log";
+    EXPECT_TRUE(Routed(free[0]) && Routed(free[1]));
+
+    press(WXK_BACK, wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_FALSE(history.can_undo());
+    EXPECT_EQ(history.redo_list().size(), 2u);
+    EXPECT_FALSE(Routed(free[0]) || Routed(free[1]));
+    EXPECT_EQ(Log()->RecordCount(), 0);
+    UpdateUI();
+
+    press('y', wxMOD_CONTROL);
+    EXPECT_EQ(history.undo_list().size(), 1u);
+    EXPECT_TRUE(Routed(free[0]));
+    EXPECT_FALSE(Routed(free[1]));
+    UpdateUI();
+
+    press('z', wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_EQ(history.undo_list().size(), 2u);
+    EXPECT_FALSE(history.can_redo());
+    EXPECT_TRUE(Routed(free[1]));
+    EXPECT_EQ(Log()->RecordCount(), 2);
+  }
+}
+
 TEST_F(EditingComfortTest, SaveKeepsTheHistoryAndTheSavePointDecidesModified) {
   StartWithData();
   const fs::path file = OpenDemo();
