@@ -311,6 +311,12 @@ class MainFrame : public wxFrame {
   // A stored docking with dock sizes that no longer fit this window clamped, and docks on sides or
   // layers that the views never use dropped, so every view keeps a usable size.
   std::string ClampedDocking(const std::string& docking) const;
+  // Every pane size fitted to the window as it stands: the notebooks' least sizes (their design, never a
+  // stored value), their best sizes and the dock sizes, so that a small window or a docking stored on
+  // another screen leaves each view a usable part of the window.
+  void FitPanesToWindow();
+  // The client area less the tool row: where the views are docked.
+  wxSize ViewsArea() const;
   // Shows or hides a view's page and sets its View item to match.
   void ShowView(int view_id, bool show);
   void OnResetLayout(wxCommandEvent& event);

@@ -395,6 +395,71 @@ TEST_F(EditingComfortTest, AStoredDockingThatCannotWorkHereIsMadeToFit) {
   }
 }
 
+// Stored pane sizes (least and best, as the docking string keeps them) from another screen or another
+// version, on the window a person has here, down to a small one: the dock sizes alone were clamped, so
+// a stored least height of the pin pane still pushed the function view off the window, and on an
+// 800 x 600 window even the first start's least sizes left it a sliver. Each view keeps a usable part
+// of the window on its own side, as the screen shows it.
+TEST_F(EditingComfortTest, StoredPaneSizesThatCannotWorkHereAreMadeToFit) {
+  Start();
+  const std::string panes = ui::S8(frame_->AuiManager().SavePerspective());
+  DestroyFrame();
+  const auto every = [&](const char* member, const char* value) {
+    const std::string out =
+        std::regex_replace(panes, std::regex(std::string("(name=(pin|other|route);[^|]*") + member + ")=-?\\d+"),
+                           std::string("$1=") + value);
+    EXPECT_NE(out, panes) << "the docking names no " << member << ": " << panes;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string panes;
+    wxSize window;
+  };
+  const Case cases[] = {
+      {"the first start's docking on a small window", panes, wxSize(800, 600)},
+      {"huge least widths", every("minw", "5000"), wxSize(800, 600)},
+      {"huge least heights", every("minh", "5000"), wxSize(800, 600)},
+      {"huge best sizes", every("besth", "5000"), wxSize(800, 600)},
+      {"huge least heights on a larger window", every("minh", "3000"), wxSize(1200, 760)},
+      {"huge least widths on a larger window", every("minw", "3000"), wxSize(1200, 760)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ppr::Json config = {{"APP_VERSION", "v1.0"}, {"LANGUAGE", "eng"}};
+    config["WINDOW_LAYOUT"] = {{"x", 0}, {"y", 0}, {"width", c.window.x}, {"height", c.window.y}, {"panes", c.panes}};
+    WriteConfig(config.dump());
+    Start();
+    PumpUntil([&] { return frame_->GetSize() == c.window; });
+    FlushEvents();
+    ASSERT_EQ(frame_->GetSize(), c.window);
+    const wxRect client(frame_->ClientToScreen(wxPoint(0, 0)), frame_->GetClientSize());
+    wxWindow* const bottom = frame_->NotebookLeftBottom();
+    wxWindow* const right = frame_->NotebookCenter();
+    wxWindow* const centre = frame_->NotebookLeftTop();
+    for (wxWindow* nb : {bottom, right, centre}) {
+      const wxRect r = nb->GetScreenRect();
+      const std::string what = ui::S8(nb->GetName()) + " at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+                               std::to_string(r.width) + "x" + std::to_string(r.height);
+      EXPECT_TRUE(nb->IsShownOnScreen()) << what;
+      EXPECT_TRUE(client.Contains(r)) << what;
+    }
+    // The function view: a usable area beside the right pane and above the pin pane.
+    EXPECT_GE(centre->GetSize().x, 250);
+    EXPECT_GE(centre->GetSize().y, 100);
+    EXPECT_LE(centre->GetScreenRect().GetRight(), right->GetScreenRect().GetLeft());
+    EXPECT_LE(centre->GetScreenRect().GetBottom(), bottom->GetScreenRect().GetTop());
+    // The docked views keep theirs too.
+    EXPECT_GE(right->GetSize().x, 100);
+    EXPECT_GE(right->GetSize().y, 100);
+    EXPECT_GE(bottom->GetSize().y, 100);
+    EXPECT_GE(bottom->GetSize().x, 400);
+    EXPECT_TRUE(frame_->GetPinView()->IsShownOnScreen());
+    EXPECT_TRUE(frame_->GetRouteView()->IsShownOnScreen());
+    DestroyFrame();
+  }
+}
+
 // A first start on Windows once stored the tool row as tall as the whole window (the frame had stretched
 // it before the docking took it over), which left the views no room. Whatever the stored docking says, the
 // row gets its tools' height back.
