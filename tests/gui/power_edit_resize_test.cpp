@@ -24,8 +24,8 @@ class PowerEditResizeTest : public lifecycle::LifecycleFixture {
     cell.SetPosition(g->GetGridWindow()->ClientToScreen(g->CalcScrolledPosition(cell.GetTopLeft())));
     return cell;
   }
-  // Drags the sash above the pin notebook (its pane's border and caption, then the sash) by 5 steps of
-  // `step` pixels down, with the real mouse.
+  // Drags the sash above the pin notebook (its pane's border and caption, then the sash) with the real
+  // mouse, in 5 steps of `step` pixels (downwards when positive).
   void DragSash(int step) {
     const wxAuiPaneInfo& pane = frame_->AuiManager().GetPane(frame_->NotebookLeftBottom());
     wxAuiDockArt* art = frame_->AuiManager().GetArtProvider();
@@ -47,8 +47,8 @@ class PowerEditResizeTest : public lifecycle::LifecycleFixture {
 
 // The grid scrolled to its last rows, a supply being typed into, then more room for the grid: the rows
 // slide down into the new room. The editor once stayed where it was, painted over another domain's row
-// with the unfinished text. The edit is taken as the user left it and the editor closes, as when a
-// column is resized by its label's edge; nothing but the grid's own rows is painted there.
+// with the unfinished text. The edit is taken as the user left it and the editor closes; nothing but
+// the grid's own rows is painted there.
 TEST_F(PowerEditResizeTest, AGrowingGridTakesTheEditAndPaintsNoEditorOverAnotherRow) {
   struct Case {
     const char* name;
@@ -70,6 +70,7 @@ TEST_F(PowerEditResizeTest, AGrowingGridTakesTheEditAndPaintsNoEditorOverAnother
     ASSERT_GT(g->GetNumberRows(), 3);
     const int row = g->GetNumberRows() - 2;
     if (c.drag_sash) DragSash(-12);  // room for the drag back down: the pin pane stands at its least height
+    ASSERT_FALSE(HasFatalFailure());
     g->MakeCellVisible(g->GetNumberRows() - 1, POWER_GRID_COL_SUPPLY);
     FlushEvents();
     ASSERT_GT(g->GetViewStart().y, 0) << "the grid shows all its rows: a taller grid would move none";
@@ -94,6 +95,7 @@ TEST_F(PowerEditResizeTest, AGrowingGridTakesTheEditAndPaintsNoEditorOverAnother
 
     if (c.drag_sash) {
       DragSash(12);
+      ASSERT_FALSE(HasFatalFailure());
     } else {
       frame_->SetSize(wxRect(0, 0, 1500, 880));
     }
