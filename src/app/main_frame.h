@@ -89,8 +89,11 @@ class MainFrame : public wxFrame {
     int id;
     Menu menu;
     ActionKind kind;
-    ui::Tr label;                                 // without the key chord
-    const char* accel;                            // the chord shown in the menu ("Ctrl+N"); nullptr: none
+    ui::Tr label;  // without the key chord
+    // The chord shown in the menu ("Ctrl+N"); nullptr: none. No chord of the table holds Ctrl and Alt
+    // together: on Windows that is AltGr, which types letters on many keyboard layouts (AltGr+Z is "ż"
+    // on a Polish one), so the action would run while the user types.
+    const char* accel;
     std::vector<const char*> extra_accels;        // further chords for the same action
     const char* icon;                             // tool-row icon file in icon/; nullptr: not on the tool row
     bool separator_before;                        // a menu separator above the item
@@ -318,6 +321,12 @@ class MainFrame : public wxFrame {
   // A stored docking with dock sizes that no longer fit this window clamped, and docks on sides or
   // layers that the views never use dropped, so every view keeps a usable size.
   std::string ClampedDocking(const std::string& docking) const;
+  // Every pane size fitted to the window as it stands: the notebooks' least sizes (their design, never a
+  // stored value), their best sizes and the dock sizes, so that a small window or a docking stored on
+  // another screen leaves each view a usable part of the window.
+  void FitPanesToWindow();
+  // The client area less the tool row: where the views are docked.
+  wxSize ViewsArea() const;
   // Shows or hides a view's page and sets its View item to match.
   void ShowView(int view_id, bool show);
   void OnResetLayout(wxCommandEvent& event);

@@ -18,6 +18,16 @@ constexpr const char* kLayoutKey = "WINDOW_LAYOUT";
 // The smallest window a remembered size may give; a smaller one is taken as damaged.
 constexpr int kMinWidth = 400;
 constexpr int kMinHeight = 300;
+// The function view in the centre keeps at least this much beside and above the docked notebooks, pane
+// captions and sashes included; a docked notebook keeps at least kDockMin across its side.
+constexpr int kCentreMinWidth = 300;
+constexpr int kCentreMinHeight = 200;
+constexpr int kDockMin = 100;
+
+// A pane size (a least or a best size) no larger than `room`; an unset part (-1) stays unset.
+wxSize Fitted(const wxSize& size, const wxSize& room) {
+  return wxSize(size.x > room.x ? room.x : size.x, size.y > room.y ? room.y : size.y);
+}
 
 const ppr::Json* Member(const ppr::Json& object, const char* key) {
   if (!object.is_object()) return nullptr;
@@ -138,6 +148,7 @@ void MainFrame::RestoreLayout() {
     }
     EnforcePaneRules();
   }
+  FitPanesToWindow();
   // Pages: per notebook, the views it shows and the one selected.
   if (const ppr::Json* notebooks = Member(*layout, "notebooks"); notebooks && notebooks->is_object()) {
     for (Dock dock : {Dock::Bottom, Dock::Right, Dock::Centre}) {
@@ -246,14 +257,34 @@ wxString MainFrame::PerspectiveRestored() const {
   return perspective;
 }
 
-std::string MainFrame::ClampedDocking(const std::string& docking) const {
-  // The centre keeps at least this much beside and above the docked notebooks, pane captions and
-  // sashes included; the tool row takes its own height off the top.
-  constexpr int kCentreMinWidth = 300;
-  constexpr int kCentreMinHeight = 200;
-  constexpr int kDockMin = 100;
+wxSize MainFrame::ViewsArea() const {
   wxSize client = GetClientSize();
   client.y -= _tool_bar->GetBestSize().y;
+  return client;
+}
+
+void MainFrame::FitPanesToWindow() {
+  const wxSize area = ViewsArea();
+  for (const wxAuiPaneInfo& first : _default_notebook_panes) {
+    wxAuiPaneInfo& pane = _aui_mgr.GetPane(first.window);
+    if (!pane.IsOk()) continue;
+    // The room the pane may take on its side while the others keep theirs.
+    wxSize room(std::max(kDockMin, area.x - kDockMin), std::max(kDockMin, area.y - kDockMin));
+    if (first.dock_direction == wxAUI_DOCK_LEFT || first.dock_direction == wxAUI_DOCK_RIGHT)
+      room = wxSize(std::max(kDockMin, area.x - kCentreMinWidth), area.y);
+    else if (first.dock_direction == wxAUI_DOCK_TOP || first.dock_direction == wxAUI_DOCK_BOTTOM)
+      room = wxSize(area.x, std::max(kDockMin, area.y - kCentreMinHeight));
+    // The least size is the window's own design, never a stored one; the best size is the stored one.
+    pane.MinSize(Fitted(first.min_size, room)).BestSize(Fitted(pane.best_size, room));
+  }
+  // Dock sizes from before the window took its size are fitted the way stored ones are.
+  const std::string docking = ClampedDocking(_aui_mgr.SavePerspective().utf8_string());
+  _aui_mgr.LoadPerspective(wxString::FromUTF8(docking), false);
+  EnforcePaneRules();
+}
+
+std::string MainFrame::ClampedDocking(const std::string& docking) const {
+  const wxSize client = ViewsArea();
   std::string out;
   const std::regex dock_size(R"(dock_size\((\d+),(\d+),(\d+)\)=(\d+)\|?)");
   std::sregex_iterator it(docking.begin(), docking.end(), dock_size), end;

@@ -102,7 +102,7 @@ const std::vector<MainFrame::Action>& MainFrame::ActionTable() {
       {MENU_EDIT_UNDO_ID,        kEdit,     kItem,                {"Undo", "撤销"},                       "Ctrl+Z",       {},    "undo.png",           false, &M::OnEditUndo,            &M::HasChangeLog},
       {MENU_EDIT_REDO_ID,        kEdit,     kItem,                {"Redo", "重做"},                       "Ctrl+Y",       {"Ctrl+Shift+Z"}, "redo.png", false, &M::OnEditRedo, &M::HasRedo},
       {MENU_EDIT_UNDO_LAST_ID,   kEdit,     kItem,                {"Undo Last", "撤销后面操作"},          nullptr,        {},    "undo_last.png",      false, &M::OnEditUndoLast,        &M::HasChangeLog},
-      {MENU_EDIT_RESET_ID,       kEdit,     kItem,                {"Undo All", "撤销所有"},               "Ctrl+Alt+Z",   {},    "undo_all.png",       false, &M::OnEditReset,           &M::HasChangeLog},
+      {MENU_EDIT_RESET_ID,       kEdit,     kItem,                {"Undo All", "撤销所有"},               "Ctrl+Shift+Backspace", {}, "undo_all.png",  false, &M::OnEditReset,           &M::HasChangeLog},
       {MENU_EDIT_FIND_ID,        kEdit,     kItem,                {"Find", "查找"},                       "Ctrl+F",       {},    nullptr,              true,  &M::OnEditFind,            &M::AlwaysEnabled},
       {MENU_FUN_EXPORT_PIN_ID,   kFunction, kItem,                {"Export Pin", "导出Pin"},              nullptr,        {},    nullptr,              false, &M::OnExportPin,           &M::IsProjectOpen},
       {MENU_FUN_EXPORT_POWER_ID, kFunction, kItem,                {"Export Power", "导出Power"},          nullptr,        {},    nullptr,              false, &M::OnExportPower,         &M::IsProjectOpen},

@@ -24,6 +24,8 @@ const ui::Tr MSG_COMPARE_DONE{"Compare OK", "比对完成"};
 const ui::Tr MSG_SAVE_DONE{"Save OK", "保存完成"};
 const ui::Tr MSG_INVALID_PPR{"Invalid project file", "无效工程文件"};
 const ui::Tr MSG_SAVE_ERR{"Failed to save the result: {}", "保存结果失败: {}"};
+const ui::Tr DIALOG_OPEN_OTHER{"Open a Project File to Compare", "打开一个要比较的工程文件"};
+const ui::Tr DIALOG_SAVE_RESULT{"Save the Result into a Diff File", "保存结果到一个Diff文件"};
 
 // How long a follower may stand still short of its row before the synchronised scroll gives up.
 constexpr long FOLLOW_STALL_MS = 1000;
@@ -86,7 +88,7 @@ const ppr::JsonMap& CompareDlgEx::DestMap() const { return ppr::compared_map(*_d
 void CompareDlgEx::ShowMessage(const wxString& text, long icon) { ui::ShowMessage(this, text, wxOK | icon, _language); }
 
 void CompareDlgEx::OnDestFileClick(wxCommandEvent&) {
-  wxFileDialog dlg(this, wxASCII_STR(wxFileSelectorPromptStr), wxString(), wxString(), wxS("*.ppr"),
+  wxFileDialog dlg(this, ui::Pick(DIALOG_OPEN_OTHER, _language), wxString(), wxString(), wxS("*.ppr"),
                    wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return;
   // Only the choice is kept: the lists show the last comparison until Compare is pressed again.
@@ -261,7 +263,7 @@ void CompareDlgEx::OnRightHandler(wxCommandEvent& event) {
 
 void CompareDlgEx::OnSaveClick(wxCommandEvent&) {
   if (!_dest) return;
-  wxFileDialog dlg(this, wxASCII_STR(wxFileSelectorPromptStr), wxS("."), wxString(), wxS("*.diff"), wxFD_SAVE);
+  wxFileDialog dlg(this, ui::Pick(DIALOG_SAVE_RESULT, _language), wxS("."), wxString(), wxS("*.diff"), wxFD_SAVE);
   if (dlg.ShowModal() != wxID_OK) return;
   std::filesystem::path path(ui::S8(dlg.GetPath()));
   if (path.extension().empty()) path += ".diff";

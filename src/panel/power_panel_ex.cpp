@@ -13,7 +13,7 @@ const ui::Tr STR_TOOLTIP_PRINT_GPIO{"Print Gpio map", "打印GPIO关系"};
 const ui::Tr STR_TOOLTIP_PRINT_IP{"Print IP map", "打印IP关系"};
 const ui::Tr MSG_PIRNT_OK{"Print OK", "打印完成"};
 const ui::Tr STR_COLLABEL_LIST[5] = {
-    {"Name", "名字"}, {"Pin", "引脚"}, {"Support Voltage", "支持电压"}, {"Supply", "Supply"}, {"Voltage", "电压值"}};
+    {"Name", "名字"}, {"Pin", "引脚"}, {"Support Voltage", "支持电压"}, {"Supply", "供电"}, {"Voltage", "电压值"}};
 
 // Drop-down of the voltage column. One editor serves every row, so its choices are the row's supported
 // voltages (column 2 split at "/"), set each time it opens. The cell's value is preselected without
@@ -91,6 +91,15 @@ PowerPanelEx::PowerPanelEx(wxWindow* parent, const std::string& language, const 
   m_grid_power->SetColAttr(POWER_GRID_COL_VAL, voltage);
 
   m_grid_power->Bind(wxEVT_GRID_CELL_CHANGED, &PowerPanelEx::OnCellChanged, this);
+  // A change of the grid's size can move its rows under an open editor (a taller grid scrolls back
+  // towards its first row) while the toolkit leaves the editor where it stood, over another domain's
+  // row. The edit is taken as the user left it and the editor closes before the grid lays itself out.
+  // Opening an editor makes the toolkit send a size event of an unchanged size; only a real change counts.
+  m_grid_power->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    if (e.GetSize() != _grid_size && m_grid_power->IsCellEditControlShown()) m_grid_power->DisableCellEditControl();
+    _grid_size = e.GetSize();
+    e.Skip();
+  });
   m_button_print_gpio_tree->Bind(wxEVT_BUTTON, &PowerPanelEx::OnPrintGpioClick, this);
   m_button_print_ip_tree->Bind(wxEVT_BUTTON, &PowerPanelEx::OnPrintIPClick, this);
   m_button_print_gpio_tree->Disable();

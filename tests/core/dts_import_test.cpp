@@ -2,6 +2,7 @@
 // expected routes, supplies and notes; our own exports of seeded random projects, on the demo chips and
 // on generated chips, import to projects that export the same bytes again. Every random case prints its
 // seed; MUXSMITH_IMPORT_SEED=N runs that case alone.
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -75,6 +76,21 @@ std::string notes_text(const ppr::ImportResult& r) {
   return out;
 }
 
+// A Chinese character in UTF-8 text (U+4E00 to U+9FFF: a lead byte E4 to E9).
+bool has_chinese(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0xE4 && b <= 0xE9;
+  });
+}
+
+// The Chinese window shows a note's Chinese reason: there is one, and it is Chinese.
+void expect_chinese_reason(const ppr::ImportNote& n) {
+  EXPECT_TRUE(has_chinese(n.reason_cn)) << n.reason << " / " << n.reason_cn;
+  EXPECT_EQ(n.Reason("cn"), n.reason_cn);
+  EXPECT_EQ(n.Reason("eng"), n.reason);
+}
+
 // --- The hand-written board files -----------------------------------------------------------------
 
 struct ExpectedNote {
@@ -94,6 +110,7 @@ void expect_notes(const std::vector<ppr::ImportNote>& notes, const std::string& 
     EXPECT_EQ(of_file[i]->line, expected[i].line);
     EXPECT_NE(of_file[i]->reason.find(expected[i].says), std::string::npos) << expected[i].says;
     EXPECT_EQ(of_file[i]->skipped, expected[i].skipped);
+    expect_chinese_reason(*of_file[i]);
   }
 }
 
@@ -197,6 +214,7 @@ TEST(DtsImport, ConfigurationReferencesGiveTheProperties) {
       ASSERT_EQ(im.result.notes.size(), 1u) << notes_text(im.result);
       EXPECT_NE(im.result.notes[0].reason.find(c.note), std::string::npos) << notes_text(im.result);
       EXPECT_FALSE(im.result.notes[0].skipped);
+      expect_chinese_reason(im.result.notes[0]);
     } else {
       EXPECT_TRUE(im.result.notes.empty()) << notes_text(im.result);
     }
@@ -285,7 +303,10 @@ TEST(DtsImport, SourceTextIsReadAsTheDeviceTreeCompilerReadsIt) {
     for (const auto& [route, row] : im.project->routes()->data()) routes.push_back(route);
     EXPECT_EQ(routes, c.routes);
     std::vector<int> lines;
-    for (const auto& n : im.result.notes) lines.push_back(n.line);
+    for (const auto& n : im.result.notes) {
+      lines.push_back(n.line);
+      expect_chinese_reason(n);
+    }
     EXPECT_EQ(lines, c.note_lines) << notes_text(im.result);
   }
 }

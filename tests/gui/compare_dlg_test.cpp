@@ -101,11 +101,10 @@ int KindAt(const wxListBox* l, unsigned row) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(l->GetClientData(row)));
 }
 
-// The other project: the toolkit's default title, "*.ppr", an existing file.
-void ChooseFile(CompareDlgEx& d, const std::string& path) {
-  wxTEST_DIALOG(
-      Click(d.m_button_file),
-      ExpectFileDialog(ui::U8(path), FileDialogLooks{"Select a file", "*.ppr", wxFD_OPEN | wxFD_FILE_MUST_EXIST}));
+// The other project: its title in the dialog's language, "*.ppr", an existing file.
+void ChooseFile(CompareDlgEx& d, const std::string& path, const std::string& title = "Open a Project File to Compare") {
+  wxTEST_DIALOG(Click(d.m_button_file),
+                ExpectFileDialog(ui::U8(path), FileDialogLooks{title, "*.ppr", wxFD_OPEN | wxFD_FILE_MUST_EXIST}));
 }
 
 void Compare(CompareDlgEx& d) {
@@ -460,10 +459,10 @@ TEST(CompareDlg, SaveWritesEveryGroupUnderTheCentredHeader) {
   Toggle(d.m_button_diff, true);  // the file holds all four groups whatever the lists show
 
   const fs::path out = fs::path(f.dir.path()) / "result";
-  // The result file: default title, "*.diff", no question before replacing a file.
+  // The result file: its own title, "*.diff", no question before replacing a file.
   wxTEST_DIALOG(Click(d.m_button_result_save),
-                ExpectFileDialog(ui::U8(out.string()),
-                                 FileDialogLooks{"Select a file", "*.diff", wxFD_SAVE, wxFD_OVERWRITE_PROMPT}),
+                ExpectFileDialog(ui::U8(out.string()), FileDialogLooks{"Save the Result into a Diff File", "*.diff",
+                                                                       wxFD_SAVE, wxFD_OVERWRITE_PROMPT}),
                 ExpectMessage(wxS("Save OK"), wxICON_INFORMATION));
   ASSERT_TRUE(fs::exists(out.string() + ".diff"));  // the extension is added to a bare name
   const std::string want =
@@ -520,10 +519,12 @@ TEST(CompareDlg, NeverSavedProjectInAModalRun) {
   CompareDlgEx d(nullptr, "cn", ppr::COMPARE_POWER, current);
   wxTEST_DIALOG(d.ShowModal(), wxExpectModal<CompareDlgEx>([&](CompareDlgEx* dlg) {
                   EXPECT_TRUE(dlg->m_text_left_file->GetValue().empty());
-                  wxTEST_DIALOG(Click(dlg->m_button_file), ExpectFileDialog(ui::U8(oth_path)));
+                  ChooseFile(*dlg, oth_path, "打开一个要比较的工程文件");
                   wxTEST_DIALOG(Click(dlg->m_button_check), ExpectMessage(wxS("比对完成"), wxICON_INFORMATION));
                   EXPECT_EQ(Items(dlg->m_listbox_left), Items(dlg->m_listbox_right));
-                  wxTEST_DIALOG(Click(dlg->m_button_result_save), ExpectFileDialog(ui::U8(out.string())),
+                  wxTEST_DIALOG(Click(dlg->m_button_result_save),
+                                ExpectFileDialog(ui::U8(out.string()),
+                                                 FileDialogLooks{"保存结果到一个Diff文件", "*.diff", wxFD_SAVE}),
                                 ExpectMessage(wxS("保存完成"), wxICON_INFORMATION));
                 }));
   const std::string text = ppr::read_file(out);

@@ -103,6 +103,63 @@ TEST_F(EditingComfortTest, RedoReplaysWhatUndoTookBackAndANewEditEndsIt) {
   EXPECT_FALSE(Routed(two));
 }
 
+// The chords of Undo All and of Redo, pressed as keys in the window, in both languages: Ctrl+Alt+Z, once
+// Undo All's chord and AltGr+Z on Windows (a letter on some keyboards), does nothing; Ctrl+Shift+Backspace
+// takes every change back; Ctrl+Y and Ctrl+Shift+Z each bring one back, the oldest first.
+TEST_F(EditingComfortTest, UndoAllAndBothRedoChordsFromTheKeyboard) {
+  for (const char* language : {"eng", "cn"}) {
+    SCOPED_TRACE(language);
+    if (frame_) DestroyFrame();
+    fs::remove_all(Dir() / "data");
+    fs::remove(Dir() / "config.json");
+    WriteConfig(std::string("{\n    \"APP_VERSION\": \"v1.0\",\n    \"LANGUAGE\": \"") + language + "\"\n}");
+    StartWithData();
+    const fs::path file = Work() / "demo.ppr";
+    fs::copy_file(Dir() / "data" / "CV7100-EVB.ppr", file, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(frame_->OpenProjectFile(file, true));
+    FlushEvents();
+    const std::vector<std::string> free = FreeSignals(2);
+    ASSERT_EQ(free.size(), 2u);
+    AddRoute(free[0]);
+    AddRoute(free[1]);
+    ppr::ChangeHistory& history = MainFrameProbe(frame_).history();
+    ASSERT_EQ(history.undo_list().size(), 2u);
+    frame_->Raise();
+    RouteGrid()->SetFocus();
+    FlushEvents();
+    UpdateUI();
+
+    wxUIActionSimulator sim;
+    const auto press = [&](int key, int modifiers) {
+      sim.Char(key, modifiers);
+      wxStopWatch sw;
+      while (sw.Time() < 400) FlushEvents();  // long enough for a chord to be handled
+    };
+    press('z', wxMOD_CONTROL | wxMOD_ALT);
+    EXPECT_EQ(history.undo_list().size(), 2u) << "Ctrl+Alt+Z changed the log";
+    EXPECT_TRUE(Routed(free[0]) && Routed(free[1]));
+
+    press(WXK_BACK, wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_FALSE(history.can_undo());
+    EXPECT_EQ(history.redo_list().size(), 2u);
+    EXPECT_FALSE(Routed(free[0]) || Routed(free[1]));
+    EXPECT_EQ(Log()->RecordCount(), 0);
+    UpdateUI();
+
+    press('y', wxMOD_CONTROL);
+    EXPECT_EQ(history.undo_list().size(), 1u);
+    EXPECT_TRUE(Routed(free[0]));
+    EXPECT_FALSE(Routed(free[1]));
+    UpdateUI();
+
+    press('z', wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_EQ(history.undo_list().size(), 2u);
+    EXPECT_FALSE(history.can_redo());
+    EXPECT_TRUE(Routed(free[1]));
+    EXPECT_EQ(Log()->RecordCount(), 2);
+  }
+}
+
 TEST_F(EditingComfortTest, SaveKeepsTheHistoryAndTheSavePointDecidesModified) {
   StartWithData();
   const fs::path file = OpenDemo();
@@ -334,6 +391,71 @@ TEST_F(EditingComfortTest, AStoredDockingThatCannotWorkHereIsMadeToFit) {
     EXPECT_TRUE(frame_->IsPageShown(frame_->NotebookCenter(), wxS("Peripheral")));
     EXPECT_TRUE(frame_->IsPageShown(frame_->NotebookLeftBottom(), wxS("Pin")));
     EXPECT_TRUE(frame_->GetPinView()->IsShownOnScreen());
+    DestroyFrame();
+  }
+}
+
+// Stored pane sizes (least and best, as the docking string keeps them) from another screen or another
+// version, on the window a person has here, down to a small one: the dock sizes alone were clamped, so
+// a stored least height of the pin pane still pushed the function view off the window, and on an
+// 800 x 600 window even the first start's least sizes left it a sliver. Each view keeps a usable part
+// of the window on its own side, as the screen shows it.
+TEST_F(EditingComfortTest, StoredPaneSizesThatCannotWorkHereAreMadeToFit) {
+  Start();
+  const std::string panes = ui::S8(frame_->AuiManager().SavePerspective());
+  DestroyFrame();
+  const auto every = [&](const char* member, const char* value) {
+    const std::string out =
+        std::regex_replace(panes, std::regex(std::string("(name=(pin|other|route);[^|]*") + member + ")=-?\\d+"),
+                           std::string("$1=") + value);
+    EXPECT_NE(out, panes) << "the docking names no " << member << ": " << panes;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string panes;
+    wxSize window;
+  };
+  const Case cases[] = {
+      {"the first start's docking on a small window", panes, wxSize(800, 600)},
+      {"huge least widths", every("minw", "5000"), wxSize(800, 600)},
+      {"huge least heights", every("minh", "5000"), wxSize(800, 600)},
+      {"huge best sizes", every("besth", "5000"), wxSize(800, 600)},
+      {"huge least heights on a larger window", every("minh", "3000"), wxSize(1200, 760)},
+      {"huge least widths on a larger window", every("minw", "3000"), wxSize(1200, 760)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ppr::Json config = {{"APP_VERSION", "v1.0"}, {"LANGUAGE", "eng"}};
+    config["WINDOW_LAYOUT"] = {{"x", 0}, {"y", 0}, {"width", c.window.x}, {"height", c.window.y}, {"panes", c.panes}};
+    WriteConfig(config.dump());
+    Start();
+    PumpUntil([&] { return frame_->GetSize() == c.window; });
+    FlushEvents();
+    ASSERT_EQ(frame_->GetSize(), c.window);
+    const wxRect client(frame_->ClientToScreen(wxPoint(0, 0)), frame_->GetClientSize());
+    wxWindow* const bottom = frame_->NotebookLeftBottom();
+    wxWindow* const right = frame_->NotebookCenter();
+    wxWindow* const centre = frame_->NotebookLeftTop();
+    for (wxWindow* nb : {bottom, right, centre}) {
+      const wxRect r = nb->GetScreenRect();
+      const std::string what = ui::S8(nb->GetName()) + " at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+                               std::to_string(r.width) + "x" + std::to_string(r.height);
+      EXPECT_TRUE(nb->IsShownOnScreen()) << what;
+      EXPECT_TRUE(client.Contains(r)) << what;
+    }
+    // The function view: a usable area beside the right pane and above the pin pane.
+    EXPECT_GE(centre->GetSize().x, 250);
+    EXPECT_GE(centre->GetSize().y, 100);
+    EXPECT_LE(centre->GetScreenRect().GetRight(), right->GetScreenRect().GetLeft());
+    EXPECT_LE(centre->GetScreenRect().GetBottom(), bottom->GetScreenRect().GetTop());
+    // The docked views keep theirs too.
+    EXPECT_GE(right->GetSize().x, 100);
+    EXPECT_GE(right->GetSize().y, 100);
+    EXPECT_GE(bottom->GetSize().y, 100);
+    EXPECT_GE(bottom->GetSize().x, 400);
+    EXPECT_TRUE(frame_->GetPinView()->IsShownOnScreen());
+    EXPECT_TRUE(frame_->GetRouteView()->IsShownOnScreen());
     DestroyFrame();
   }
 }

@@ -108,6 +108,24 @@ wxColour PaintedCellColour(wxGrid* grid, int row, int col) {
   return PaintedColour(grid->GetGridWindow(), corner - wxPoint(3, 3));
 }
 
+wxImage PaintedArea(wxWindow* win) {
+  // The toolkit paints on its frame clock, not at once: a few of its frames must pass.
+  win->Update();
+  wxStopWatch sw;
+  while (sw.Time() < 300) {
+    FlushEvents();
+    wxMilliSleep(10);
+  }
+  const wxSize size = win->GetClientSize();
+  wxBitmap shot(size.x, size.y, 24);
+  {
+    wxClientDC screen(win);
+    wxMemoryDC mem(shot);
+    mem.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+  }
+  return shot.ConvertToImage();
+}
+
 int ExpectFileDialog::OnInvoked(wxFileDialog* d) const {
   if (m_looks) {
     EXPECT_EQ(d->GetMessage().utf8_string(), m_looks->title);

@@ -62,6 +62,10 @@ wxColour PaintedColour(wxWindow* win, const wxPoint& at);
 // The cell must be in view.
 wxColour PaintedCellColour(wxGrid* grid, int row, int col);
 
+// The pixels of a window's client area as the screen shows them, its child windows included, read back
+// through a client DC once the event loop ran and the window painted itself.
+wxImage PaintedArea(wxWindow* win);
+
 // Lets failure messages show a colour as its RGB text.
 inline void PrintTo(const wxColour& c, std::ostream* os) { *os << c.GetAsString(wxC2S_CSS_SYNTAX).utf8_string(); }
 

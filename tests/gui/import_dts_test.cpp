@@ -57,13 +57,15 @@ TEST_F(ImportDtsTest, BoardFilesBecomeANewUnsavedProjectInEveryViewInBothLanguag
     const char* title;
     const char* box;
     const char* log_text;
+    const char* note;  // one of the Output view's lines
   };
   const Case cases[] = {
       {"cn", "导入设备树", "已导入 10 个功能和 3 个电源；跳过 9 行。\n输出视图列出了未按原样导入的内容。",
-       "导入: board-pinctrl.dtsi"},
+       "导入: board-pinctrl.dtsi", "board-pinctrl.dtsi:28: 注释写的是 I2C1_SDA_M0, 但单元选择的是 I2C1_SCL_M0"},
       {"eng", "Import Device Tree",
        "Imported 10 routes and 3 supplies; 9 lines skipped.\nThe Output view lists what was not imported as written.",
-       "Import: board-pinctrl.dtsi"},
+       "Import: board-pinctrl.dtsi",
+       "board-pinctrl.dtsi:28: the comment names I2C1_SDA_M0, but the cells select I2C1_SCL_M0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
@@ -93,12 +95,16 @@ TEST_F(ImportDtsTest, BoardFilesBecomeANewUnsavedProjectInEveryViewInBothLanguag
     EXPECT_TRUE(ui::S8(frame_->GetTitle()).find("board-pinctrl*") != std::string::npos) << ui::S8(frame_->GetTitle());
     EXPECT_EQ(MainFrameProbe(frame_)._project->power().find("vccio1")->at(1), "vcc_1v8");
 
-    // Every note in the Output view, by file and line, and the view is in front.
+    // Every note in the Output view, by file and line, in the window's language, and the view is in front.
     const std::vector<std::string> notes = OutputLines();
     EXPECT_EQ(notes.size(), 12u);
-    EXPECT_NE(std::find(notes.begin(), notes.end(),
-                        "board-pinctrl.dtsi:28: the comment names I2C1_SDA_M0, but the cells select I2C1_SCL_M0"),
-              notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), c.note), notes.end());
+    for (const std::string& n : notes) {
+      const wxString text = ui::U8(n);
+      const bool chinese = std::any_of(text.begin(), text.end(),
+                                       [](wxUniChar ch) { return ch.GetValue() >= 0x4E00 && ch.GetValue() <= 0x9FFF; });
+      EXPECT_EQ(chinese, std::string(c.language) == "cn") << n;
+    }
     EXPECT_TRUE(frame_->GetOutputView()->IsShownOnScreen());
   }
 

@@ -27,8 +27,9 @@ const MenuCase kMenuCases[] = {
     {21, "Undo\tCtrl+Z", "撤销\tCtrl+Z", wxACCEL_CTRL, 'Z'},
     {22, "Undo Last", "撤销后面操作", 0, 0},
     {24, "Redo\tCtrl+Y", "重做\tCtrl+Y", wxACCEL_CTRL, 'Y'},
-    // Shift+Ctrl+Z belongs to Redo, as in most editors; Undo All has a chord of its own.
-    {23, "Undo All\tCtrl+Alt+Z", "撤销所有\tCtrl+Alt+Z", wxACCEL_CTRL | wxACCEL_ALT, 'Z'},
+    // Shift+Ctrl+Z belongs to Redo, as in most editors; Undo All has a chord of its own, and not Ctrl+Alt+Z:
+    // that is AltGr+Z on Windows, a letter on some keyboards.
+    {23, "Undo All\tCtrl+Shift+Backspace", "撤销所有\tCtrl+Shift+Backspace", wxACCEL_CTRL | wxACCEL_SHIFT, WXK_BACK},
     {25, "Find\tCtrl+F", "查找\tCtrl+F", wxACCEL_CTRL, 'F'},
     {31, "Export Pin", "导出Pin", 0, 0},
     {32, "Export Power", "导出Power", 0, 0},
@@ -236,7 +237,8 @@ TEST_F(MainFrameEnabling, RecentSubmenuListsTheRecentProjectsInOrder) {
 
 }  // namespace
 
-// Every key chord of the window runs one action: no two actions share one, and Undo All has its own.
+// Every key chord of the window runs one action: no two actions share one, none is an AltGr combination
+// (Ctrl with Alt), and Undo All has its own.
 TEST(MainFrameChords, EveryChordNamesOneAction) {
   std::map<std::pair<int, int>, int> owner;
   for (const MainFrame::Action& a : MainFrame::ActionTable()) {
@@ -248,6 +250,7 @@ TEST(MainFrameChords, EveryChordNamesOneAction) {
       const auto key = std::make_pair(entry.GetFlags(), entry.GetKeyCode());
       const auto [it, fresh] = owner.emplace(key, a.id);
       EXPECT_TRUE(fresh) << chord << " belongs to " << it->second << " and " << a.id;
+      EXPECT_NE(entry.GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT), wxACCEL_CTRL | wxACCEL_ALT) << chord;
     }
   }
   const MainFrame::Action* undo_all = MainFrame::FindAction(MainFrame::MENU_EDIT_RESET_ID);

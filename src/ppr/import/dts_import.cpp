@@ -1,6 +1,7 @@
 #include "ppr/import/dts_import.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cctype>
 #include <map>
@@ -127,6 +128,10 @@ class Labels {
   std::vector<std::string> pull_, drive_, schmitt_;
 };
 
+// Why a configuration reference was not taken: in English, then in Chinese.
+using Why = std::array<std::string, 2>;
+const Why kNotExported{"not one of the configurations the export writes", "不是导出所写的配置之一"};
+
 // The six properties a configuration reference stands for; an absent one is left as the new route has it.
 struct Config {
   std::optional<std::string> pull, strength, schmitt, dir, level;
@@ -147,7 +152,7 @@ std::string direction_for(const std::string& catalogue_io, bool need_in, bool ne
 // The properties of a configuration suffix (after "&pcfg_"); absent when the export never writes it
 // for such a function on this chip.
 std::optional<Config> parse_config(std::string_view suffix, bool gpio_function, const std::string& catalogue_io,
-                                   const Labels& labels, std::string* why) {
+                                   const Labels& labels, Why* why) {
   Config c;
   if (gpio_function) {
     if (suffix == "input") {
@@ -164,7 +169,7 @@ std::optional<Config> parse_config(std::string_view suffix, bool gpio_function, 
       // What the export writes for a GPIO function with neither direction nor pull: a pull of "none" would
       // give the same text, but the missing direction would hide it.
     } else {
-      *why = "not a configuration of a GPIO function";
+      *why = {"not a configuration of a GPIO function", "不是 GPIO 功能的配置"};
       return std::nullopt;
     }
     return c;
@@ -182,7 +187,7 @@ std::optional<Config> parse_config(std::string_view suffix, bool gpio_function, 
   else if (take("pull_none"))
     c.pull = labels.pull_none();
   else {
-    *why = "not one of the configurations the export writes";
+    *why = kNotExported;
     return std::nullopt;
   }
   const bool smt = take("_smt");
@@ -190,18 +195,19 @@ std::optional<Config> parse_config(std::string_view suffix, bool gpio_function, 
   const bool drv = take("_drv_level_");
   if (drv) {
     if (rest.size() != 1) {
-      *why = "not one of the configurations the export writes";
+      *why = kNotExported;
       return std::nullopt;
     }
     c.strength = labels.drive(rest[0]);
     if (!c.strength) {
-      *why = fmt::format("the chip has no drive strength written as level {}", rest[0]);
+      *why = {fmt::format("the chip has no drive strength written as level {}", rest[0]),
+              fmt::format("芯片没有写作 level {} 的驱动强度", rest[0])};
       return std::nullopt;
     }
     rest.remove_prefix(1);
   }
   if (!rest.empty()) {
-    *why = "not one of the configurations the export writes";
+    *why = kNotExported;
     return std::nullopt;
   }
   const std::string dir = direction_for(catalogue_io, smt, drv);
@@ -232,10 +238,11 @@ class Importer {
   void pinctrl(const ImportFile& file) {
     file_ = &file;
     source_ = read_dts_source(file.text);
-    for (const DtsIgnored& d : source_.ignored) note(d.line, fmt::format("{}: ignored", d.what), true);
+    for (const DtsIgnored& d : source_.ignored)
+      note(d.line, fmt::format("{}: ignored", d.what), fmt::format("{}: 已忽略", d.what_cn), true);
     for (const DtsProperty& p : source_.properties) {
       if (p.name != kPinsProperty) {
-        note(p.line, fmt::format("property \"{}\" ignored", p.name), true);
+        note(p.line, fmt::format("property \"{}\" ignored", p.name), fmt::format("已忽略属性 \"{}\"", p.name), true);
         continue;
       }
       for (std::size_t i = 0; i < p.values.size(); ++i) pins_value(p, i);
@@ -247,7 +254,8 @@ class Importer {
     file_ = &file;
     const std::size_t first_note = result_.notes.size();
     source_ = read_dts_source(file.text);
-    for (const DtsIgnored& d : source_.ignored) note(d.line, fmt::format("{}: ignored", d.what), true);
+    for (const DtsIgnored& d : source_.ignored)
+      note(d.line, fmt::format("{}: ignored", d.what), fmt::format("{}: 已忽略", d.what_cn), true);
     // Domain (as the chip spells it) -> supply and line, in the order first set.
     std::vector<std::pair<std::string, std::pair<std::string, int>>> supplies;
     for (const DtsProperty& p : source_.properties) {
@@ -255,18 +263,19 @@ class Importer {
           p.node.reference == kIoDomainsLabel ||
           std::find(p.node.labels.begin(), p.node.labels.end(), kIoDomainsLabel) != p.node.labels.end();
       if (!in_domains) {
-        note(p.line, fmt::format("property \"{}\" ignored: not in &{}", p.name, kIoDomainsLabel), true);
+        note(p.line, fmt::format("property \"{}\" ignored: not in &{}", p.name, kIoDomainsLabel),
+             fmt::format("已忽略属性 \"{}\": 不在 &{} 中", p.name, kIoDomainsLabel), true);
         continue;
       }
       if (p.name == "status") {
         if (p.values.size() != 1 || p.values[0].kind != DtsValue::String || p.values[0].text != "okay")
-          note(p.line, "status other than \"okay\" ignored", true);
+          note(p.line, "status other than \"okay\" ignored", "已忽略不是 \"okay\" 的 status", true);
         continue;
       }
       const std::string& n = p.name;
       if (n.size() <= kSupplySuffix.size() || n.compare(n.size() - kSupplySuffix.size(), std::string::npos,
                                                         kSupplySuffix.data(), kSupplySuffix.size()) != 0) {
-        note(p.line, fmt::format("property \"{}\" ignored", n), true);
+        note(p.line, fmt::format("property \"{}\" ignored", n), fmt::format("已忽略属性 \"{}\"", n), true);
         continue;
       }
       const std::string named = n.substr(0, n.size() - kSupplySuffix.size());
@@ -277,19 +286,22 @@ class Importer {
           break;
         }
       if (!domain) {
-        note(p.line, fmt::format("the chip has no IO domain \"{}\"", named), true);
+        note(p.line, fmt::format("the chip has no IO domain \"{}\"", named),
+             fmt::format("芯片没有 IO 电源域 \"{}\"", named), true);
         continue;
       }
       const std::optional<std::string> supply = supply_of(p);
       if (!supply) {
-        note(p.line, fmt::format("{}: the value is not one supply reference <&name>", n), true);
+        note(p.line, fmt::format("{}: the value is not one supply reference <&name>", n),
+             fmt::format("{}: 值不是单个电源引用 <&name>", n), true);
         continue;
       }
       auto it = std::find_if(supplies.begin(), supplies.end(), [&](const auto& s) { return s.first == *domain; });
       if (it == supplies.end()) {
         supplies.emplace_back(*domain, std::make_pair(*supply, p.line));
       } else {
-        note(p.line, fmt::format("replaces the supply of {} set at line {}", *domain, it->second.second), false);
+        note(p.line, fmt::format("replaces the supply of {} set at line {}", *domain, it->second.second),
+             fmt::format("替换了第 {1} 行设置的 {0} 的电源", *domain, it->second.second), false);
         it->second = std::make_pair(*supply, p.line);
       }
     }
@@ -310,8 +322,8 @@ class Importer {
   }
 
  private:
-  void note(int line, std::string reason, bool skipped) {
-    result_.notes.push_back(ImportNote{file_->name, line, std::move(reason), skipped});
+  void note(int line, std::string reason, std::string reason_cn, bool skipped) {
+    result_.notes.push_back(ImportNote{file_->name, line, std::move(reason), std::move(reason_cn), skipped});
   }
 
   void sort_notes(std::size_t from) {
@@ -374,19 +386,24 @@ class Importer {
   void pins_value(const DtsProperty& p, std::size_t i) {
     const DtsValue& v = p.values[i];
     if (v.kind != DtsValue::Cells) {
+      const bool text = v.kind == DtsValue::String;
       note(v.line,
            fmt::format("{}: {} is not a <bank pin function &config> list", kPinsProperty,
-                       v.kind == DtsValue::String ? "a string" : "\"" + v.text + "\""),
+                       text ? "a string" : "\"" + v.text + "\""),
+           fmt::format("{}: {} 不是 <bank pin function &config> 列表", kPinsProperty,
+                       text ? "字符串" : "\"" + v.text + "\""),
            true);
       return;
     }
     const std::size_t tuples = v.cells.size() / kTupleCells;
     if (v.cells.size() % kTupleCells != 0) {
       const DtsCell& first_left = v.cells[tuples * kTupleCells];
-      note(first_left.line,
-           fmt::format("{} cell(s) left over: a pin takes four cells <bank pin function &config>",
-                       v.cells.size() % kTupleCells),
-           true);
+      note(
+          first_left.line,
+          fmt::format("{} cell(s) left over: a pin takes four cells <bank pin function &config>",
+                      v.cells.size() % kTupleCells),
+          fmt::format("多出 {} 个单元: 一个引脚需要四个单元 <bank pin function &config>", v.cells.size() % kTupleCells),
+          true);
     }
     // A comment names the route of a list that holds one tuple.
     std::vector<const std::string*> named;
@@ -401,17 +418,20 @@ class Importer {
     const int line = cells[0].line;
     const std::optional<std::int64_t> bank = cell_number(cells[0].text);
     if (!bank || *bank > 9) {
-      note(line, fmt::format("bank \"{}\" is not a GPIO bank number 0-9", cells[0].text), true);
+      note(line, fmt::format("bank \"{}\" is not a GPIO bank number 0-9", cells[0].text),
+           fmt::format("bank \"{}\" 不是 0-9 的 GPIO bank 编号", cells[0].text), true);
       return;
     }
     const auto pin = cell_pin(cells[1].text);
     if (!pin) {
-      note(line, fmt::format("pin \"{}\" is neither CV_P<port><pin> nor a number 0-31", cells[1].text), true);
+      note(line, fmt::format("pin \"{}\" is neither CV_P<port><pin> nor a number 0-31", cells[1].text),
+           fmt::format("pin \"{}\" 既不是 CV_P<port><pin> 也不是 0-31 的数字", cells[1].text), true);
       return;
     }
     const std::optional<std::int64_t> value = cell_number(cells[2].text);
     if (!value) {
-      note(line, fmt::format("function \"{}\" is not a number", cells[2].text), true);
+      note(line, fmt::format("function \"{}\" is not a number", cells[2].text),
+           fmt::format("function \"{}\" 不是数字", cells[2].text), true);
       return;
     }
     const char bank_c = static_cast<char>('0' + *bank);
@@ -419,9 +439,10 @@ class Importer {
     const auto found = by_gpio_.find(gpio_key(bank_c, pin->first, pin->second, *value));
     if (found == by_gpio_.end()) {
       if (gpios_.count(std::string{bank_c, pin->first, pin->second}) == 0)
-        note(line, fmt::format("the chip has no pin {}", gpio), true);
+        note(line, fmt::format("the chip has no pin {}", gpio), fmt::format("芯片没有引脚 {}", gpio), true);
       else
-        note(line, fmt::format("{} has no function {}", gpio, *value), true);
+        note(line, fmt::format("{} has no function {}", gpio, *value), fmt::format("{} 没有功能 {}", gpio, *value),
+             true);
       return;
     }
     const std::vector<const std::string*>& candidates = found->second;
@@ -432,27 +453,33 @@ class Importer {
       std::vector<std::string> names;
       for (const std::string* c : candidates) names.push_back(*c);
       note(line, fmt::format("{} function {} is any of {}; imported as {}", gpio, *value, join(names, ", "), *signal),
+           fmt::format("{} 的功能 {} 可以是 {} 中的任一个; 按 {} 导入", gpio, *value, join(names, ", "), *signal),
            false);
     }
     if (const auto seen = imported_.find(*signal); seen != imported_.end()) {
-      note(line, fmt::format("{} is already imported from line {}", *signal, seen->second), true);
+      note(line, fmt::format("{} is already imported from line {}", *signal, seen->second),
+           fmt::format("{} 已从第 {} 行导入", *signal, seen->second), true);
       return;
     }
     for (const std::string* n : named)
-      if (n != signal) note(line, fmt::format("the comment names {}, but the cells select {}", *n, *signal), false);
+      if (n != signal)
+        note(line, fmt::format("the comment names {}, but the cells select {}", *n, *signal),
+             fmt::format("注释写的是 {}, 但单元选择的是 {}", *n, *signal), false);
 
     const SignalRow& row = *chip_.signals.find(*signal);
     const bool gpio_function = row.value == 0;
     const std::string& config_cell = cells[3].text;
     std::optional<Config> config;
-    std::string why;
+    Why why;
     if (config_cell.rfind(kConfigPrefix, 0) == 0) {
       config = parse_config(std::string_view(config_cell).substr(std::string_view(kConfigPrefix).size()), gpio_function,
                             row.io, labels_, &why);
     } else {
-      why = "not a &pcfg_ configuration";
+      why = {"not a &pcfg_ configuration", "不是 &pcfg_ 配置"};
     }
-    if (!config) note(line, fmt::format("{}: {}; {} routed without properties", config_cell, why, *signal), false);
+    if (!config)
+      note(line, fmt::format("{}: {}; {} routed without properties", config_cell, why[0], *signal),
+           fmt::format("{}: {}; {} 已导入, 但不带属性", config_cell, why[1], *signal), false);
 
     imported_.emplace(*signal, line);
     ++result_.routes;

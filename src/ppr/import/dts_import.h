@@ -49,10 +49,13 @@ struct ImportFile {
 
 // A line that was not imported as written.
 struct ImportNote {
-  std::string file;  // ImportFile::name
-  int line = 0;      // from 1
-  std::string reason;
-  bool skipped = false;  // nothing of the line came in (otherwise: imported in part, or differently)
+  std::string file;       // ImportFile::name
+  int line = 0;           // from 1
+  std::string reason;     // in English
+  std::string reason_cn;  // the same in Chinese
+  bool skipped = false;   // nothing of the line came in (otherwise: imported in part, or differently)
+  // The reason for a language setting: Chinese for exactly "cn", English otherwise.
+  const std::string& Reason(std::string_view language) const { return language == "cn" ? reason_cn : reason; }
 };
 
 // The chip the project is for: its description (for the property labels) and the tables built from it.

@@ -148,7 +148,7 @@ class Reader {
       if (ch == '}') {
         ++pos_;
         if (stack_.empty()) {
-          ignore(start, "a \"}\" that closes no node");
+          ignore(start, "a \"}\" that closes no node", "一个没有对应节点的 \"}\"");
         } else {
           stack_.pop_back();
         }
@@ -175,7 +175,7 @@ class Reader {
           node.line = line_at(start);
           stack_.push_back(std::move(node));
         } else {
-          ignore(start, "unreadable text");
+          ignore(start, "unreadable text", "无法识别的文本");
           resync();
         }
         continue;
@@ -189,7 +189,7 @@ class Reader {
           ++pos_;
           stack_.push_back(std::move(node));
         } else {
-          ignore(start, "unreadable text");
+          ignore(start, "unreadable text", "无法识别的文本");
           resync();
         }
         continue;
@@ -198,11 +198,11 @@ class Reader {
         read_statement();
         continue;
       }
-      ignore(start, "unreadable text");
+      ignore(start, "unreadable text", "无法识别的文本");
       ++pos_;
       resync();
     }
-    if (!stack_.empty()) ignore_at(stack_.back().line, "a node that is never closed");
+    if (!stack_.empty()) ignore_at(stack_.back().line, "a node that is never closed", "一个从未闭合的节点");
   }
 
  private:
@@ -212,8 +212,12 @@ class Reader {
     while (!eof() && is_space(s_[pos_])) ++pos_;
   }
 
-  void ignore(std::size_t offset, std::string what) { ignore_at(line_at(offset), std::move(what)); }
-  void ignore_at(int line, std::string what) { out_.ignored.push_back({line, std::move(what)}); }
+  void ignore(std::size_t offset, std::string what, std::string what_cn) {
+    ignore_at(line_at(offset), std::move(what), std::move(what_cn));
+  }
+  void ignore_at(int line, std::string what, std::string what_cn) {
+    out_.ignored.push_back({line, std::move(what), std::move(what_cn)});
+  }
 
   // Skips to the end of the statement: past the next ";", or up to a brace, which the loop then reads.
   void resync() {
@@ -266,11 +270,11 @@ class Reader {
       return;
     }
     if (word == "bits") {
-      ignore(start, "/bits/ outside a property value");
+      ignore(start, "/bits/ outside a property value", "属性值之外的 /bits/");
       resync();
       return;
     }
-    ignore(start, fmt::format("/{}/", word));
+    ignore(start, fmt::format("/{}/", word), fmt::format("/{}/", word));
     // "/dts-v1/;" and "/plugin/;" end at once; the others run to their ";".
     resync();
   }
@@ -307,7 +311,7 @@ class Reader {
       labels.push_back(std::move(name));
       skip_space();
       if (eof() || !is_name_char(s_[pos_])) {
-        ignore(start, "a label that names nothing");
+        ignore(start, "a label that names nothing", "一个不指向任何内容的标签");
         resync();
         return;
       }
@@ -315,7 +319,7 @@ class Reader {
       skip_space();
     }
     if (eof()) {
-      ignore(start, "unreadable text");
+      ignore(start, "unreadable text", "无法识别的文本");
       return;
     }
     const char ch = s_[pos_];
@@ -339,7 +343,7 @@ class Reader {
       return;
     }
     if (ch != '=') {
-      ignore(start, "unreadable text");
+      ignore(start, "unreadable text", "无法识别的文本");
       resync();
       return;
     }
@@ -348,7 +352,8 @@ class Reader {
     if (read_values(prop)) {
       out_.properties.push_back(std::move(prop));
     } else {
-      ignore(start, fmt::format("property \"{}\": unreadable value", prop.name));
+      ignore(start, fmt::format("property \"{}\": unreadable value", prop.name),
+             fmt::format("属性 \"{}\": 无法识别的值", prop.name));
       resync();
     }
   }
@@ -463,7 +468,8 @@ DtsSource read_dts_source(std::string_view text) {
   Reader reader(out.cleaned, out);
   for (DtsComment& c : out.comments) c.line = reader.line_at(c.begin);
   reader.run();
-  for (std::size_t at : unterminated) out.ignored.push_back({reader.line_at(at), "a comment that is never closed"});
+  for (std::size_t at : unterminated)
+    out.ignored.push_back({reader.line_at(at), "a comment that is never closed", "一个从未闭合的注释"});
   std::stable_sort(out.ignored.begin(), out.ignored.end(),
                    [](const DtsIgnored& a, const DtsIgnored& b) { return a.line < b.line; });
   return out;

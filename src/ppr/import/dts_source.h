@@ -50,10 +50,11 @@ struct DtsProperty {
 };
 
 // A directive that changes the tree (/delete-node/, /delete-property/, /memreserve/ ...) or text that is
-// not device-tree source; what says which, in a few words.
+// not device-tree source; what says which, in a few words, in English and in Chinese.
 struct DtsIgnored {
   int line = 0;
   std::string what;
+  std::string what_cn;
 };
 
 struct DtsComment {
