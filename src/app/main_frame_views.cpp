@@ -49,8 +49,10 @@ wxWindow* MainFrame::BuildView(const PageSlot& slot) {
     wxWindowUpdateLocker freeze(slot.page);
     slot.view = p.make(*this, slot.page);
     slot.page->GetSizer()->Add(slot.view, 1, wxEXPAND);
-    slot.page->Layout();
+    // Laid out with the project in it, as a page made at start and first shown later was: a view's own
+    // layout gives its grid the room its rows ask for.
     FeedView(slot.view_id);
+    slot.page->Layout();
     break;
   }
   return slot.view;

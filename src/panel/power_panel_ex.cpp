@@ -94,7 +94,13 @@ PowerPanelEx::PowerPanelEx(wxWindow* parent, const std::string& language, const 
   // A change of the grid's size can move its rows under an open editor (a taller grid scrolls back
   // towards its first row) while the toolkit leaves the editor where it stood, over another domain's
   // row. The edit is taken as the user left it and the editor closes before the grid lays itself out.
-  // Opening an editor makes the toolkit send a size event of an unchanged size; only a real change counts.
+  // Opening an editor makes the toolkit send a size event of an unchanged size; only a change from the
+  // size the grid had when the editor opened counts (a grid made in a hidden page may have had no size
+  // event before).
+  m_grid_power->Bind(wxEVT_GRID_EDITOR_SHOWN, [this](wxGridEvent& e) {
+    _grid_size = m_grid_power->GetSize();
+    e.Skip();
+  });
   m_grid_power->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     if (e.GetSize() != _grid_size && m_grid_power->IsCellEditControlShown()) m_grid_power->DisableCellEditControl();
     _grid_size = e.GetSize();

@@ -57,5 +57,5 @@ class PowerPanelEx : public PowerPanel {
   std::filesystem::path _icon_dir;
   std::optional<ppr::PowerDomains> _ds;  // absent while no project is open
   std::vector<ppr::IpGpio> _ip_gpios;
-  wxSize _grid_size;  // the grid's size at its last size event
+  wxSize _grid_size;  // the grid's size when its editor opened, or at its last size event since
 };
