@@ -189,6 +189,45 @@ TEST(DataLibrary, ScanReadsEachFilesTopLevelAsOpeningItWould) {
   EXPECT_FALSE(lib.chip_files.contains("CUT"));
 }
 
+// A file named after the chip is parsed at once, the others read for their keys first; either way the
+// first file in listing order that names the chip is the one found.
+TEST(DataLibrary, LookupFindsTheFirstFileThatNamesTheChipWhateverTheFileNames) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> files;  // name, text
+    const char* found;                                       // nullptr: none
+  };
+  const Case cases[] = {
+      {"the chip's own file", {{"W.json", R"({"chip": "W"})"}, {"X.json", R"({"chip": "X", "n": 1})"}}, "X.json"},
+      {"an earlier file names it first",
+       {{"A.json", R"({"n": 0, "chip": "X"})"}, {"X.json", R"({"chip": "X"})"}},
+       "A.json"},
+      {"the own file is malformed",
+       {{"X.json", R"({"chip": "X", "pin": [1,]})"}, {"Z.json", R"({"chip": "X"})"}},
+       "Z.json"},
+      {"the own file names another chip", {{"X.json", R"({"chip": "Q"})"}, {"Y.json", R"({"chip": "X"})"}}, "Y.json"},
+      {"the own file's last chip member counts",
+       {{"X.json", R"({"chip": "X", "chip": "Q"})"}, {"Y.json", R"({"chip": "Q", "chip": "X"})"}},
+       "Y.json"},
+      {"nothing names it", {{"X.json", R"([1, 2])"}, {"Y.json", R"({"chip": 7})"}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch::ScratchDir dir;
+    for (const auto& [name, text] : c.files) write_file_atomic(dir / name, text, LineEnd::LF);
+    const auto found = find_chip_description(dir.path(), "X");
+    if (!c.found) {
+      EXPECT_FALSE(found.has_value());
+      continue;
+    }
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->path, dir / c.found);
+    EXPECT_EQ(found->description->json().at("chip"), "X");
+    // The window's scan takes the same file.
+    EXPECT_EQ(*scan_data_library(dir.path()).chip_files.find("X"), dir / c.found);
+  }
+}
+
 // The command-line tool's lookup reads the files before the chip's own for their top level alone: a
 // malformed file that sorts first and names the same chip is passed over, and the chip's own file is the
 // one parsed. Templates are found the same way.

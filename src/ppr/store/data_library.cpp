@@ -124,19 +124,33 @@ std::optional<ChipFile> find_chip_description(const fs::path& data_dir, const st
 }
 
 std::optional<ChipFile> find_chip_description(const std::vector<fs::path>& data_dirs, const std::string& chip) {
-  std::optional<ChipFile> found;
+  // The first file in listing order that names the chip wins, as in the scan. A file named after the chip
+  // (CV7100.json for CV7100), which is where a description is normally found, is parsed into a document
+  // at once; any other file is first read for its top-level keys only, and parsed only when it names the
+  // chip. So the description is read fully just once and the files before it are passed over cheaply. The
+  // document checks a file whole: a malformed one is skipped with its reason logged, as the scan does.
+  const std::vector<fs::path> files = list_data_files(data_dirs, ".json");
+  JsonProbe probe;
+  make_room(probe, files);
   simdjson::dom::parser parser = make_json_parser();
-  find_chip_file(data_dirs, chip, [&](const fs::path& path, const JsonProbe& probe, const JsonTopLevel&) {
-    // Only the file found is parsed into a document, from the text the probe has just read.
+  for (const auto& path : files) {
     try {
-      found = ChipFile{path, std::make_shared<const JsonDocument>(parser, probe.text())};
-      return true;
+      if (path.stem().u8string() != chip) {
+        const JsonTopLevel* top = probe.read_keys(path, size_limit(path));
+        // A top level the key walk cannot read is left to the document parser's verdict.
+        if (top && top->text("chip") != std::optional<std::string_view>(chip)) continue;
+      } else {
+        read_file(path, size_limit(path), probe.text_buffer());
+      }
+      auto doc = std::make_shared<const JsonDocument>(parser, probe.text());
+      std::string_view name;
+      const auto member = find_member(doc->root(), "chip");
+      if (member && !member->get(name) && name == chip) return ChipFile{path, std::move(doc)};
     } catch (const std::exception& e) {
       SPDLOG_DEBUG("skipped {}: {}", shown_path(path), e.what());
-      return false;
     }
-  });
-  return found;
+  }
+  return std::nullopt;
 }
 
 std::optional<ChipOutline> find_chip_outline(const std::vector<fs::path>& data_dirs, const std::string& chip) {

@@ -345,6 +345,44 @@ bool JsonProbe::walk() {
   return !e && doc.current_location().error() == simdjson::OUT_OF_BOUNDS;
 }
 
+bool JsonProbe::walk_keys() {
+  top_ = JsonTopLevel();
+  od::document doc;
+  od::object object;
+  if (parser_.iterate(text_.data(), text_.size(), text_.capacity()).get(doc) || doc.get_object().get(object))
+    return false;
+  top_.is_object = true;
+  for (simdjson::simdjson_result<od::field> member : object) {
+    od::field field;
+    std::string_view key_view;
+    if (std::move(member).get(field) || field.unescaped_key().get(key_view)) return false;
+    const std::string key(key_view);
+    od::value value = field.value();
+    od::json_type type;
+    if (value.type().get(type)) return false;
+    if (type == od::json_type::string) {
+      std::string_view text;
+      if (value.get_string().get(text)) return false;
+      top_.put(key, JsonKind::String, text);
+      continue;
+    }
+    // Left unread, the value is passed over when the iteration moves on to the next member.
+    JsonKind kind = JsonKind::Null;
+    if (type == od::json_type::object) kind = JsonKind::Object;
+    if (type == od::json_type::array) kind = JsonKind::Array;
+    if (type == od::json_type::number) kind = JsonKind::Number;
+    if (type == od::json_type::boolean) kind = JsonKind::Boolean;
+    top_.put(key, kind, {});
+  }
+  return true;
+}
+
+const JsonTopLevel* JsonProbe::read_keys(const std::filesystem::path& path, std::uintmax_t max_size) {
+  walked_ = false;
+  ppr::read_file(path, max_size, text_);
+  return walk_keys() ? &top_ : nullptr;
+}
+
 const JsonTopLevel& JsonProbe::read(const std::filesystem::path& path, std::uintmax_t max_size) {
   top_ = JsonTopLevel();
   walked_ = false;

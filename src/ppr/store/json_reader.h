@@ -60,8 +60,16 @@ class JsonProbe {
   // Reads `path` (refused above `max_size` bytes) and walks it. Throws FileError, JsonSyntaxError or
   // JsonDepthError, with the messages of read_file and parse_document. The answer lives until the next read.
   const JsonTopLevel& read(const std::filesystem::path& path, std::uintmax_t max_size);
+  // Reads `path` like read() but takes only the root object's keys and its text members, passing over
+  // every other value unread: a text is not checked beyond its top level. Absent when the text is no
+  // object or its top level cannot be read; the document parser is then the judge. For a lookup whose
+  // match is parsed into a document anyway (which checks it whole), at a fraction of a full walk.
+  // Throws FileError.
+  const JsonTopLevel* read_keys(const std::filesystem::path& path, std::uintmax_t max_size);
   // The text last read, with room after it so that a document parser reads it where it lies.
   const std::string& text() const { return text_; }
+  // The buffer that reads fill, for a text read here to be parsed without a walk.
+  std::string& text_buffer() { return text_; }
   // Whether the walk alone took the last text read, with no document built (the way of every valid text
   // but one nested to within two levels of the depth limit).
   bool walked() const { return walked_; }
@@ -69,6 +77,8 @@ class JsonProbe {
  private:
   // Walks text_ into top_; false when the On-Demand walk refuses the text.
   bool walk();
+  // Takes the root object's keys and text members of text_ into top_, skipping the other values.
+  bool walk_keys();
 
   simdjson::ondemand::parser parser_;
   std::optional<simdjson::dom::parser> dom_;  // made for the first text that the walk refuses
