@@ -100,21 +100,16 @@ std::shared_ptr<const JsonDocument> read_chip_description(const fs::path& file) 
 
 namespace {
 
-// The first chip file of the folders whose "chip" is `chip`, the way the scan finds it: every file before
-// it is read for its top level alone. `on_match` is given the file, the probe holding its text and its top
-// level, and answers false to pass the file over (it could not be parsed after all).
-template <typename OnMatch>
-bool find_chip_file(const std::vector<fs::path>& data_dirs, const std::string& chip, OnMatch on_match) {
-  const std::vector<fs::path> files = list_data_files(data_dirs, ".json");
+// The first of `files` whose top level, read as the scan reads it, `matches`; with that top level.
+template <typename Matches>
+std::optional<std::pair<fs::path, JsonTopLevel>> first_matching(const std::vector<fs::path>& files, Matches matches) {
   JsonProbe probe;
   make_room(probe, files);
   for (const auto& path : files) {
     const JsonTopLevel* top = probe_data_file(probe, path);
-    if (!top) continue;
-    const auto c = top->text("chip");
-    if (c && *c == chip && on_match(path, probe, *top)) return true;
+    if (top && matches(*top)) return std::make_pair(path, *top);
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -154,12 +149,11 @@ std::optional<ChipFile> find_chip_description(const std::vector<fs::path>& data_
 }
 
 std::optional<ChipOutline> find_chip_outline(const std::vector<fs::path>& data_dirs, const std::string& chip) {
-  std::optional<ChipOutline> found;
-  find_chip_file(data_dirs, chip, [&](const fs::path& path, const JsonProbe&, const JsonTopLevel& top) {
-    found = ChipOutline{path, top};
-    return true;
+  const auto found = first_matching(list_data_files(data_dirs, ".json"), [&](const JsonTopLevel& top) {
+    return top.text("chip") == std::optional<std::string_view>(chip);
   });
-  return found;
+  if (!found) return std::nullopt;
+  return ChipOutline{found->first, found->second};
 }
 
 std::optional<fs::path> find_template(const fs::path& data_dir, const std::string& chip, const std::string& name) {
@@ -168,17 +162,12 @@ std::optional<fs::path> find_template(const fs::path& data_dir, const std::strin
 
 std::optional<fs::path> find_template(const std::vector<fs::path>& data_dirs, const std::string& chip,
                                       const std::string& name) {
-  const std::vector<fs::path> files = list_data_files(data_dirs, ".ppr");
-  JsonProbe probe;
-  make_room(probe, files);
-  for (const auto& path : files) {
-    const JsonTopLevel* top = probe_data_file(probe, path);
-    if (!top) continue;
-    const auto c = top->text("chip");
-    const auto n = top->text("name");
-    if (c && n && *c == chip && *n == name) return path;
-  }
-  return std::nullopt;
+  const auto found = first_matching(list_data_files(data_dirs, ".ppr"), [&](const JsonTopLevel& top) {
+    return top.text("chip") == std::optional<std::string_view>(chip) &&
+           top.text("name") == std::optional<std::string_view>(name);
+  });
+  if (!found) return std::nullopt;
+  return found->first;
 }
 
 }  // namespace ppr
