@@ -13,7 +13,7 @@ const ui::Tr STR_TOOLTIP_PRINT_GPIO{"Print Gpio map", "打印GPIO关系"};
 const ui::Tr STR_TOOLTIP_PRINT_IP{"Print IP map", "打印IP关系"};
 const ui::Tr MSG_PIRNT_OK{"Print OK", "打印完成"};
 const ui::Tr STR_COLLABEL_LIST[5] = {
-    {"Name", "名字"}, {"Pin", "引脚"}, {"Support Voltage", "支持电压"}, {"Supply", "供电"}, {"Voltage", "电压值"}};
+    {"Name", "名字"}, {"Pin", "引脚"}, {"Support Voltage", "支持电压"}, {"Supply", "Supply"}, {"Voltage", "电压值"}};
 
 // Drop-down of the voltage column. One editor serves every row, so its choices are the row's supported
 // voltages (column 2 split at "/"), set each time it opens. The cell's value is preselected without

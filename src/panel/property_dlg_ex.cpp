@@ -16,7 +16,8 @@ const ui::Tr STR_DRIVE{"Drive Strength:", "驱动强度:"};
 const ui::Tr STR_SLEW{"Slew:", "压摆率:"};
 const ui::Tr STR_SCHMITT{"Schmitt:", "施密特:"};
 const ui::Tr STR_APPLY_BTN{"Apply", "应用"};
-const ui::Tr STR_CLEAR_BTN{"Clear", "清除"};
+// The clear button reads "Clear" in both languages.
+const ui::Tr STR_CLEAR_BTN{"Clear", "Clear"};
 const ui::Tr STR_RESET{"reset: {}", "复位值: {}"};
 
 void Fill(wxChoice* c, const std::vector<std::string>& items) {

@@ -103,10 +103,10 @@ TEST_F(EditingComfortTest, RedoReplaysWhatUndoTookBackAndANewEditEndsIt) {
   EXPECT_FALSE(Routed(two));
 }
 
-// The chords of Undo All and of Redo, pressed as keys in the window, in both languages: Ctrl+Alt+Z, once
-// Undo All's chord and AltGr+Z on Windows (a letter on some keyboards), does nothing; Ctrl+Shift+Backspace
-// takes every change back; Ctrl+Y and Ctrl+Shift+Z each bring one back, the oldest first.
-TEST_F(EditingComfortTest, UndoAllAndBothRedoChordsFromTheKeyboard) {
+// The chords of Undo All and of Redo, pressed as keys in the window, in both languages: Ctrl+Alt+Z (AltGr+Z
+// on Windows, a letter on some keyboards) does nothing; Shift+Ctrl+Z takes every change back; Ctrl+Y
+// brings one back at a time, the oldest first.
+TEST_F(EditingComfortTest, UndoAllAndRedoChordsFromTheKeyboard) {
   for (const char* language : {"eng", "cn"}) {
     SCOPED_TRACE(language);
     if (frame_) DestroyFrame();
@@ -139,7 +139,7 @@ TEST_F(EditingComfortTest, UndoAllAndBothRedoChordsFromTheKeyboard) {
     EXPECT_EQ(history.undo_list().size(), 2u) << "Ctrl+Alt+Z changed the log";
     EXPECT_TRUE(Routed(free[0]) && Routed(free[1]));
 
-    press(WXK_BACK, wxMOD_CONTROL | wxMOD_SHIFT);
+    press('z', wxMOD_CONTROL | wxMOD_SHIFT);
     EXPECT_FALSE(history.can_undo());
     EXPECT_EQ(history.redo_list().size(), 2u);
     EXPECT_FALSE(Routed(free[0]) || Routed(free[1]));
@@ -152,7 +152,7 @@ TEST_F(EditingComfortTest, UndoAllAndBothRedoChordsFromTheKeyboard) {
     EXPECT_FALSE(Routed(free[1]));
     UpdateUI();
 
-    press('z', wxMOD_CONTROL | wxMOD_SHIFT);
+    press('y', wxMOD_CONTROL);
     EXPECT_EQ(history.undo_list().size(), 2u);
     EXPECT_FALSE(history.can_redo());
     EXPECT_TRUE(Routed(free[1]));

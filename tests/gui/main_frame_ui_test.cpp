@@ -27,9 +27,8 @@ const MenuCase kMenuCases[] = {
     {21, "Undo\tCtrl+Z", "撤销\tCtrl+Z", wxACCEL_CTRL, 'Z'},
     {22, "Undo Last", "撤销后面操作", 0, 0},
     {24, "Redo\tCtrl+Y", "重做\tCtrl+Y", wxACCEL_CTRL, 'Y'},
-    // Shift+Ctrl+Z belongs to Redo, as in most editors; Undo All has a chord of its own, and not Ctrl+Alt+Z:
-    // that is AltGr+Z on Windows, a letter on some keyboards.
-    {23, "Undo All\tCtrl+Shift+Backspace", "撤销所有\tCtrl+Shift+Backspace", wxACCEL_CTRL | wxACCEL_SHIFT, WXK_BACK},
+    // Shift+Ctrl+Z is Undo All's alone: Redo has Ctrl+Y and no second chord.
+    {23, "Undo All\tShift+Ctrl+Z", "撤销所有\tShift+Ctrl+Z", wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'},
     {25, "Find\tCtrl+F", "查找\tCtrl+F", wxACCEL_CTRL, 'F'},
     {31, "Export Pin", "导出Pin", 0, 0},
     {32, "Export Power", "导出Power", 0, 0},
@@ -77,11 +76,12 @@ TEST_P(MainFrameMenus, LabelsIdentifiersAndAccelerators) {
       EXPECT_EQ(accel->GetKeyCode(), c.accel_key);
     }
   }
-  // Redo answers a second chord.
-  const auto& extra = bar->FindItem(MainFrame::MENU_EDIT_REDO_ID)->GetExtraAccels();
-  ASSERT_EQ(extra.size(), 1u);
-  EXPECT_EQ(extra[0].GetFlags(), wxACCEL_CTRL | wxACCEL_SHIFT);
-  EXPECT_EQ(extra[0].GetKeyCode(), 'Z');
+  // No item answers a chord its menu does not show: Shift+Ctrl+Z stays Undo All's.
+  for (const MainFrame::Action& a : MainFrame::ActionTable()) {
+    if (wxMenuItem* item = bar->FindItem(a.id)) {
+      EXPECT_TRUE(item->GetExtraAccels().empty()) << a.id;
+    }
+  }
 }
 
 TEST_P(MainFrameMenus, MenusHoldTheirItemsInOrder) {
