@@ -228,72 +228,74 @@ void MainFrame::FeedPackageView(PackagePanelEx& view) {
 void MainFrame::FeedView(int view_id) {
   const PageSlot* slot = SlotOf(view_id);
   if (!slot || !slot->view) return;
-  if (!_project) {
-    // A view made while no project is open starts empty; one that showed a project lets it go.
-    switch (view_id) {
-      case MENU_VIEW_PACKAGE_ID:
-        BuiltView<PackagePanelEx>(view_id)->SetDataSource();
-        break;
-      case MENU_VIEW_PIN_ID:
-        BuiltView<PinPanelEx>(view_id)->SetDataSource();
-        break;
-      case MENU_VIEW_ROUTE_ID: {
-        RoutePanelEx* routes = BuiltView<RoutePanelEx>(view_id);
+  // Without a project a view is emptied: one made then starts empty, one that showed a project lets it go.
+  ppr::OpenProject* p = _project.get();
+  switch (view_id) {
+    case MENU_VIEW_PIN_ID: {
+      PinPanelEx* pins = BuiltView<PinPanelEx>(view_id);
+      if (p) {
+        pins->SetDataSource(p->pins());
+      } else {
+        pins->SetDataSource();
+      }
+      break;
+    }
+    case MENU_VIEW_PACKAGE_ID: {
+      PackagePanelEx* package = BuiltView<PackagePanelEx>(view_id);
+      if (p) {
+        FeedPackageView(*package);
+      } else {
+        package->SetDataSource();
+      }
+      break;
+    }
+    case MENU_VIEW_ROUTE_ID: {
+      RoutePanelEx* routes = BuiltView<RoutePanelEx>(view_id);
+      if (p) {
+        const ppr::Json& chip = p->chip();
+        routes->SetAssistData(chip.at("pull"), chip.at("drive_strength"), chip.at("slew"), chip.at("schmitt"));
+        routes->SetDataSource(p->routes());
+      } else {
         routes->SetDataSource();
         routes->SetAssistData();
-        break;
       }
-      case MENU_VIEW_PERI_ID:
-        BuiltView<PeripheralPanelEx>(view_id)->SetDataSource();
-        break;
-      case MENU_VIEW_PWD_ID:
-        BuiltView<PowerPanelEx>(view_id)->SetDataSource();
-        break;
-      case MENU_VIEW_PROBLEM_ID:
-        BuiltView<ProblemPanelEx>(view_id)->SetProblems();
-        break;
-      case MENU_VIEW_LOG_ID:
-        BuiltView<LogPanelEx>(view_id)->ClearRecord();
-        break;
-      case MENU_VIEW_OUTPUT_ID:
-        BuiltView<OutputPanelEx>(view_id)->List()->Clear();
-        break;
-      default:
-        break;
-    }
-    return;
-  }
-  ppr::OpenProject& p = *_project;
-  switch (view_id) {
-    case MENU_VIEW_PIN_ID:
-      BuiltView<PinPanelEx>(view_id)->SetDataSource(p.pins());
-      break;
-    case MENU_VIEW_PACKAGE_ID:
-      FeedPackageView(*BuiltView<PackagePanelEx>(view_id));
-      break;
-    case MENU_VIEW_ROUTE_ID: {
-      const ppr::Json& chip = p.chip();
-      RoutePanelEx* routes = BuiltView<RoutePanelEx>(view_id);
-      routes->SetAssistData(chip.at("pull"), chip.at("drive_strength"), chip.at("slew"), chip.at("schmitt"));
-      routes->SetDataSource(p.routes());
       break;
     }
-    case MENU_VIEW_PERI_ID:
-      BuiltView<PeripheralPanelEx>(view_id)->SetDataSource(p.chip_name(), p.chip().at("ip"), p.routes());
+    case MENU_VIEW_PERI_ID: {
+      PeripheralPanelEx* peripherals = BuiltView<PeripheralPanelEx>(view_id);
+      if (p) {
+        peripherals->SetDataSource(p->chip_name(), p->chip().at("ip"), p->routes());
+      } else {
+        peripherals->SetDataSource();
+      }
       break;
-    case MENU_VIEW_PWD_ID:
-      BuiltView<PowerPanelEx>(view_id)->SetDataSource(p.chip().at("power_domain"), p.chip().at("ip"), p.power());
+    }
+    case MENU_VIEW_PWD_ID: {
+      PowerPanelEx* power = BuiltView<PowerPanelEx>(view_id);
+      if (p) {
+        power->SetDataSource(p->chip().at("power_domain"), p->chip().at("ip"), p->power());
+      } else {
+        power->SetDataSource();
+      }
       break;
-    case MENU_VIEW_PROBLEM_ID:
-      BuiltView<ProblemPanelEx>(view_id)->SetProblems(_problems, [this](const ppr::Problem& problem) {
-        return _project ? ppr::plan_quick_fixes(problem, _project->rule_inputs()) : std::vector<ppr::QuickFix>();
-      });
+    }
+    case MENU_VIEW_PROBLEM_ID: {
+      ProblemPanelEx* problems = BuiltView<ProblemPanelEx>(view_id);
+      if (p) {
+        problems->SetProblems(_problems, [this](const ppr::Problem& problem) {
+          return _project ? ppr::plan_quick_fixes(problem, _project->rule_inputs()) : std::vector<ppr::QuickFix>();
+        });
+      } else {
+        problems->SetProblems();
+      }
       break;
+    }
     case MENU_VIEW_LOG_ID: {
       // The rows of the change log as it stands, newest on top, with the save mark.
       LogPanelEx* log_view = BuiltView<LogPanelEx>(view_id);
       log_view->ClearRecord();
-      const auto& records = p.history().undo_list();
+      if (!p) break;
+      const auto& records = p->history().undo_list();
       for (auto it = records.rbegin(); it != records.rend(); ++it) {
         const ppr::LogRow row = ppr::log_row(it->record);
         log_view->AddLogRecord(row.op, row.pin, row.route, row.content);
@@ -301,6 +303,10 @@ void MainFrame::FeedView(int view_id) {
       ShowChangeLogState();
       break;
     }
+    case MENU_VIEW_OUTPUT_ID:
+      // What the output view lists belongs to the last import; a project shown afresh has none yet.
+      if (!p) BuiltView<OutputPanelEx>(view_id)->List()->Clear();
+      break;
     default:
       break;
   }

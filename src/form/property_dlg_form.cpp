@@ -46,7 +46,7 @@ PropertyDlg::PropertyDlg(wxWindow* parent, wxWindowID id, const wxString& title,
   add(m_static_reset_schmitt);
 
   grid->AddSpacer(0);
-  m_button_clear = new wxButton(this, wxID_ANY, wxString());
+  m_button_clear = new wxButton(this, wxID_ANY, wxS("Clear"));  // the same word in both languages
   m_button_apply = new wxButton(this, wxID_ANY, wxString());
   add(m_button_clear);
   add(m_button_apply);

@@ -82,9 +82,8 @@ ProblemPanelEx::ProblemPanelEx(wxWindow* parent, const std::string& language, co
   m_list_problems->SetImageList(_icons, wxIMAGE_LIST_SMALL);
   m_list_problems->SetRowSource([this](long row, long column) { return CellText(row, column); },
                                 [this](long row) {
-                                  return row >= 0 && static_cast<std::size_t>(row) < _problems.size()
-                                             ? static_cast<int>(_problems[static_cast<std::size_t>(row)].severity)
-                                             : -1;
+                                  const ppr::Problem* p = ProblemAt(row);
+                                  return p ? static_cast<int>(p->severity) : -1;
                                 });
   for (int i = 0; i < 4; ++i) {
     m_list_problems->AppendColumn(ui::Pick(STR_COLLABEL_LIST[i], _language), wxLIST_FORMAT_LEFT, COL_WIDTHS[i]);
@@ -114,9 +113,15 @@ void ProblemPanelEx::SetProblems(std::vector<ppr::Problem> problems, FixPlanner 
   m_list_problems->Refresh();
 }
 
+const ppr::Problem* ProblemPanelEx::ProblemAt(long row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < _problems.size() ? &_problems[static_cast<std::size_t>(row)]
+                                                                      : nullptr;
+}
+
 wxString ProblemPanelEx::CellText(long row, long column) const {
-  if (row < 0 || static_cast<std::size_t>(row) >= _problems.size()) return wxString();
-  const ppr::Problem& p = _problems[static_cast<std::size_t>(row)];
+  const ppr::Problem* found = ProblemAt(row);
+  if (!found) return wxString();
+  const ppr::Problem& p = *found;
   switch (column) {
     case 0:
       return ui::Pick(STR_SEVERITY[static_cast<int>(p.severity)], _language);
@@ -155,8 +160,9 @@ wxString ProblemPanelEx::CaptionOf(const std::string& language, std::optional<pp
 }
 
 void ProblemPanelEx::JumpToSubject(long row) {
-  if (row < 0 || static_cast<std::size_t>(row) >= _problems.size()) return;
-  const ppr::Problem& p = _problems[static_cast<std::size_t>(row)];
+  const ppr::Problem* found = ProblemAt(row);
+  if (!found) return;
+  const ppr::Problem& p = *found;
   if (p.pin) PostUserCmd(this, CMD_JUMP_INTO_PIN, SRC_PROBLEM, {*p.pin});
   if (!p.routes.empty()) {
     PostUserCmd(this, CMD_JUMP_INTO_ROUTE, SRC_PROBLEM, {p.routes.front()});
@@ -166,8 +172,9 @@ void ProblemPanelEx::JumpToSubject(long row) {
 }
 
 std::vector<ppr::QuickFix> ProblemPanelEx::FixesOf(long row) const {
-  if (!_planner || row < 0 || static_cast<std::size_t>(row) >= _problems.size()) return {};
-  return _planner(_problems[static_cast<std::size_t>(row)]);
+  const ppr::Problem* p = ProblemAt(row);
+  if (!_planner || !p) return {};
+  return _planner(*p);
 }
 
 void ProblemPanelEx::ApplyFix(long row, std::size_t fix) {
@@ -213,7 +220,7 @@ void ProblemPanelEx::OnListMotion(wxMouseEvent& e) {
   int flags = 0;
   const long row = m_list_problems->HitTest(e.GetPosition(), flags);
   long cut_row = -1;
-  if (row >= 0 && static_cast<std::size_t>(row) < _problems.size()) {
+  if (ProblemAt(row)) {
     const wxString text = m_list_problems->GetItemText(row, 2);
     // The renderer keeps a few pixels of margin on each side of a cell's text.
     constexpr int kCellMargin = 8;
@@ -228,7 +235,7 @@ void ProblemPanelEx::OnListMotion(wxMouseEvent& e) {
 }
 
 void ProblemPanelEx::ShowRowMenu(long row, const wxPoint& at) {
-  if (row < 0 || static_cast<std::size_t>(row) >= _problems.size()) return;
+  if (!ProblemAt(row)) return;
   const std::vector<ppr::QuickFix> fixes = FixesOf(row);
   const bool cn = ui::IsChinese(_language);
   wxMenu menu;

@@ -56,6 +56,8 @@ class ProblemPanelEx : public ProblemPanel {
   // The Go to and quick-fix menu of a row, opened at `at` (the list's client coordinates).
   void ShowRowMenu(long row, const wxPoint& at);
   void PostFix(const ppr::QuickFix& fix);
+  // The problem of a list row; nullptr for a row out of range.
+  const ppr::Problem* ProblemAt(long row) const;
   // The text the list shows in a cell.
   wxString CellText(long row, long column) const;
 

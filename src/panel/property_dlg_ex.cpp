@@ -16,8 +16,6 @@ const ui::Tr STR_DRIVE{"Drive Strength:", "驱动强度:"};
 const ui::Tr STR_SLEW{"Slew:", "压摆率:"};
 const ui::Tr STR_SCHMITT{"Schmitt:", "施密特:"};
 const ui::Tr STR_APPLY_BTN{"Apply", "应用"};
-// The clear button reads "Clear" in both languages.
-const ui::Tr STR_CLEAR_BTN{"Clear", "Clear"};
 const ui::Tr STR_RESET{"reset: {}", "复位值: {}"};
 
 void Fill(wxChoice* c, const std::vector<std::string>& items) {
@@ -117,7 +115,6 @@ void PropertyDlgEx::SetLanguage(const std::string& language) {
   m_static_slew->SetLabel(ui::Pick(STR_SLEW, language));
   m_static_schmitt->SetLabel(ui::Pick(STR_SCHMITT, language));
   m_button_apply->SetLabel(ui::Pick(STR_APPLY_BTN, language));
-  m_button_clear->SetLabel(ui::Pick(STR_CLEAR_BTN, language));
   ui::FitToContents(*this);
 }
 
