@@ -109,11 +109,7 @@ TEST_F(EditingComfortTest, RedoReplaysWhatUndoTookBackAndANewEditEndsIt) {
 TEST_F(EditingComfortTest, UndoAllAndRedoChordsFromTheKeyboard) {
   for (const char* language : {"eng", "cn"}) {
     SCOPED_TRACE(language);
-    if (frame_) DestroyFrame();
-    fs::remove_all(Dir() / "data");
-    fs::remove(Dir() / "config.json");
-    WriteConfig(std::string("{\n    \"APP_VERSION\": \"v1.0\",\n    \"LANGUAGE\": \"") + language + "\"\n}");
-    StartWithData();
+    RestartWithData(language);
     const fs::path file = Work() / "demo.ppr";
     fs::copy_file(Dir() / "data" / "CV7100-EVB.ppr", file, fs::copy_options::overwrite_existing);
     ASSERT_TRUE(frame_->OpenProjectFile(file, true));

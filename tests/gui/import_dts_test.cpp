@@ -69,11 +69,7 @@ TEST_F(ImportDtsTest, BoardFilesBecomeANewUnsavedProjectInEveryViewInBothLanguag
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
-    if (frame_) DestroyFrame();
-    fs::remove_all(Dir() / "data");
-    fs::remove(Dir() / "config.json");
-    WriteConfig(std::string("{\n    \"APP_VERSION\": \"v1.0\",\n    \"LANGUAGE\": \"") + c.language + "\"\n}");
-    StartWithData();
+    RestartWithData(c.language);
     UpdateUI();
     wxTEST_DIALOG(Menu(MainFrame::MENU_PRJ_IMPORT_ID),
                   ExpectImportDlg(c.title, "CV7100", kImport / "board-pinctrl.dtsi", kImport / "board-io-domain.dtsi"),

@@ -44,10 +44,7 @@ class EndToEndTest : public LifecycleFixture {
 
   // Types a supply into the power view's grid as the user does.
   void TypeSupply(int row, const wxString& value) {
-    // The power page in front, where the user types.
-    wxAuiNotebook* nb = frame_->NotebookCenter();
-    nb->SetSelection(static_cast<size_t>(nb->GetPageIndex(frame_->PageWindow(MainFrame::MENU_VIEW_PWD_ID))));
-    FlushEvents();
+    ShowViewPage(MainFrame::MENU_VIEW_PWD_ID);  // in front, where the user types
     wxGrid* grid = Power()->GetGrid();
     grid->SetFocus();
     grid->SetGridCursor(row, POWER_GRID_COL_SUPPLY);

@@ -8,6 +8,7 @@
 
 #include <wx/grid.h>
 #include <wx/listctrl.h>
+#include <wx/aui/auibook.h>
 #include <wx/treectrl.h>
 
 #include "main_frame_probe.h"
@@ -128,6 +129,28 @@ class LifecycleFixture : public MainFrameFixture {
     std::filesystem::copy(std::filesystem::path(MUXSMITH_SOURCE_DIR) / "data", Dir() / "data",
                           std::filesystem::copy_options::recursive);
     return Start();
+  }
+
+  // A fresh start in `language` on the shipped data: the window of an earlier case of the same test, its
+  // settings and data folder go first.
+  MainFrame* RestartWithData(const std::string& language) {
+    DestroyFrame();
+    std::filesystem::remove_all(Dir() / "data");
+    std::filesystem::remove(Dir() / "config.json");
+    WriteConfig("{\n    \"APP_VERSION\": \"v1.0\",\n    \"LANGUAGE\": \"" + language + "\"\n}");
+    return StartWithData();
+  }
+
+  // Brings a view's page to the front of its notebook, as a click on its tab does.
+  void ShowViewPage(int view_id) {
+    wxWindow* page = frame_->PageWindow(view_id);
+    ASSERT_NE(page, nullptr);
+    auto* nb = dynamic_cast<wxAuiNotebook*>(page->GetParent());
+    ASSERT_NE(nb, nullptr);
+    const int idx = nb->GetPageIndex(page);
+    ASSERT_NE(idx, wxNOT_FOUND) << "the page is hidden";
+    nb->SetSelection(static_cast<size_t>(idx));
+    FlushEvents();
   }
 
   // A new project as the new-project dialog would hand it over.

@@ -21,11 +21,7 @@ class PackageViewFixesTest : public RulesProjectFixture {
 
   // Brings the package page to the front of its notebook, so that it is on screen.
   void ShowPackage() {
-    wxAuiNotebook* nb = frame_->NotebookOf(MainFrame::Dock::Bottom);
-    const int idx = nb->GetPageIndex(Package()->GetParent());
-    ASSERT_NE(idx, wxNOT_FOUND);
-    nb->SetSelection(static_cast<size_t>(idx));
-    FlushEvents();
+    ShowViewPage(MainFrame::MENU_VIEW_PACKAGE_ID);
     Package()->FitView();
     FlushEvents();
   }

@@ -63,9 +63,7 @@ TEST_F(PowerEditResizeTest, AGrowingGridTakesTheEditAndPaintsNoEditorOverAnother
       Start();
     OpenDemo();
     frame_->SetSize(wxRect(0, 0, 1500, 800));
-    wxAuiNotebook* right = frame_->NotebookCenter();
-    right->SetSelection(static_cast<size_t>(right->GetPageIndex(frame_->PageWindow(MainFrame::MENU_VIEW_PWD_ID))));
-    FlushEvents();
+    ShowViewPage(MainFrame::MENU_VIEW_PWD_ID);
     wxGrid* g = Power()->GetGrid();
     ASSERT_GT(g->GetNumberRows(), 3);
     const int row = g->GetNumberRows() - 2;

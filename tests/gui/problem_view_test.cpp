@@ -16,33 +16,17 @@ using lifecycle::ExpectBox;
 class ProblemViewTest : public RulesProjectFixture {
  protected:
   ProblemPanelEx* View() const { return frame_->GetProblemView(); }
-  wxListCtrl* List() const { return View()->List(); }
-
-  std::string Cell(long row, int col) const { return ui::S8(List()->GetItemText(row, col)); }
+  wxListCtrl* List() const { return ProblemList(); }
+  std::string Cell(long row, int col) const { return ProblemCell(row, col); }
   std::vector<std::string> Rules() const {
     std::vector<std::string> out;
     for (long r = 0; r < List()->GetItemCount(); ++r) out.push_back(Cell(r, 1));
     return out;
   }
   std::string TabText() const { return ProblemsTabText(); }
-  long RowOf(const std::string& rule) const {
-    for (long r = 0; r < List()->GetItemCount(); ++r)
-      if (Cell(r, 1) == rule) return r;
-    return -1;
-  }
-
-  // The screen point of a row's message, where a real click on it lands.
-  wxPoint RowOnScreen(long row) const {
-    wxRect rect;
-    EXPECT_TRUE(List()->GetSubItemRect(row, 2, rect));
-    return List()->ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2));
-  }
-
-  void ShowProblemsPage() {
-    wxAuiNotebook* nb = frame_->NotebookLeftBottom();
-    nb->SetSelection(static_cast<size_t>(nb->GetPageIndex(View()->GetParent())));
-    FlushEvents();
-  }
+  long RowOf(const std::string& rule) const { return ProblemRowOf(rule); }
+  wxPoint RowOnScreen(long row) const { return ProblemRowOnScreen(row); }
+  void ShowProblemsPage() { ShowViewPage(MainFrame::MENU_VIEW_PROBLEM_ID); }
 
   void Undo(int times) {
     for (int i = 0; i < times; ++i) Menu(MainFrame::MENU_EDIT_UNDO_ID);
@@ -240,17 +224,9 @@ TEST_F(ProblemViewTest, KeyboardOpensTheQuickFixMenuOfTheFocusedRow) {
     sim.MouseClick();
     const auto focused = [&] { return List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED); };
     ASSERT_TRUE(PumpUntil([&] { return focused() == row; })) << "focused row " << focused();
-    wxTimer keys;
-    int step = 0;
-    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      // Past "Go to" and the separator to the first fix (keep UART2_TX_M0), then Return.
-      const int chord[] = {WXK_DOWN, WXK_DOWN, WXK_RETURN};
-      if (step < 3) sim.Char(chord[step++]);
-      if (step == 3) keys.Stop();
-    });
-    keys.Start(250);
-    sim.Char(c.key, c.modifiers);
-    ASSERT_TRUE(PumpUntil([&] { return step == 3 && !keys.IsRunning(); }, 5000));
+    // The first fix keeps UART2_TX_M0.
+    PickFirstFixByKeys(c.key, c.modifiers);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(PumpUntil([&] { return RowOf("collision") == -1; })) << "the fix was not applied";
     const auto routes = TableRoutes();
     EXPECT_EQ(std::count(routes.begin(), routes.end(), "SPI1_CLK"), 0);

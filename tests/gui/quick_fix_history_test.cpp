@@ -22,20 +22,9 @@ using lifecycle::ExpectBox;
 class QuickFixHistoryTest : public RulesProjectFixture {
  protected:
   ProblemPanelEx* View() const { return frame_->GetProblemView(); }
-  wxListCtrl* List() const { return View()->List(); }
-  std::string Cell(long row, int col) const { return ui::S8(List()->GetItemText(row, col)); }
-  long RowOf(const std::string& rule) const {
-    for (long r = 0; r < List()->GetItemCount(); ++r)
-      if (Cell(r, 1) == rule) return r;
-    return -1;
-  }
-
-  void ShowPageOf(wxWindow* view, wxAuiNotebook* nb) {
-    const int idx = nb->GetPageIndex(view->GetParent());
-    ASSERT_NE(idx, wxNOT_FOUND);
-    nb->SetSelection(static_cast<size_t>(idx));
-    FlushEvents();
-  }
+  wxListCtrl* List() const { return ProblemList(); }
+  std::string Cell(long row, int col) const { return ProblemCell(row, col); }
+  long RowOf(const std::string& rule) const { return ProblemRowOf(rule); }
 
   // The function view's rows as shown: the route's name, then its pull, strength, slew, schmitt,
   // direction and level texts.
@@ -66,13 +55,6 @@ class QuickFixHistoryTest : public RulesProjectFixture {
     sim.Char(key, modifiers);
     wxStopWatch sw;
     while (sw.Time() < 400) FlushEvents();
-  }
-
-  // The screen point of a list row's text in column `col`, where a real click on it lands.
-  static wxPoint RowOnScreen(wxListCtrl* list, long row, int col) {
-    wxRect rect;
-    EXPECT_TRUE(list->GetSubItemRect(row, col, rect));
-    return list->ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2));
   }
 
   // The routes named by a problem's subjects text ("pin=A1 routes=X|Y ..."), in the order written.
@@ -108,7 +90,7 @@ TEST_F(QuickFixHistoryTest, AQuickFixIsOneStepOfUndoRedoAndUndoLast) {
     fs::remove_all(Dir() / "data");
     fs::remove(Dir() / "config.json");
     OpenRulesProject("errors.ppr", c.language);
-    ShowPageOf(View(), frame_->NotebookLeftBottom());
+    ShowViewPage(MainFrame::MENU_VIEW_PROBLEM_ID);
     frame_->Raise();
     FlushEvents();
 
@@ -127,20 +109,12 @@ TEST_F(QuickFixHistoryTest, AQuickFixIsOneStepOfUndoRedoAndUndoLast) {
     // A real click focuses the row; the key opens its menu; Down past "Go to" and the separator to the
     // first fix, then Return.
     wxUIActionSimulator sim;
-    sim.MouseMove(RowOnScreen(List(), row, 2));
+    sim.MouseMove(ProblemRowOnScreen(row));
     FlushEvents();
     sim.MouseClick();
     ASSERT_TRUE(PumpUntil([&] { return List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED) == row; }));
-    wxTimer keys;
-    int step = 0;
-    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      const int chord[] = {WXK_DOWN, WXK_DOWN, WXK_RETURN};
-      if (step < 3) sim.Char(chord[step++]);
-      if (step == 3) keys.Stop();
-    });
-    keys.Start(250);
-    sim.Char(c.menu_key, c.menu_modifiers);
-    ASSERT_TRUE(PumpUntil([&] { return step == 3 && !keys.IsRunning(); }, 5000));
+    PickFirstFixByKeys(c.menu_key, c.menu_modifiers);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(PumpUntil([&] { return RowOf("mixed-modes") == -1; })) << "the fix was not applied";
     FlushEvents();
 
@@ -168,7 +142,7 @@ TEST_F(QuickFixHistoryTest, AQuickFixIsOneStepOfUndoRedoAndUndoLast) {
 
     // A real click on the log row selects it; Undo Last takes back it and what follows it: the fix alone.
     frame_->ShowPage(frame_->NotebookCenter(), ui::U8(c.log_caption), true);
-    ShowPageOf(Log(), frame_->NotebookCenter());
+    ShowViewPage(MainFrame::MENU_VIEW_LOG_ID);
     sim.MouseMove(RowOnScreen(Log()->List(), 0, 3));
     FlushEvents();
     sim.MouseClick();

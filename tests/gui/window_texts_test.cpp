@@ -173,11 +173,7 @@ class WindowTextsTest : public lifecycle::LifecycleFixture {
 TEST_F(WindowTextsTest, EveryTextReadsInTheWindowsLanguage) {
   for (const char* language : {"cn", "eng"}) {
     SCOPED_TRACE(language);
-    if (frame_) DestroyFrame();
-    fs::remove_all(Dir() / "data");
-    fs::remove(Dir() / "config.json");
-    WriteConfig(std::string("{\n    \"APP_VERSION\": \"v1.0\",\n    \"LANGUAGE\": \"") + language + "\"\n}");
-    StartWithData();
+    RestartWithData(language);
     UpdateUI();
     const std::vector<Shown> texts = AllTexts();
     EXPECT_GT(texts.size(), 100u);  // the walk reached the views, menus, tools and dialogs
