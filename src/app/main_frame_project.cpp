@@ -143,7 +143,7 @@ void MainFrame::ImportDeviceTree(const std::string& chip, const fs::path& pinctr
   if (OutputPanelEx* output = GetOutputView()) {
     output->List()->Clear();
     for (const ppr::ImportNote& n : result.notes)
-      output->List()->Append(ui::U8(fmt::format("{}:{}: {}", n.file, n.line, n.Reason(_language))));
+      output->List()->Append(ui::U8(fmt::format("{}:{}: {}", n.file, n.line, n.reason_for(_language))));
     if (!result.notes.empty()) BringViewToFront(MENU_VIEW_OUTPUT_ID);
   }
   wxString text =

@@ -87,8 +87,8 @@ bool has_chinese(const std::string& s) {
 // The Chinese window shows a note's Chinese reason: there is one, and it is Chinese.
 void expect_chinese_reason(const ppr::ImportNote& n) {
   EXPECT_TRUE(has_chinese(n.reason_cn)) << n.reason << " / " << n.reason_cn;
-  EXPECT_EQ(n.Reason("cn"), n.reason_cn);
-  EXPECT_EQ(n.Reason("eng"), n.reason);
+  EXPECT_EQ(n.reason_for("cn"), n.reason_cn);
+  EXPECT_EQ(n.reason_for("eng"), n.reason);
 }
 
 // --- The hand-written board files -----------------------------------------------------------------

@@ -55,7 +55,7 @@ struct ImportNote {
   std::string reason_cn;  // the same in Chinese
   bool skipped = false;   // nothing of the line came in (otherwise: imported in part, or differently)
   // The reason for a language setting: Chinese for exactly "cn", English otherwise.
-  const std::string& Reason(std::string_view language) const { return language == "cn" ? reason_cn : reason; }
+  const std::string& reason_for(std::string_view language) const { return language == "cn" ? reason_cn : reason; }
 };
 
 // The chip the project is for: its description (for the property labels) and the tables built from it.
