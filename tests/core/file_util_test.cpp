@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "ppr/store/file_identity.h"
 #include "ppr/store/file_util.h"
 #include "ppr/model/json_types.h"
 #include "scratch.h"
@@ -513,4 +514,32 @@ TEST(FileRead, OnlyRegularFilesWithinTheLimit) {
         EXPECT_EQ(answer, "cannot read " + path.string() + c.answer);
     }
   }
+}
+
+// A same-size rewrite with the old modification time is still told apart by the bytes, wherever the change
+// falls: the first word, a word inside, the short tail, past the first read block; the same bytes again
+// are the same identity, and a file that is one zero byte longer is another.
+TEST(FileIdentity, SeesEveryChangedByteAtTheSameSizeAndTime) {
+  scratch::ScratchDir dir;
+  const fs::path file = dir.path() / "board.ppr";
+  std::string base(70001, 'x');
+  for (std::size_t i = 0; i < base.size(); ++i) base[i] = static_cast<char>('a' + i % 23);
+  const auto identity_of = [&](const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    fs::last_write_time(file, fs::file_time_type::clock::time_point{} + std::chrono::hours(24 * 365 * 50));
+    const std::optional<ppr::FileIdentity> id = ppr::file_identity(file);
+    EXPECT_TRUE(id.has_value());
+    return id.value_or(ppr::FileIdentity{});
+  };
+  const ppr::FileIdentity original = identity_of(base);
+  EXPECT_EQ(original.size, base.size());
+  EXPECT_EQ(identity_of(base), original);
+  for (const std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{4100}, std::size_t{65535},
+                               std::size_t{65536}, std::size_t{69999}, base.size() - 1}) {
+    std::string changed = base;
+    changed[at] = static_cast<char>(changed[at] ^ 0x20);
+    EXPECT_NE(identity_of(changed), original) << "byte " << at;
+  }
+  EXPECT_NE(identity_of(base + std::string(1, '\0')), original);
+  EXPECT_EQ(ppr::file_identity(dir.path() / "gone.ppr"), std::nullopt);
 }

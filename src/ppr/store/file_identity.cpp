@@ -1,5 +1,7 @@
 #include "ppr/store/file_identity.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -13,17 +15,22 @@ std::optional<FileIdentity> file_identity(const fs::path& path) {
   if (ec) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
+  // FNV-1a over 8-byte words (the tail zero-padded), with the length mixed in at the end: each step is a
+  // bijection of the state, so any one changed word changes the result; a byte at a time cost the
+  // opening of a large project a millisecond.
   std::uint64_t hash = 14695981039346656037ull;
   std::vector<char> buffer(1 << 16);
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    const std::streamsize n = in.gcount();
-    for (std::streamsize i = 0; i < n; ++i) {
-      hash ^= static_cast<unsigned char>(buffer[static_cast<std::size_t>(i)]);
-      hash *= 1099511628211ull;
+    const std::size_t n = static_cast<std::size_t>(in.gcount());
+    for (std::size_t i = 0; i < n; i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, buffer.data() + i, std::min<std::size_t>(8, n - i));
+      hash = (hash ^ word) * 1099511628211ull;
     }
-    id.size += static_cast<std::uintmax_t>(n);
+    id.size += n;
   }
+  hash = (hash ^ id.size) * 1099511628211ull;
   if (in.bad()) return std::nullopt;
   id.hash = hash;
   return id;

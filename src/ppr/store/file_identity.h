@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 struct FileIdentity {
   std::uintmax_t size = 0;
   fs::file_time_type mtime{};
-  std::uint64_t hash = 0;  // FNV-1a of the bytes: a change that keeps size and time is still seen
+  std::uint64_t hash = 0;  // of the bytes: a change that keeps size and time is still seen
 
   friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
     return a.size == b.size && a.mtime == b.mtime && a.hash == b.hash;
