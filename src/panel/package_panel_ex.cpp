@@ -522,7 +522,7 @@ void PackagePanelEx::JumpRoute(const std::string& route) {
   if (!_model) return;
   const ppr::SignalDS* signals = _source.pins->signals();
   const ppr::SignalRow* row = signals ? signals->find(route) : nullptr;
-  JumpPin(row ? row->pin : std::string());
+  JumpPin(row ? std::string(row->pin) : std::string());
 }
 
 void PackagePanelEx::ChangePower() { RefreshTip(); }

@@ -342,7 +342,7 @@ ppr::PPR random_project(std::mt19937& rng, const Json& chip) {
     for (const auto& label : chip.at(tables[t]).at("key_value")) words[t].push_back(label.get<std::string>());
   const ppr::SignalDS signals(chip);
   std::vector<std::string> names;
-  for (const auto& [name, row] : signals) names.push_back(name);
+  for (const auto& [name, row] : signals) names.emplace_back(name);
   std::shuffle(names.begin(), names.end(), rng);
   const std::size_t share = 1 + pick(4);
   ppr::JsonMap routes;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ppr/store/file_util.h"
+#include "ppr/store/view_index.h"
 
 using namespace ppr;
 
@@ -54,6 +55,26 @@ TEST(JsonReader, BuildsWhatTheWritersParserBuilds) {
   EXPECT_EQ(repeated.size(), 40u);
   EXPECT_EQ(std::next(repeated.begin(), 3).key(), "k3");
   EXPECT_EQ(repeated.at("k3"), "again");
+}
+
+// Grown from its smallest size far past it, every key keeps the first position it was given and a repeat
+// adds nothing; keys never added are not found, including ones that share a prefix with stored keys.
+TEST(ViewIndex, KeepsFirstPositionsWhileItGrows) {
+  std::vector<std::string> table;
+  ViewIndex index;
+  const auto key_at = [&table](std::size_t at) { return std::string_view(table[at]); };
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 3000; ++i) {
+      const std::string key = "sig" + std::to_string(i);
+      const auto [at, added] = index.insert(key, table.size(), key_at);
+      EXPECT_EQ(added, round == 0) << key;
+      if (added) table.push_back(key);
+      ASSERT_EQ(at, static_cast<std::size_t>(i)) << key;
+    }
+  EXPECT_EQ(table.size(), 3000u);
+  for (int i = 0; i < 3000; i += 7) EXPECT_EQ(index.find("sig" + std::to_string(i), key_at), i);
+  for (const char* absent : {"", "sig", "sig3000", "sig12a", "SIG1"})
+    EXPECT_EQ(index.find(absent, key_at), std::nullopt) << absent;
 }
 
 TEST(JsonReader, RefusesWhatIsNotJson) {

@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::string> names(const SignalDS& s) {
   std::vector<std::string> out;
-  for (const auto& [name, row] : s) out.push_back(name);
+  for (const auto& [name, row] : s) out.emplace_back(name);
   return out;
 }
 
@@ -157,7 +157,7 @@ TEST(SignalDS, RepeatedKeysInTheTextCountOnceWithTheirLastValue) {
                         "S_GONE": ["B3", "GPIO0B3", "O", "1", "R", "b3_sel"],
                         "S_GONE": ["B3", "GPIO0B3", "O", "1", "R", ""]}},
       "uart1": {"map": {"U_TX": ["C1", "GPIO0C1", "O", "4", "R", "c1_sel"]}, "mode": "none"}}})";
-  const JsonDocument doc(text);
+  const auto doc = std::make_shared<const JsonDocument>(text);
   const SignalDS s(doc);
   // uart1 keeps its first place but only its second map; S_CLK takes its second entry; S_GONE's last
   // entry has no mux field, so it is not usable.
@@ -166,5 +166,5 @@ TEST(SignalDS, RepeatedKeysInTheTextCountOnceWithTheirLastValue) {
   EXPECT_EQ(s.get_property("S_CLK", "pin"), "B2");
   EXPECT_EQ(names(SignalDS(parse_json(text))), names(s));
   // The modes come from the last uart1 too, which has none.
-  EXPECT_EQ(IpModes(doc).modes("uart1"), nullptr);
+  EXPECT_EQ(IpModes(*doc).modes("uart1"), nullptr);
 }

@@ -63,7 +63,7 @@ struct Tables {
 
   std::string ip_of(const std::string& route) const {
     const SignalRow* s = signals->find(route);
-    return s ? s->ip : std::string();
+    return s ? std::string(s->ip) : std::string();
   }
 };
 

@@ -78,7 +78,7 @@ class AutoAssignTest : public LifecycleFixture {
     }
     FindChild<wxSearchCtrl>(Pins())->SetValue(ui::U8(s->gpio));
     FlushEvents();
-    return PaintedCellColour(PinGrid(), PinRow(s->pin), 2 + s->value);
+    return PaintedCellColour(PinGrid(), PinRow(std::string(s->pin)), 2 + s->value);
   }
 
   void Undo() {

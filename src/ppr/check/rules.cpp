@@ -79,10 +79,10 @@ void IpModes::read(simdjson::dom::element ip_dict) {
   }
 }
 
-const std::vector<std::string>* IpModes::modes(const std::string& ip) const { return modes_.find(ip); }
+const std::vector<std::string>* IpModes::modes(std::string_view ip) const { return modes_.find(std::string(ip)); }
 
-std::optional<std::size_t> IpModes::mode_of(const std::string& ip, std::string_view signal) const {
-  const std::vector<std::string>* names = modes_.find(ip);
+std::optional<std::size_t> IpModes::mode_of(std::string_view ip, std::string_view signal) const {
+  const std::vector<std::string>* names = modes(ip);
   return mode_in(names, signal);
 }
 
@@ -184,7 +184,7 @@ void check_mixed_modes(const RuleInputs& in, const std::vector<Resolved>& routes
   // An IP is keyed by its mode list, which the mode table keeps in place. The first walk only marks the
   // modes each IP uses; the routes are gathered for the few IPs that turn out mixed.
   struct IpModesUsed {
-    const std::string* ip;
+    const std::string_view* ip;
     const std::vector<std::string>* names;
     std::vector<char> used;  // per mode
   };
@@ -229,7 +229,7 @@ void check_mixed_modes(const RuleInputs& in, const std::vector<Resolved>& routes
   }
 
   for (Mixed& x : mixed) {
-    const std::string& ip = *x.ip->ip;
+    const std::string ip(*x.ip->ip);
     std::vector<std::string> parts;
     for (std::size_t m = 0; m < x.by_mode.size(); ++m)
       if (!x.by_mode[m].empty()) parts.push_back(fmt::format("{} ({})", (*x.ip->names)[m], join(x.by_mode[m], ", ")));

@@ -77,9 +77,9 @@ class IpModes {
   explicit IpModes(const JsonDocument& chip);
 
   // The IP's mode names in description order; null for an IP without modes.
-  const std::vector<std::string>* modes(const std::string& ip) const;
+  const std::vector<std::string>* modes(std::string_view ip) const;
   // Position of the signal's mode in modes(ip), or absent when the signal belongs to no mode of the IP.
-  std::optional<std::size_t> mode_of(const std::string& ip, std::string_view signal) const;
+  std::optional<std::size_t> mode_of(std::string_view ip, std::string_view signal) const;
   // The same against a mode list that modes() gave (null: no modes).
   static std::optional<std::size_t> mode_in(const std::vector<std::string>* names, std::string_view signal);
 

@@ -139,11 +139,11 @@ struct Config {
 
 // The catalogue's direction widened to what the Schmitt and drive parts need: an input for "_smt", an
 // output for "_drv_level_", both for both. A direction that already allows them is kept as it is.
-std::string direction_for(const std::string& catalogue_io, bool need_in, bool need_out) {
+std::string direction_for(std::string_view catalogue_io, bool need_in, bool need_out) {
   const std::string io = to_upper(catalogue_io);
   const bool has_in = io == "I" || io == "I/O";
   const bool has_out = io == "O" || io == "I/O";
-  if ((!need_in || has_in) && (!need_out || has_out)) return catalogue_io;
+  if ((!need_in || has_in) && (!need_out || has_out)) return std::string(catalogue_io);
   const bool in = has_in || need_in;
   const bool out = has_out || need_out;
   return in && out ? "I/O" : in ? "I" : "O";
@@ -151,7 +151,7 @@ std::string direction_for(const std::string& catalogue_io, bool need_in, bool ne
 
 // The properties of a configuration suffix (after "&pcfg_"); absent when the export never writes it
 // for such a function on this chip.
-std::optional<Config> parse_config(std::string_view suffix, bool gpio_function, const std::string& catalogue_io,
+std::optional<Config> parse_config(std::string_view suffix, bool gpio_function, std::string_view catalogue_io,
                                    const Labels& labels, Why* why) {
   Config c;
   if (gpio_function) {
@@ -227,10 +227,10 @@ class Importer {
       const std::size_t n = row.gpio.size();
       if (n < 3) continue;
       by_gpio_[gpio_key(row.gpio[n - 3], row.gpio[n - 2], row.gpio[n - 1], row.value)].push_back(&name);
-      gpios_.insert(row.gpio.substr(n - 3));
+      gpios_.emplace(row.gpio.substr(n - 3));
     }
     for (const auto& [name, row] : chip.signals) {
-      exact_.emplace(name, &name);
+      exact_.emplace(std::string(name), &name);
       folded_.emplace(to_lower(name), &name);
     }
   }
@@ -374,7 +374,7 @@ class Importer {
   }
 
   // The catalogue signal that a comment names, compared without regard to case; null when it names none.
-  const std::string* named_signal(const DtsComment* c) const {
+  const std::string_view* named_signal(const DtsComment* c) const {
     if (!c || c->text.empty()) return nullptr;
     for (char ch : c->text)
       if (std::isalnum(static_cast<unsigned char>(ch)) == 0 && ch != '_') return nullptr;
@@ -406,15 +406,15 @@ class Importer {
           true);
     }
     // A comment names the route of a list that holds one tuple.
-    std::vector<const std::string*> named;
+    std::vector<const std::string_view*> named;
     if (tuples == 1) {
       for (const DtsComment* c : {leading_comment(p, i), trailing_comment(v)})
-        if (const std::string* s = named_signal(c)) named.push_back(s);
+        if (const std::string_view* s = named_signal(c)) named.push_back(s);
     }
     for (std::size_t t = 0; t < tuples; ++t) tuple(&v.cells[t * kTupleCells], named);
   }
 
-  void tuple(const DtsCell* cells, const std::vector<const std::string*>& named) {
+  void tuple(const DtsCell* cells, const std::vector<const std::string_view*>& named) {
     const int line = cells[0].line;
     const std::optional<std::int64_t> bank = cell_number(cells[0].text);
     if (!bank || *bank > 9) {
@@ -445,23 +445,23 @@ class Importer {
              true);
       return;
     }
-    const std::vector<const std::string*>& candidates = found->second;
-    const std::string* signal = candidates.front();
-    for (const std::string* n : named)
+    const std::vector<const std::string_view*>& candidates = found->second;
+    const std::string_view* signal = candidates.front();
+    for (const std::string_view* n : named)
       if (std::find(candidates.begin(), candidates.end(), n) != candidates.end()) signal = n;
     if (candidates.size() > 1 && std::find(named.begin(), named.end(), signal) == named.end()) {
       std::vector<std::string> names;
-      for (const std::string* c : candidates) names.push_back(*c);
+      for (const std::string_view* c : candidates) names.emplace_back(*c);
       note(line, fmt::format("{} function {} is any of {}; imported as {}", gpio, *value, join(names, ", "), *signal),
            fmt::format("{} 的功能 {} 可以是 {} 中的任一个; 按 {} 导入", gpio, *value, join(names, ", "), *signal),
            false);
     }
-    if (const auto seen = imported_.find(*signal); seen != imported_.end()) {
+    if (const auto seen = imported_.find(std::string(*signal)); seen != imported_.end()) {
       note(line, fmt::format("{} is already imported from line {}", *signal, seen->second),
            fmt::format("{} 已从第 {} 行导入", *signal, seen->second), true);
       return;
     }
-    for (const std::string* n : named)
+    for (const std::string_view* n : named)
       if (n != signal)
         note(line, fmt::format("the comment names {}, but the cells select {}", *n, *signal),
              fmt::format("注释写的是 {}, 但单元选择的是 {}", *n, *signal), false);
@@ -481,17 +481,17 @@ class Importer {
       note(line, fmt::format("{}: {}; {} routed without properties", config_cell, why[0], *signal),
            fmt::format("{}: {}; {} 已导入, 但不带属性", config_cell, why[1], *signal), false);
 
-    imported_.emplace(*signal, line);
+    imported_.emplace(std::string(*signal), line);
     ++result_.routes;
     result_.commands.push_back(
         Command{CMD_ADD_ROUTE, SRC_NONE, route_params(row.pin, *signal, row.ip, row.reg, row.field, row.value)});
     if (!config) return;
     // What the add leaves: no properties, and the catalogue's direction unless it is the GPIO function.
-    const std::string added_dir = gpio_function ? std::string() : row.io;
+    const std::string added_dir = gpio_function ? std::string() : std::string(row.io);
     const auto change = [&](ChangeType kind, const std::optional<std::string>& text, const std::string& old) {
       if (!text || *text == old) return;
-      result_.commands.push_back(
-          Command{CMD_CHANGE_ROUTE_PROP, SRC_NONE, CmdParams{row.pin, *signal, kind, *text, old}});
+      result_.commands.push_back(Command{CMD_CHANGE_ROUTE_PROP, SRC_NONE,
+                                         CmdParams{std::string(row.pin), std::string(*signal), kind, *text, old}});
     };
     change(CH_DIR, config->dir, added_dir);
     change(CH_PULL, config->pull, std::string());
@@ -502,10 +502,10 @@ class Importer {
 
   const ImportChip& chip_;
   Labels labels_;
-  std::unordered_map<std::string, std::vector<const std::string*>> by_gpio_;  // gpio_key -> signals, in order
-  std::set<std::string> gpios_;                                               // bank, port, pin of every GPIO
-  std::unordered_map<std::string, const std::string*> exact_, folded_;        // signal names, as is and lower case
-  std::unordered_map<std::string, int> imported_;                             // signal -> its line
+  std::unordered_map<std::string, std::vector<const std::string_view*>> by_gpio_;  // gpio_key -> signals, in order
+  std::set<std::string> gpios_;                                                    // bank, port, pin of every GPIO
+  std::unordered_map<std::string, const std::string_view*> exact_, folded_;        // signal names, as is and lower case
+  std::unordered_map<std::string, int> imported_;                                  // signal -> its line
   const ImportFile* file_ = nullptr;
   DtsSource source_;
   ImportResult result_;

@@ -352,10 +352,10 @@ PackageModel::PackageModel(const Json& chip, const PinPanelDS& pins, const Signa
   layout_ = layout_package(chip.is_object() && pin_member != chip.end() ? *pin_member : kNone);
 
   // The GPIO of a pin: the catalogue's entries of one pin all name the same GPIO; the first one counts.
-  std::unordered_map<std::string, const std::string*> gpio_of;
+  std::unordered_map<std::string_view, std::string_view> gpio_of;
   if (signals) {
     gpio_of.reserve(signals->size());
-    for (const auto& [name, row] : *signals) gpio_of.emplace(row.pin, &row.gpio);
+    for (const auto& [name, row] : *signals) gpio_of.emplace(row.pin, row.gpio);
   }
 
   std::set<int> types;
@@ -371,7 +371,7 @@ PackageModel::PackageModel(const Json& chip, const PinPanelDS& pins, const Signa
     }
     auto g = gpio_of.find(p.pin);
     if (g != gpio_of.end()) {
-      f.gpio = *g->second;
+      f.gpio = g->second;
       if (power)
         if (const std::string* d = power->find(f.gpio)) f.domain = *d;
     }

@@ -16,9 +16,9 @@ std::string param_str(const CmdParams& p, std::size_t i) {
   return {};
 }
 
-CmdParams route_params(const std::string& pin, const std::string& route, const std::string& ip, const std::string& reg,
-                       const std::string& field, int value) {
-  return CmdParams{pin, route, ip, reg, field, value};
+CmdParams route_params(std::string_view pin, std::string_view route, std::string_view ip, std::string_view reg,
+                       std::string_view field, int value) {
+  return CmdParams{std::string(pin), std::string(route), std::string(ip), std::string(reg), std::string(field), value};
 }
 
 std::optional<RouteCol> property_of_change(int kind) {
@@ -217,11 +217,11 @@ Command redo_command(const UndoRecord& r) {
 std::vector<Command> carry_properties(const RouteRow& from, const std::string& to, const SignalRow& to_signal) {
   std::vector<Command> out;
   for (int col = COL_PULL; col <= COL_LEVEL; ++col) {
-    const std::string added = col == COL_DIR && to_signal.value != 0 ? to_signal.io : std::string();
+    const std::string added = col == COL_DIR && to_signal.value != 0 ? std::string(to_signal.io) : std::string();
     const std::string& carried = from[static_cast<std::size_t>(col)];
     if (carried == added) continue;
-    out.push_back(
-        Command{CMD_CHANGE_ROUTE_PROP, SRC_ROUTE, CmdParams{to_signal.pin, to, col + CH_PULL, carried, added}});
+    out.push_back(Command{CMD_CHANGE_ROUTE_PROP, SRC_ROUTE,
+                          CmdParams{std::string(to_signal.pin), to, col + CH_PULL, carried, added}});
   }
   return out;
 }

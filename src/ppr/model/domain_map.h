@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "ppr/model/json_types.h"
@@ -18,8 +19,8 @@ class PowerDS {
 
   std::optional<std::string> get_power_io(const std::string& gpio) const;
   // The same without a copy: the stored domain name, or null.
-  const std::string* find(const std::string& gpio) const {
-    auto it = map_.find(gpio);
+  const std::string* find(std::string_view gpio) const {
+    auto it = map_.find(std::string(gpio));
     return it == map_.end() ? nullptr : &it->second;
   }
   bool contains(const std::string& gpio) const { return map_.count(gpio) != 0; }

@@ -114,7 +114,7 @@ void OpenProject::build(unsigned tables) {
   // A malformed description throws here, before anything is shown: the tables are all or nothing.
   try {
     const Json power_domain = to_json(*find_member(chip, "power_domain"));
-    if (tables & SIGNALS) signals_ = std::make_shared<const SignalDS>(*chip_.description);
+    if (tables & SIGNALS) signals_ = std::make_shared<const SignalDS>(chip_.description);
     if ((tables & PINS) == PINS) pins_ = std::make_shared<PinPanelDS>(*chip_.description, project_.IORoute(), signals_);
     if (tables & POWER) domain_map_ = std::make_shared<const PowerDS>(power_domain);
     domains_ = std::make_unique<const PowerDomains>(power_domain);

@@ -208,7 +208,7 @@ std::optional<std::string> PinPanelDS::get_fun_ip(const std::string& function) c
   if (!signals_) return std::nullopt;
   const SignalRow* row = signals_->find(function);
   if (!row) return std::nullopt;
-  return row->ip;
+  return std::string(row->ip);
 }
 
 std::optional<RegFieldValue> PinPanelDS::get_fun_reg_field_value(const std::string& function) const {

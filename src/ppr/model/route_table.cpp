@@ -75,22 +75,22 @@ const SignalRow* lookup(const SignalDS* signals, const std::string& function) {
 }  // namespace
 
 std::optional<std::string> RoutePanelDS::get_fun_ip(const std::string& function) const {
-  if (const SignalRow* r = lookup(signals_.get(), function)) return r->ip;
+  if (const SignalRow* r = lookup(signals_.get(), function)) return std::string(r->ip);
   return std::nullopt;
 }
 
 std::optional<std::string> RoutePanelDS::get_fun_io(const std::string& function) const {
-  if (const SignalRow* r = lookup(signals_.get(), function)) return r->io;
+  if (const SignalRow* r = lookup(signals_.get(), function)) return std::string(r->io);
   return std::nullopt;
 }
 
 std::optional<std::string> RoutePanelDS::get_fun_pin(const std::string& function) const {
-  if (const SignalRow* r = lookup(signals_.get(), function)) return r->pin;
+  if (const SignalRow* r = lookup(signals_.get(), function)) return std::string(r->pin);
   return std::nullopt;
 }
 
 std::optional<std::string> RoutePanelDS::get_fun_gpio(const std::string& function) const {
-  if (const SignalRow* r = lookup(signals_.get(), function)) return r->gpio;
+  if (const SignalRow* r = lookup(signals_.get(), function)) return std::string(r->gpio);
   return std::nullopt;
 }
 
@@ -98,11 +98,12 @@ std::optional<std::string> RoutePanelDS::get_fun_power_io(const std::string& fun
   if (!power_) return std::nullopt;
   const SignalRow* r = lookup(signals_.get(), function);
   if (!r) return std::nullopt;
-  return power_->get_power_io(r->gpio);
+  return power_->get_power_io(std::string(r->gpio));
 }
 
 std::optional<RegFieldValue> RoutePanelDS::get_fun_reg_field_value(const std::string& function) const {
-  if (const SignalRow* r = lookup(signals_.get(), function)) return RegFieldValue{r->reg, r->field, r->value};
+  if (const SignalRow* r = lookup(signals_.get(), function))
+    return RegFieldValue{std::string(r->reg), std::string(r->field), r->value};
   return std::nullopt;
 }
 
@@ -181,13 +182,13 @@ std::optional<ExportNode> RoutePanelDS::get_route_tree(const std::string& chip) 
   root.children.reserve(exported.size());
   for (const Exported& e : exported) {
     if (root.children.empty() || root.children.back().name != e.signal->ip)
-      root.children.push_back({e.signal->ip, std::make_unique<ModuleElem>(e.signal->ip), {}});
+      root.children.push_back({std::string(e.signal->ip), std::make_unique<ModuleElem>(std::string(e.signal->ip)), {}});
     const std::string& name = e.route->first;
     const RouteRow& r = e.route->second;
     root.children.back().children.push_back(
         {name,
          std::make_unique<SignalElem>(name, r[COL_PULL], r[COL_STRENGTH], r[COL_SLEW], r[COL_SCHMITT], r[COL_DIR],
-                                      r[COL_LEVEL], e.signal->gpio, e.signal->value),
+                                      r[COL_LEVEL], std::string(e.signal->gpio), e.signal->value),
          {}});
   }
   return root;

@@ -13,7 +13,7 @@ namespace ppr {
 namespace {
 
 // Reads one map entry: exactly six strings. The IP and signal name the entry in the error text.
-SignalRow read_entry(const std::string& ip, std::string_view signal, simdjson::dom::element entry) {
+SignalRow read_entry(std::string_view ip, std::string_view signal, simdjson::dom::element entry) {
   simdjson::dom::array items;
   std::string_view text[6];
   std::size_t n = 0;
@@ -29,13 +29,7 @@ SignalRow read_entry(const std::string& ip, std::string_view signal, simdjson::d
   if (!ok || n != 6)
     throw ChipDataError(fmt::format(
         "chip description: map entry of signal \"{}\" in IP \"{}\" is not an array of six strings", signal, ip));
-  return SignalRow{ip,
-                   std::string(text[0]),
-                   std::string(text[1]),
-                   std::string(text[2]),
-                   std::string(text[3]),
-                   std::string(text[4]),
-                   std::string(text[5])};
+  return SignalRow{ip, text[0], text[1], text[2], text[3], text[4], text[5]};
 }
 
 }  // namespace
@@ -55,9 +49,11 @@ int SignalDS::parse_function_value(std::string_view off_width_val) {
   return static_cast<int>(v);
 }
 
-SignalDS::SignalDS(const JsonDocument& chip) { read(chip.root()); }
+SignalDS::SignalDS(std::shared_ptr<const JsonDocument> chip) : chip_(std::move(chip)) {
+  if (chip_) read(chip_->root());
+}
 
-SignalDS::SignalDS(const Json& chip) { read(JsonDocument::from_value(chip)->root()); }
+SignalDS::SignalDS(const Json& chip) : SignalDS(JsonDocument::from_value(chip)) {}
 
 void SignalDS::read(simdjson::dom::element chip) {
   if (!chip.is_object()) return;
@@ -72,8 +68,8 @@ void SignalDS::read(simdjson::dom::element chip) {
     if (const auto map = find_member(member.second, "map"); map && map->is_object())
       entries += map->get_object().value_unsafe().size();
   rows_.reserve(entries);
-  for (const auto& [ip_name, ip_obj] : ip_list) {
-    const std::string ip(ip_name);
+  index_ = ViewIndex(entries);
+  for (const auto& [ip, ip_obj] : ip_list) {
     if (!ip_obj.is_object()) throw ChipDataError(fmt::format("chip description: IP \"{}\" is not an object", ip));
     const std::optional<simdjson::dom::element> map = find_member(ip_obj, "map");
     if (!map || !map->is_object())
@@ -88,7 +84,11 @@ void SignalDS::read(simdjson::dom::element chip) {
         throw ChipDataError(fmt::format("chip description: signal \"{}\" in IP \"{}\": {}", signal, ip, e.what()));
       }
       // A later IP listing the same signal takes over the row but not its place.
-      rows_.put(std::string(signal), std::move(row));
+      const auto [at, added] = index_.insert(signal, rows_.size(), key_at());
+      if (added)
+        rows_.emplace_back(signal, row);
+      else
+        rows_[at].second = row;
     }
   }
 
@@ -96,26 +96,26 @@ void SignalDS::read(simdjson::dom::element chip) {
   SPDLOG_DEBUG("SignalDS elapsed:{}", elapsed.count());
 }
 
-std::optional<std::string> SignalDS::get_property(const std::string& signal, std::string_view column) const {
-  const SignalRow* row = rows_.find(signal);
+std::optional<std::string> SignalDS::get_property(std::string_view signal, std::string_view column) const {
+  const SignalRow* row = find(signal);
   if (!row) return std::nullopt;
-  if (column == "ip") return row->ip;
-  if (column == "pin") return row->pin;
-  if (column == "gpio") return row->gpio;
-  if (column == "io") return row->io;
-  if (column == "off_width_val") return row->off_width_val;
-  if (column == "reg") return row->reg;
-  if (column == "field") return row->field;
+  if (column == "ip") return std::string(row->ip);
+  if (column == "pin") return std::string(row->pin);
+  if (column == "gpio") return std::string(row->gpio);
+  if (column == "io") return std::string(row->io);
+  if (column == "off_width_val") return std::string(row->off_width_val);
+  if (column == "reg") return std::string(row->reg);
+  if (column == "field") return std::string(row->field);
   return std::nullopt;
 }
 
-std::optional<RegFieldValue> SignalDS::get_fun_reg_field_value(const std::string& signal) const {
-  const SignalRow* row = rows_.find(signal);
+std::optional<RegFieldValue> SignalDS::get_fun_reg_field_value(std::string_view signal) const {
+  const SignalRow* row = find(signal);
   if (!row) return std::nullopt;
-  return RegFieldValue{row->reg, row->field, row->value};
+  return RegFieldValue{std::string(row->reg), std::string(row->field), row->value};
 }
 
-std::vector<std::pair<std::string, int>> SignalDS::get_field_functions(const std::string& field) const {
+std::vector<std::pair<std::string, int>> SignalDS::get_field_functions(std::string_view field) const {
   // Asked for rarely; an index by field would cost every opened project its memory.
   std::vector<std::pair<std::string, int>> out;
   for (const auto& [name, row] : rows_)

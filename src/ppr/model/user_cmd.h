@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -51,7 +52,7 @@ int param_int(const CmdParams& p, std::size_t i);
 std::string param_str(const CmdParams& p, std::size_t i);
 
 // The six route parameters: pin, route, IP, register, field, function value.
-CmdParams route_params(const std::string& pin, const std::string& route, const std::string& ip, const std::string& reg,
-                       const std::string& field, int value);
+CmdParams route_params(std::string_view pin, std::string_view route, std::string_view ip, std::string_view reg,
+                       std::string_view field, int value);
 
 }  // namespace ppr

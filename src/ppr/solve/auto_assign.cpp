@@ -34,7 +34,7 @@ std::string entry_text(const Json* entry, std::size_t pos) {
 
 // Whether the pin table lists the signal's pin and offers the signal there.
 bool offered(const PinPanelDS& pins, const SignalRow& row, std::string_view name) {
-  const PinRow* pin = pins.data().find(row.pin);
+  const PinRow* pin = pins.data().find(std::string(row.pin));
   if (!pin) return false;
   std::string_view rest = pin->functions;
   while (true) {
@@ -50,14 +50,14 @@ std::size_t mode_position(const std::vector<std::string>* modes, std::string_vie
   return IpModes::mode_in(modes, name).value_or(kNoMode);
 }
 
-std::string base_name(const std::vector<std::string>* modes, const std::string& name, std::size_t mode) {
-  if (mode == kNoMode) return name;
-  return name.substr(0, name.size() - (*modes)[mode].size() - 1);
+std::string base_name(const std::vector<std::string>* modes, std::string_view name, std::size_t mode) {
+  if (mode == kNoMode) return std::string(name);
+  return std::string(name.substr(0, name.size() - (*modes)[mode].size() - 1));
 }
 
 // A signal as the plan places it.
 struct Placed {
-  const std::string* name;
+  std::string_view name;  // a catalogue, route-table or twin name: each outlives the solve
   const SignalRow* row;
 };
 
@@ -81,7 +81,7 @@ struct NeedModel {
 };
 
 struct GroupModel {
-  const std::string* ip = nullptr;
+  const std::string_view* ip = nullptr;
   const std::vector<std::string>* modes = nullptr;
   std::vector<Placed> routes;   // the moded routes, route table order
   std::vector<Option> options;  // the stay option first when valid, then other modes ascending
@@ -181,12 +181,12 @@ void Solver::build_needs() {
   for (const Need& n : in_.needs) ip_signals_.try_emplace(n.ip);
   if (signals_) {
     for (const auto& [name, row] : *signals_) {
-      auto it = ip_signals_.find(row.ip);
+      auto it = ip_signals_.find(std::string(row.ip));
       if (it == ip_signals_.end()) continue;
       IpSignals& s = it->second;
       const std::vector<std::string>* modes = in_.modes.modes(row.ip);
       const std::size_t mode = mode_position(modes, name);
-      s.sigs.push_back({&name, &row});
+      s.sigs.push_back({name, &row});
       s.mode.push_back(mode);
       s.base.push_back(base_name(modes, name, mode));
     }
@@ -214,14 +214,14 @@ void Solver::build_needs() {
       if (!s) continue;
       auto it = need_of.find(s->ip);
       if (it == need_of.end()) continue;
-      needs_[it->second].current_routes.push_back({&name, s});
+      needs_[it->second].current_routes.push_back({name, s});
     }
   }
   for (std::size_t i = 0; i < needs_.size(); ++i) {
     NeedModel& nm = needs_[i];
     std::set<std::size_t> used;
     for (const Placed& p : nm.current_routes) {
-      const std::size_t m = mode_position(nm.modes, *p.name);
+      const std::size_t m = mode_position(nm.modes, p.name);
       if (m != kNoMode && p.row->value != 0) used.insert(m);
     }
     if (used.size() == 1) nm.current = *used.begin();
@@ -259,7 +259,7 @@ bool Solver::add_voltage_sets(Option& o, const std::optional<std::string>& key) 
 // Pins of the option's routes; an option that puts two of its routes on one pin is not valid.
 void Solver::finish_option(Option& o, bool& valid) {
   for (const Placed& p : o.routes) {
-    const int pin = pin_id(p.row->pin);
+    const int pin = pin_id(std::string(p.row->pin));
     if (std::find(o.pins.begin(), o.pins.end(), pin) != o.pins.end()) {
       valid = false;
       return;
@@ -321,7 +321,7 @@ void Solver::build_need_options(NeedModel& nm, const IpSignals& ips) {
     }
     if (!valid) continue;
     for (const Placed& s : o.routes)
-      if (!offered(in_.pins, *s.row, *s.name)) valid = false;
+      if (!offered(in_.pins, *s.row, s.name)) valid = false;
     if (!valid) continue;
     finish_option(o, valid);
     if (!valid || !add_voltage_sets(o, key)) continue;
@@ -335,20 +335,20 @@ void Solver::build_others() {
   for (const Need& n : in_.needs) needed.insert(n.ip);
   // The routes of every other IP, the IPs in the order of their first route.
   std::unordered_map<std::string_view, std::size_t> slot;
-  std::vector<std::pair<const std::string*, std::vector<Placed>>> others;
+  std::vector<std::pair<const std::string_view*, std::vector<Placed>>> others;
   for (const auto& [name, row] : in_.routes.data()) {
     const SignalRow* s = signals_->find(name);
     if (!s || needed.count(s->ip)) continue;
     auto [it, added] = slot.try_emplace(s->ip, others.size());
     if (added) others.emplace_back(&s->ip, std::vector<Placed>());
-    others[it->second].second.push_back({&name, s});
+    others[it->second].second.push_back({name, s});
   }
   for (const auto& [ip, routes] : others) {
     const std::vector<std::string>* modes = in_.modes.modes(*ip);
     std::vector<Placed> moded;
     std::set<std::size_t> used;
     for (const Placed& p : routes) {
-      const std::size_t m = mode_position(modes, *p.name);
+      const std::size_t m = mode_position(modes, p.name);
       if (m != kNoMode && p.row->value != 0) {
         moded.push_back(p);
         used.insert(m);
@@ -373,14 +373,14 @@ void Solver::build_others() {
         o.position = m;
         bool ok = true;
         for (const Placed& p : moded) {
-          std::string twin = base_name(modes, *p.name, current) + "_" + (*modes)[m];
+          std::string twin = base_name(modes, p.name, current) + "_" + (*modes)[m];
           const SignalRow* row = signals_->find(twin);
           if (!row || row->ip != *ip || !offered(in_.pins, *row, twin)) {
             ok = false;
             break;
           }
           names_.push_back(std::move(twin));
-          o.routes.push_back({&names_.back(), row});
+          o.routes.push_back({names_.back(), row});
         }
         if (ok) finish_option(o, ok);
         if (ok) g.options.push_back(std::move(o));
@@ -390,21 +390,21 @@ void Solver::build_others() {
     }
     const bool movable = !g.options.empty();
     for (const Placed& p : routes) {
-      const std::size_t m = mode_position(modes, *p.name);
+      const std::size_t m = mode_position(modes, p.name);
       const bool in_group = movable && m != kNoMode && p.row->value != 0;
       if (in_group) continue;
       LockedModel l;
       l.route = p;
-      l.pin = pin_id(p.row->pin);
+      l.pin = pin_id(std::string(p.row->pin));
       l.mode = p.row->value != 0 ? m : kNoMode;
       locked_.push_back(l);
     }
     if (movable) groups_.push_back(std::move(g));
   }
   // Locked routes in route table order, whatever IP they belong to.
-  std::unordered_map<const std::string*, std::size_t> order;
+  std::unordered_map<std::string_view, std::size_t> order;
   std::size_t k = 0;
-  for (const auto& [name, row] : in_.routes.data()) order.emplace(&name, k++);
+  for (const auto& [name, row] : in_.routes.data()) order.emplace(name, k++);
   std::sort(locked_.begin(), locked_.end(), [&](const LockedModel& a, const LockedModel& b) {
     return order.at(a.route.name) < order.at(b.route.name);
   });
@@ -610,7 +610,7 @@ void Solver::optimise() {
 }
 
 CmdParams params_of(const Placed& p) {
-  return route_params(p.row->pin, *p.name, p.row->ip, p.row->reg, p.row->field, p.row->value);
+  return route_params(p.row->pin, p.name, p.row->ip, p.row->reg, p.row->field, p.row->value);
 }
 
 Plan Solver::make_plan() const {
@@ -631,28 +631,28 @@ Plan Solver::make_plan() const {
     np.kept_mode = nm.current && o.position == *nm.current;
     std::unordered_set<std::string_view> wanted;
     for (const Placed& p : o.routes) {
-      np.routes.push_back({*p.name, p.row->pin});
-      wanted.insert(*p.name);
+      np.routes.push_back({std::string(p.name), std::string(p.row->pin)});
+      wanted.insert(p.name);
     }
     std::vector<const Placed*> gone;
     for (const Placed& p : nm.current_routes)
-      if (!wanted.count(*p.name)) {
-        removed.insert(*p.name);
+      if (!wanted.count(p.name)) {
+        removed.emplace(p.name);
         gone.push_back(&p);
       }
     // A new route takes the properties of a removed route of the same base signal in another mode.
     std::vector<char> used(gone.size(), 0);
     for (const Placed& p : o.routes) {
-      if (in_.routes.data().contains(*p.name)) continue;
+      if (in_.routes.data().contains(std::string(p.name))) continue;
       adds.push_back(p);
-      const std::size_t pm = mode_position(nm.modes, *p.name);
+      const std::size_t pm = mode_position(nm.modes, p.name);
       if (pm == kNoMode) continue;
-      const std::string base = base_name(nm.modes, *p.name, pm);
+      const std::string base = base_name(nm.modes, p.name, pm);
       for (std::size_t k = 0; k < gone.size(); ++k) {
-        const std::size_t gm = mode_position(nm.modes, *gone[k]->name);
-        if (used[k] || gm == kNoMode || base_name(nm.modes, *gone[k]->name, gm) != base) continue;
+        const std::size_t gm = mode_position(nm.modes, gone[k]->name);
+        if (used[k] || gm == kNoMode || base_name(nm.modes, gone[k]->name, gm) != base) continue;
         used[k] = 1;
-        np.carried.push_back({nm.need->ip, *gone[k]->name, *p.name, p.row->pin});
+        np.carried.push_back({nm.need->ip, std::string(gone[k]->name), std::string(p.name), std::string(p.row->pin)});
         carries.emplace_back(*gone[k], p);
         break;
       }
@@ -664,9 +664,10 @@ Plan Solver::make_plan() const {
     const Option& o = gm.options[group_choice_[g]];
     if (o.stay) continue;
     for (std::size_t k = 0; k < gm.routes.size(); ++k) {
-      removed.insert(*gm.routes[k].name);
+      removed.emplace(gm.routes[k].name);
       adds.push_back(o.routes[k]);
-      plan.moved.push_back({*gm.ip, *gm.routes[k].name, *o.routes[k].name, o.routes[k].row->pin});
+      plan.moved.push_back({std::string(*gm.ip), std::string(gm.routes[k].name), std::string(o.routes[k].name),
+                            std::string(o.routes[k].row->pin)});
       carries.emplace_back(gm.routes[k], o.routes[k]);
     }
   }
@@ -681,14 +682,15 @@ Plan Solver::make_plan() const {
   for (const auto& [name, row] : in_.routes.data()) {
     if (!removed.count(name)) continue;
     plan.removed.push_back(name);
-    plan.commands.push_back(Command{CMD_DEL_ROUTE, SRC_IP, params_of({&name, signals_->find(name)})});
+    plan.commands.push_back(Command{CMD_DEL_ROUTE, SRC_IP, params_of({name, signals_->find(name)})});
   }
   for (const Placed& p : adds) {
-    plan.added.push_back(*p.name);
+    plan.added.emplace_back(p.name);
     plan.commands.push_back(Command{CMD_ADD_ROUTE, SRC_IP, params_of(p)});
   }
   for (const auto& [from, to] : carries) {
-    const std::vector<Command> carried = carry_properties(*in_.routes.data().find(*from.name), *to.name, *to.row);
+    const std::vector<Command> carried =
+        carry_properties(*in_.routes.data().find(std::string(from.name)), std::string(to.name), *to.row);
     plan.commands.insert(plan.commands.end(), carried.begin(), carried.end());
   }
   for (const VoltageSet& v : plan.voltages)
@@ -737,8 +739,9 @@ Conflict Solver::make_conflict() {
   std::sort(groups.begin(), groups.end());
   std::sort(locked.begin(), locked.end());
   c.needs = needs;
-  for (std::size_t g : groups) c.movable.push_back(*groups_[g].ip);
-  for (std::size_t k : locked) c.locked.push_back({*locked_[k].route.name, locked_[k].route.row->pin});
+  for (std::size_t g : groups) c.movable.emplace_back(*groups_[g].ip);
+  for (std::size_t k : locked)
+    c.locked.push_back({std::string(locked_[k].route.name), std::string(locked_[k].route.row->pin)});
   for (std::size_t i : needs)
     if (needs_[i].options.empty()) c.unplaceable.push_back(i);
 

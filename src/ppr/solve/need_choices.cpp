@@ -14,10 +14,10 @@ std::vector<NeedChoice> need_choices(const SignalDS& signals, const IpModes& mod
   std::vector<std::unordered_set<std::string>> seen;
   std::vector<bool> has_function;
   for (const auto& [name, row] : signals) {
-    auto [it, fresh] = index.try_emplace(row.ip, out.size());
+    auto [it, fresh] = index.try_emplace(std::string(row.ip), out.size());
     if (fresh) {
       NeedChoice c;
-      c.ip = row.ip;
+      c.ip = std::string(row.ip);
       if (const std::vector<std::string>* m = modes.modes(row.ip)) c.modes = *m;
       out.push_back(std::move(c));
       seen.emplace_back();
@@ -26,7 +26,7 @@ std::vector<NeedChoice> need_choices(const SignalDS& signals, const IpModes& mod
     const std::size_t i = it->second;
     if (row.value != 0) has_function[i] = true;
     const std::optional<std::size_t> mode = IpModes::mode_in(modes.modes(row.ip), name);
-    std::string base = mode ? name.substr(0, name.size() - out[i].modes[*mode].size() - 1) : name;
+    std::string base(mode ? name.substr(0, name.size() - out[i].modes[*mode].size() - 1) : name);
     if (seen[i].insert(base).second) out[i].bases.push_back(std::move(base));
   }
   std::vector<NeedChoice> kept;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "ppr/store/file_util.h"
+#include "ppr/store/view_index.h"
 
 namespace ppr {
 
@@ -46,22 +47,14 @@ JsonMembers object_members(simdjson::dom::object object) {
     }
     return rows;
   }
-  // Open addressing over row positions, at most half full: no allocation per key.
-  std::size_t slots = 2;
-  while (slots < 2 * size) slots *= 2;
-  constexpr std::uint32_t kEmpty = UINT32_MAX;
-  std::vector<std::uint32_t> table(slots, kEmpty);
-  const std::size_t mask = slots - 1;
+  ViewIndex index(size);
+  const auto key_at = [&rows](std::size_t at) { return rows[at].first; };
   for (const simdjson::dom::key_value_pair member : object) {
-    const std::string_view key = member.key;
-    std::size_t slot = std::hash<std::string_view>{}(key)&mask;
-    while (table[slot] != kEmpty && rows[table[slot]].first != key) slot = (slot + 1) & mask;
-    if (table[slot] != kEmpty) {
-      rows[table[slot]].second = member.value;
-      continue;
-    }
-    table[slot] = static_cast<std::uint32_t>(rows.size());
-    rows.emplace_back(key, member.value);
+    const auto [at, added] = index.insert(member.key, rows.size(), key_at);
+    if (added)
+      rows.emplace_back(member.key, member.value);
+    else
+      rows[at].second = member.value;
   }
   return rows;
 }
