@@ -1,7 +1,5 @@
 #include "ppr/export/dts_export.h"
 
-#include <fmt/format.h>
-
 #include "ppr/model/text_util.h"
 
 namespace ppr {
@@ -25,9 +23,18 @@ std::string BoardElem::print_data() const { return "&pinctrl {\n"; }
 
 std::string BoardElem::print_data_post() const { return "};"; }
 
+// The group and cell lines are put together by appending: a format call per line was most of an export's
+// time.
 std::string ModuleElem::print_data() const {
   const std::string& ip = Name();
-  return fmt::format("\t{0} {{\n\t\t{0}_pins: {0}-pins {{\n\t\t\tcorvane,pins =\n", ip);
+  std::string head = "\t";
+  head += ip;
+  head += " {\n\t\t";
+  head += ip;
+  head += "_pins: ";
+  head += ip;
+  head += "-pins {\n\t\t\tcorvane,pins =\n";
+  return head;
 }
 
 std::string ModuleElem::print_data_post() const { return "\t\t};\n\t};\n\n"; }
@@ -45,15 +52,28 @@ SignalElem::SignalElem(std::string route, const std::string& pull, std::string d
       gpio_(std::move(gpio)),
       value_(value) {}
 
-std::string SignalElem::print_data_prev() const { return fmt::format("\t\t\t\t/* {} */\n", Name()); }
+std::string SignalElem::print_data_prev() const {
+  std::string line = "\t\t\t\t/* ";
+  line += Name();
+  line += " */\n";
+  return line;
+}
 
 std::string SignalElem::print_data() const {
   // Bank digit, then port letter and pin digit: the last three characters of the GPIO name. Routes with a
   // shorter name never reach here (the tree leaves them out).
   const std::size_t n = gpio_.size();
   const char bank = n >= 3 ? gpio_[n - 3] : '?';
-  const std::string port_pin = n >= 2 ? gpio_.substr(n - 2) : gpio_;
-  return fmt::format("\t\t\t\t<{} CV_P{} {} &pcfg_{}>,\n", bank, port_pin, value_, config_suffix());
+  std::string line = "\t\t\t\t<";
+  line += bank;
+  line += " CV_P";
+  line += n >= 2 ? std::string_view(gpio_).substr(n - 2) : std::string_view(gpio_);
+  line += ' ';
+  line += std::to_string(value_);
+  line += " &pcfg_";
+  line += config_suffix();
+  line += ">,\n";
+  return line;
 }
 
 ExportedProperties exported_properties(std::string_view dir, bool gpio_function) {

@@ -69,12 +69,14 @@ void SignalDS::read(simdjson::dom::element chip) {
       entries += map->get_object().value_unsafe().size();
   rows_.reserve(entries);
   index_ = ViewIndex(entries);
+  JsonMembers signals;
   for (const auto& [ip, ip_obj] : ip_list) {
     if (!ip_obj.is_object()) throw ChipDataError(fmt::format("chip description: IP \"{}\" is not an object", ip));
     const std::optional<simdjson::dom::element> map = find_member(ip_obj, "map");
     if (!map || !map->is_object())
       throw ChipDataError(fmt::format("chip description: IP \"{}\" has no \"map\" object", ip));
-    for (const auto& [signal, entry] : object_members(map->get_object().value_unsafe())) {
+    object_members(map->get_object().value_unsafe(), signals);
+    for (const auto& [signal, entry] : signals) {
       SignalRow row = read_entry(ip, signal, entry);
       // A signal without a mux field cannot be selected: it is not usable.
       if (row.field.empty()) continue;

@@ -32,6 +32,12 @@ Json object_to_json(simdjson::dom::object object) {
 
 JsonMembers object_members(simdjson::dom::object object) {
   JsonMembers rows;
+  object_members(object, rows);
+  return rows;
+}
+
+void object_members(simdjson::dom::object object, JsonMembers& rows) {
+  rows.clear();
   const std::size_t size = object.size();
   rows.reserve(size);
   if (size <= kScannedObjectSize) {
@@ -45,7 +51,7 @@ JsonMembers object_members(simdjson::dom::object object) {
       else
         rows.emplace_back(key, member.value);
     }
-    return rows;
+    return;
   }
   ViewIndex index(size);
   const auto key_at = [&rows](std::size_t at) { return rows[at].first; };
@@ -56,7 +62,6 @@ JsonMembers object_members(simdjson::dom::object object) {
     else
       rows[at].second = member.value;
   }
-  return rows;
 }
 
 std::optional<simdjson::dom::element> find_member(simdjson::dom::element value, std::string_view key) {

@@ -36,6 +36,8 @@ simdjson::dom::element parse_document(simdjson::dom::parser& parser, simdjson::d
 // twice in one object counts once, at its first position, with its last value.
 using JsonMembers = std::vector<std::pair<std::string_view, simdjson::dom::element>>;
 JsonMembers object_members(simdjson::dom::object object);
+// The same into `rows`, whose room is kept: for a reader that walks many small objects in turn.
+void object_members(simdjson::dom::object object, JsonMembers& rows);
 // The value under `key` (the last one when the key repeats); absent when `value` is no object or lacks it.
 std::optional<simdjson::dom::element> find_member(simdjson::dom::element value, std::string_view key);
 
