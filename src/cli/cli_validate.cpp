@@ -1,6 +1,7 @@
 // The three outputs of validate. All of them list the problems in the core's order, so two runs on the
 // same project give the same bytes and a pipeline can compare them.
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <fmt/format.h>
@@ -19,14 +20,15 @@ std::string count_text(std::size_t n, const char* one, const char* many) {
   return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
-// The subjects in the order of the JSON keys; absent ones left out.
+// The subjects in the order of the JSON keys; absent ones left out. Each is given as it is held: a name,
+// or the list of routes.
 template <class Visit>
 void for_each_subject(const ppr::Problem& p, Visit&& visit) {
-  if (p.pin) visit("pin", ppr::Json(*p.pin));
-  if (!p.routes.empty()) visit("routes", ppr::Json(p.routes));
-  if (p.ip) visit("ip", ppr::Json(*p.ip));
-  if (p.domain) visit("domain", ppr::Json(*p.domain));
-  if (p.property) visit("property", ppr::Json(*p.property));
+  if (p.pin) visit("pin", *p.pin);
+  if (!p.routes.empty()) visit("routes", p.routes);
+  if (p.ip) visit("ip", *p.ip);
+  if (p.domain) visit("domain", *p.domain);
+  if (p.property) visit("property", *p.property);
 }
 
 // Names in a project or a chip description may hold any character, control characters included. In a line
@@ -54,22 +56,27 @@ std::string visible(std::string_view text) {
 }
 
 std::string text_output(const std::vector<ppr::Problem>& problems) {
+  // Appended piece by piece: a report of a large project has a line for each of thousands of problems.
   std::string out;
   for (const ppr::Problem& p : problems) {
-    std::vector<std::string> subjects;
-    for_each_subject(p, [&](const char* key, const ppr::Json& value) {
-      std::string v;
-      if (value.is_array()) {
-        std::vector<std::string> items;
-        for (const auto& item : value) items.push_back(item.get<std::string>());
-        v = ppr::join(items, "|");
-      } else {
-        v = value.get<std::string>();
-      }
-      subjects.push_back(fmt::format("{}={}", key, visible(v)));
+    out += ppr::severity_name(p.severity);
+    out += ' ';
+    out += p.rule;
+    out += ": ";
+    out += visible(p.message[0]);
+    out += " [";
+    bool first = true;
+    for_each_subject(p, [&](const char* key, const auto& value) {
+      if (!first) out += ' ';
+      first = false;
+      out += key;
+      out += '=';
+      if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::vector<std::string>>)
+        out += visible(ppr::join(value, "|"));
+      else
+        out += visible(value);
     });
-    out += fmt::format("{} {}: {} [{}]\n", ppr::severity_name(p.severity), p.rule, visible(p.message[0]),
-                       ppr::join(subjects, " "));
+    out += "]\n";
   }
   const ppr::ProblemCounts c = ppr::count_problems(problems);
   out += fmt::format("{}, {}, {}\n", count_text(c.errors, "error", "errors"),
@@ -84,7 +91,7 @@ std::string json_output(const std::vector<ppr::Problem>& problems, const Validat
     item["severity"] = ppr::severity_name(p.severity);
     item["rule"] = p.rule;
     item["message"] = p.message[0];
-    for_each_subject(p, [&](const char* key, const ppr::Json& value) { item[key] = value; });
+    for_each_subject(p, [&](const char* key, const auto& value) { item[key] = value; });
     list.push_back(std::move(item));
   }
   ppr::Json root = ppr::Json::object();
@@ -156,7 +163,7 @@ std::string sarif_output(const std::vector<ppr::Problem>& problems, const Valida
     location["physicalLocation"] = {{"artifactLocation", {{"uri", uri}, {"index", 0}}}};
     result["locations"] = ppr::Json::array({std::move(location)});
     ppr::Json subjects = ppr::Json::object();
-    for_each_subject(p, [&](const char* key, const ppr::Json& value) { subjects[key] = value; });
+    for_each_subject(p, [&](const char* key, const auto& value) { subjects[key] = value; });
     result["properties"] = std::move(subjects);
     results.push_back(std::move(result));
   }

@@ -354,14 +354,18 @@ void check_hidden_properties(const std::vector<Resolved>& routes, std::vector<Pr
     const std::string& dir = row[COL_DIR];
     const IOtype kind = IOstrTotype(dir);
     const ExportedProperties used = exported_properties(dir, r.signal->value == 0);
-    const std::string where_en = dir.empty() ? std::string("no direction") : fmt::format("direction \"{}\"", dir);
-    const std::string where_cn = dir.empty() ? std::string("无方向") : fmt::format("方向\"{}\"", dir);
+    // Most routes have nothing to report: the direction's words are made for the first problem only.
+    std::string where_en, where_cn;
     for (const PropertyName& prop : kCheckedProperties) {
       const std::string& value = row[prop.column];
       if (value.empty()) continue;
       const bool exported = property_exported(used, prop.column);
       const bool shown = property_applies(kind, prop.column);
       if (exported && shown) continue;
+      if (where_en.empty()) {
+        where_en = dir.empty() ? std::string("no direction") : fmt::format("direction \"{}\"", dir);
+        where_cn = dir.empty() ? std::string("无方向") : fmt::format("方向\"{}\"", dir);
+      }
       Problem p;
       p.severity = Severity::Info;
       p.rule = kRuleHiddenProperty;
