@@ -357,10 +357,26 @@ void MainFrame::BuildRecentMenu() {
 void MainFrame::BuildNotebooks() {
   const long style = wxAUI_NB_DEFAULT_STYLE;
   _nb_left_bottom = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+  // A notebook measures its tab row when it is made and again, with a drawing context of its own, for
+  // every page added, and takes a new copy of its tab art when the height first changes. Every tab of
+  // the three is text alone in the same art and font, so the row has one height: measured once here as
+  // the notebook would, and given to the other two before they are made. The notebooks go back to
+  // measuring for themselves once the window is up (ResumeTabMeasuring).
+  wxAuiNotebookPageArray text_tab;
+  text_tab.Add(wxAuiNotebookPage());
+  const int tab_height =
+      _nb_left_bottom->GetArtProvider()->GetBestTabCtrlSize(_nb_left_bottom, text_tab, wxDefaultSize);
+  _nb_left_bottom->SetTabCtrlHeight(tab_height);
+  auto measured_notebook = [&] {
+    auto* nb = new wxAuiNotebook();
+    nb->SetTabCtrlHeight(tab_height);
+    nb->Create(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+    return nb;
+  };
+  _nb_center = measured_notebook();
+  _nb_left_top = measured_notebook();
   _nb_left_bottom->SetName(wxS("NBLeftBottom"));
-  _nb_center = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
   _nb_center->SetName(wxS("NBCenter"));
-  _nb_left_top = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
   _nb_left_top->SetName(wxS("NBLeftTop"));
   // A holder is made hidden, so that its notebook's showing it is the event that makes its view.
   _pages.reserve(PageTable().size());
@@ -380,6 +396,12 @@ void MainFrame::BuildNotebooks() {
     });
     if (p.shown_at_start) nb->AddPage(holder, TabText(_pages.back()), false);
   }
+}
+
+void MainFrame::ResumeTabMeasuring() {
+  // The measured height is the one fixed at start, so nothing moves; later font or resolution changes
+  // are the notebooks' own again.
+  for (wxAuiNotebook* nb : {_nb_left_bottom, _nb_center, _nb_left_top}) nb->SetTabCtrlHeight(-1);
 }
 
 wxAuiNotebook* MainFrame::NotebookOf(Dock dock) const {
