@@ -41,6 +41,9 @@ const std::array<ui::Tr, ROUTE_GRID_COL_COUNT> STR_COLLABEL_LIST{{
     {"Dir", "方向"},
     {"Level", "电平"},
 }};
+// The collision count's font size; it stands beside 32-pixel buttons, so its row is as high with it as
+// with the default font of the empty label the view starts with.
+constexpr int kCollisionPointSize = 18;
 constexpr std::array<int, ROUTE_GRID_COL_COUNT> kColWidths{50, 100, 150, 80, 80, 80, 80, 50, 80, 50, 50};
 
 // Grid column of each route-row position (pull, strength, slew, schmitt, dir, level).
@@ -133,6 +136,9 @@ class RouteGridTable : public wxGridTableBase {
 
 RoutePanelEx::RoutePanelEx(wxWindow* parent, const std::string& language, const std::filesystem::path& icon_dir)
     : RoutePanel(parent), _language(language), _icon_dir(icon_dir), _focus_timer(this) {
+  // The table, the column widths and (in SetLanguage) the labels in one batch: the grid computes its
+  // size once, not once per column.
+  m_grid_route->BeginBatch();
   _table = new RouteGridTable();
   m_grid_route->SetTable(_table, true, wxGrid::wxGridSelectRows);
   for (int c = 0; c < ROUTE_GRID_COL_COUNT; ++c) m_grid_route->SetColSize(c, kColWidths[c]);
@@ -147,6 +153,7 @@ RoutePanelEx::RoutePanelEx(wxWindow* parent, const std::string& language, const 
   _pop_menu.Append(POPMENU_JUMP_PIN_ID, ui::Pick(POPMENU_JUMP_PIN, language));
   _pop_menu.Append(POPMENU_JUMP_SIGNAL_ID, ui::Pick(POPMENU_JUMP_SIGNAL, language));
   SetLanguage(language);
+  m_grid_route->EndBatch();
 
   m_text_filter_route->Bind(wxEVT_TEXT, &RoutePanelEx::OnFilterRoute, this);
   m_button_clear->Bind(wxEVT_BUTTON, &RoutePanelEx::OnClearClick, this);
@@ -286,6 +293,9 @@ void RoutePanelEx::UpdateCollisionLabel() {
   }
   // Laying out the row again only when the text changes keeps a long run of deletions cheap.
   if (m_static_collision->GetLabel() != text) {
+    if (m_static_collision->GetFont().GetPointSize() != kCollisionPointSize)
+      m_static_collision->SetFont(
+          wxFont(kCollisionPointSize, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     m_static_collision->SetLabel(text);
     Layout();
   }
