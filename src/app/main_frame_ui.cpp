@@ -2,6 +2,7 @@
 #include <wx/artprov.h>
 #include <wx/iconbndl.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 
 #include "app/main_frame.h"
 #include "form/ui_util.h"
@@ -425,7 +426,12 @@ void MainFrame::SetWindowIcon() {
   }
   // The image handlers are in place: the tool icons were loaded before.
   wxLogNull quiet;  // a damaged file must not pop up the toolkit's error box
-  wxIconBundle icons(ui::U8(ico.string()), wxBITMAP_TYPE_ICO);
+  std::string bytes;
+  wxIconBundle icons;
+  if (ui::ReadWholeFile(ico, bytes)) {
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    icons = wxIconBundle(in, wxBITMAP_TYPE_ICO);
+  }
   if (icons.IsEmpty()) {
     SPDLOG_DEBUG("icon {} unreadable, keeping the toolkit's window icon", ico.string());
     return;
