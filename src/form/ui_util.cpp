@@ -1,5 +1,6 @@
 #include "form/ui_util.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -89,8 +90,9 @@ int ColumnLabelWidth(const wxGrid& grid, int col) {
   return w + kLabelPadding;
 }
 
-void FitColumnsToLabels(wxGrid& grid) {
-  for (int c = 0; c < grid.GetNumberCols(); ++c) {
+void FitColumnsToLabels(wxGrid& grid, int first, int end) {
+  if (end < 0 || end > grid.GetNumberCols()) end = grid.GetNumberCols();
+  for (int c = std::max(first, 0); c < end; ++c) {
     const int needed = ColumnLabelWidth(grid, c);
     if (grid.GetColSize(c) < needed) grid.SetColSize(c, needed);
   }

@@ -50,9 +50,10 @@ wxBitmap LoadIcon(const std::filesystem::path& icon_dir, const std::string& name
 // repeats the fitting once the window is first shown, when the window manager's frame is known.
 void FitToContents(wxTopLevelWindow& window);
 
-// Widens every column whose label, in the grid's label font, would not fit it. Columns never shrink, so
-// the designed widths (set before) stay the minimum. Call after the labels change.
-void FitColumnsToLabels(wxGrid& grid);
+// Widens every column in [first, end) whose label, in the grid's label font, would not fit it (end -1:
+// up to the last column). Columns never shrink, so the designed widths (set before) stay the minimum.
+// Call after the labels change, for the columns whose labels changed.
+void FitColumnsToLabels(wxGrid& grid, int first = 0, int end = -1);
 // The width a column needs to show its whole label.
 int ColumnLabelWidth(const wxGrid& grid, int col);
 

@@ -40,6 +40,8 @@ PinPanelEx::PinPanelEx(wxWindow* parent, const std::string& language, const std:
     m_grid_pins->SetTable(_table, true, wxGrid::wxGridSelectRows);
     ui::UsePlainTextRenderer(*m_grid_pins);
     LayoutPinGrid();
+    // The function columns' labels are their values, set once here; SetLanguage fits the other two.
+    ui::FitColumnsToLabels(*m_grid_pins, kFirstFunctionCol, kCols);
     SetLanguage(language);
   }
   LoadFilterIcons(icon_dir);
@@ -77,7 +79,7 @@ void PinPanelEx::UpdateLabels() {
     if (marked[c]) label += wxS("*");
     m_grid_pins->SetColLabelValue(c, label);
   }
-  ui::FitColumnsToLabels(*m_grid_pins);
+  ui::FitColumnsToLabels(*m_grid_pins, 0, kFirstFunctionCol);
 }
 
 void PinPanelEx::ResetControls() {
