@@ -357,25 +357,26 @@ void MainFrame::BuildRecentMenu() {
 
 void MainFrame::BuildNotebooks() {
   const long style = wxAUI_NB_DEFAULT_STYLE;
-  _nb_left_bottom = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
   // A notebook measures its tab row when it is made and again, with a drawing context of its own, for
   // every page added, and takes a new copy of its tab art when the height first changes. Every tab of
   // the three is text alone in the same art and font, so the row has one height: measured once here as
-  // the notebook would, and given to the other two before they are made. The notebooks go back to
+  // the notebook would, before any page is added, and given to all three. The first is made with a
+  // stand-in height, which only spares it measuring a row without tabs. The notebooks go back to
   // measuring for themselves once the window is up (ResumeTabMeasuring).
+  auto notebook_with_tab_height = [&](int height) {
+    auto* nb = new wxAuiNotebook();
+    nb->SetTabCtrlHeight(height);
+    nb->Create(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+    return nb;
+  };
+  _nb_left_bottom = notebook_with_tab_height(1);
   wxAuiNotebookPageArray text_tab;
   text_tab.Add(wxAuiNotebookPage());
   const int tab_height =
       _nb_left_bottom->GetArtProvider()->GetBestTabCtrlSize(_nb_left_bottom, text_tab, wxDefaultSize);
   _nb_left_bottom->SetTabCtrlHeight(tab_height);
-  auto measured_notebook = [&] {
-    auto* nb = new wxAuiNotebook();
-    nb->SetTabCtrlHeight(tab_height);
-    nb->Create(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
-    return nb;
-  };
-  _nb_center = measured_notebook();
-  _nb_left_top = measured_notebook();
+  _nb_center = notebook_with_tab_height(tab_height);
+  _nb_left_top = notebook_with_tab_height(tab_height);
   _nb_left_bottom->SetName(wxS("NBLeftBottom"));
   _nb_center->SetName(wxS("NBCenter"));
   _nb_left_top->SetName(wxS("NBLeftTop"));
