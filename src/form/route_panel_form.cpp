@@ -26,8 +26,7 @@ RoutePanel::RoutePanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
 
   m_static_collision =
       new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
-  // Its large font is set by the view with the first text: the label starts empty, and a font of a new
-  // size is a font look-up of its own.
+  m_static_collision->SetFont(wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
   buttons->Add(m_static_collision, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   top->Add(buttons, 1, wxEXPAND, 0);
 

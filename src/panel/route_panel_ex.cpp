@@ -41,9 +41,6 @@ const std::array<ui::Tr, ROUTE_GRID_COL_COUNT> STR_COLLABEL_LIST{{
     {"Dir", "方向"},
     {"Level", "电平"},
 }};
-// The collision count's font size; it stands beside 32-pixel buttons, so its row is as high with it as
-// with the default font of the empty label the view starts with.
-constexpr int kCollisionPointSize = 18;
 constexpr std::array<int, ROUTE_GRID_COL_COUNT> kColWidths{50, 100, 150, 80, 80, 80, 80, 50, 80, 50, 50};
 
 // Grid column of each route-row position (pull, strength, slew, schmitt, dir, level).
@@ -293,9 +290,6 @@ void RoutePanelEx::UpdateCollisionLabel() {
   }
   // Laying out the row again only when the text changes keeps a long run of deletions cheap.
   if (m_static_collision->GetLabel() != text) {
-    if (m_static_collision->GetFont().GetPointSize() != kCollisionPointSize)
-      m_static_collision->SetFont(
-          wxFont(kCollisionPointSize, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     m_static_collision->SetLabel(text);
     Layout();
   }
