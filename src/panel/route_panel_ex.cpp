@@ -289,8 +289,15 @@ void RoutePanelEx::UpdateCollisionLabel() {
     m_static_collision->Refresh();
   }
   // Laying out the row again only when the text changes keeps a long run of deletions cheap.
-  if (m_static_collision->GetLabel() != text) {
+  if (m_static_collision->GetLabel() != text || !m_static_collision->IsShown()) {
+    // The label's size is the text's in the label's font. The toolkit measured the label when it was made,
+    // empty and in the default font, and takes the large font into its own measuring only at a later
+    // frame, after this layout: the text is measured here.
+    wxSize size;
+    m_static_collision->GetTextExtent(text, &size.x, &size.y);
+    m_static_collision->SetMinSize(size);
     m_static_collision->SetLabel(text);
+    m_static_collision->Show();
     Layout();
   }
 }
