@@ -45,7 +45,10 @@ MainFrame::MainFrame(wxWindow* parent, const std::filesystem::path& program_dir)
   RestoreLayout();
   // The chips and templates are scanned once the window is up: its first frame needs none of them, and a
   // data folder with large chips would otherwise hold the window back.
-  CallAfter([this] { EnsureDataLibrary(); });
+  CallAfter([this] {
+    ResumeTabMeasuring();
+    EnsureDataLibrary();
+  });
 }
 
 MainFrame::~MainFrame() {

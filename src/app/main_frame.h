@@ -412,6 +412,9 @@ class MainFrame : public wxFrame {
 
   void BuildMenusAndTools();
   void BuildNotebooks();
+  // Lets the notebooks measure their tab rows again; BuildNotebooks fixes the height while the pages
+  // are added.
+  void ResumeTabMeasuring();
   const PageSlot* FindSlot(wxAuiNotebook* nb, const wxString& caption) const;
   const PageSlot* FindSlot(const wxWindow* page) const;
   void HideSlot(const PageSlot& slot);

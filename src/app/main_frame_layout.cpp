@@ -5,7 +5,8 @@
 // the value can stop the start.
 #include <algorithm>
 #include <optional>
-#include <regex>
+#include <string_view>
+#include <vector>
 
 #include <wx/display.h>
 
@@ -42,6 +43,55 @@ bool IntMember(const ppr::Json& object, const char* key, int& out) {
   if (n < -100000 || n > 100000) return false;
   out = static_cast<int>(n);
   return true;
+}
+
+// One "dock_size(direction,layer,row)=size" entry of a docking string, with the "|" after it when there
+// is one; the numbers are the digits as written.
+struct DockSizeEntry {
+  std::size_t begin = 0, end = 0;
+  std::string_view direction, layer, row, size;
+};
+
+// Reads a run of digits at `at`; empty (and `at` unchanged) when there is none.
+std::string_view Digits(std::string_view text, std::size_t& at) {
+  const std::size_t from = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  return text.substr(from, at - from);
+}
+
+bool Expect(std::string_view text, std::size_t& at, char c) {
+  if (at >= text.size() || text[at] != c) return false;
+  ++at;
+  return true;
+}
+
+// Every dock size entry of a docking string, in order. Read by hand rather than with a regular
+// expression: compiling one costs more than the whole restored layout otherwise does at start.
+std::vector<DockSizeEntry> DockSizeEntries(std::string_view text) {
+  static constexpr std::string_view kTag = "dock_size(";
+  std::vector<DockSizeEntry> out;
+  std::size_t from = 0;
+  while ((from = text.find(kTag, from)) != std::string_view::npos) {
+    DockSizeEntry e;
+    e.begin = from;
+    std::size_t at = from + kTag.size();
+    e.direction = Digits(text, at);
+    bool ok = !e.direction.empty() && Expect(text, at, ',');
+    if (ok) e.layer = Digits(text, at);
+    ok = ok && !e.layer.empty() && Expect(text, at, ',');
+    if (ok) e.row = Digits(text, at);
+    ok = ok && !e.row.empty() && Expect(text, at, ')') && Expect(text, at, '=');
+    if (ok) e.size = Digits(text, at);
+    if (!ok || e.size.empty()) {
+      ++from;  // not an entry here; a later one may start inside what was read
+      continue;
+    }
+    Expect(text, at, '|');
+    e.end = at;
+    out.push_back(e);
+    from = at;
+  }
+  return out;
 }
 
 // The client area of the first screen the rectangle overlaps; absent when it is on none.
@@ -139,9 +189,18 @@ void MainFrame::RestoreLayout() {
     // The tool row's dock takes its height from the tools; a stored height for it can only be stale or
     // wrong, so it is left out. The dock is named by the row's own direction and layer.
     const wxAuiPaneInfo& tools = _aui_mgr.GetPane(_tool_bar);
-    const std::regex tool_dock_size("dock_size\\(" + std::to_string(tools.dock_direction) + "," +
-                                    std::to_string(tools.dock_layer) + ",[0-9]+\\)=[0-9]+\\|?");
-    const std::string docking = ClampedDocking(std::regex_replace(panes->get<std::string>(), tool_dock_size, ""));
+    const std::string stored = panes->get<std::string>();
+    const std::string tool_direction = std::to_string(tools.dock_direction);
+    const std::string tool_layer = std::to_string(tools.dock_layer);
+    std::string without_tools;
+    std::size_t copied = 0;
+    for (const DockSizeEntry& e : DockSizeEntries(stored)) {
+      if (e.direction != tool_direction || e.layer != tool_layer) continue;
+      without_tools.append(stored, copied, e.begin - copied);
+      copied = e.end;
+    }
+    without_tools.append(stored, copied, std::string::npos);
+    const std::string docking = ClampedDocking(without_tools);
     if (!_aui_mgr.LoadPerspective(wxString::FromUTF8(docking), false)) {
       SPDLOG_DEBUG("{}: docking unreadable, default kept", kLayoutKey);
       _aui_mgr.LoadPerspective(_default_panes, false);
@@ -286,25 +345,26 @@ void MainFrame::FitPanesToWindow() {
 std::string MainFrame::ClampedDocking(const std::string& docking) const {
   const wxSize client = ViewsArea();
   std::string out;
-  const std::regex dock_size(R"(dock_size\((\d+),(\d+),(\d+)\)=(\d+)\|?)");
-  std::sregex_iterator it(docking.begin(), docking.end(), dock_size), end;
   std::size_t copied = 0;
-  for (; it != end; ++it) {
-    const std::smatch& m = *it;
-    out.append(docking, copied, static_cast<std::size_t>(m.position(0)) - copied);
-    copied = static_cast<std::size_t>(m.position(0) + m.length(0));
-    const int direction = std::stoi(m[1].str());
-    const int layer = std::stoi(m[2].str());
+  for (const DockSizeEntry& e : DockSizeEntries(docking)) {
+    out.append(docking, copied, e.begin - copied);
+    copied = e.end;
+    // No notebook docks at a side or layer of more than six digits; such a number does not fit an int.
+    if (e.direction.size() > 6 || e.layer.size() > 6) continue;
+    const int direction = std::stoi(std::string(e.direction));
+    const int layer = std::stoi(std::string(e.layer));
     const bool used =
         std::any_of(_default_notebook_panes.begin(), _default_notebook_panes.end(),
                     [&](const wxAuiPaneInfo& p) { return p.dock_direction == direction && p.dock_layer == layer; });
     if (!used) continue;
-    long size = m[4].str().size() > 6 ? 1000000 : std::stol(m[4].str());
+    long size = e.size.size() > 6 ? 1000000 : std::stol(std::string(e.size));
     if (direction == wxAUI_DOCK_LEFT || direction == wxAUI_DOCK_RIGHT)
       size = std::clamp<long>(size, kDockMin, std::max(kDockMin, client.x - kCentreMinWidth));
     else if (direction == wxAUI_DOCK_TOP || direction == wxAUI_DOCK_BOTTOM)
       size = std::clamp<long>(size, kDockMin, std::max(kDockMin, client.y - kCentreMinHeight));
-    out += "dock_size(" + m[1].str() + "," + m[2].str() + "," + m[3].str() + ")=" + std::to_string(size) + "|";
+    out += "dock_size(";
+    out.append(e.direction).append(",").append(e.layer).append(",").append(e.row);
+    out += ")=" + std::to_string(size) + "|";
   }
   out.append(docking, copied, std::string::npos);
   return out;

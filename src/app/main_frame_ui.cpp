@@ -2,6 +2,7 @@
 #include <wx/artprov.h>
 #include <wx/iconbndl.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 
 #include "app/main_frame.h"
 #include "form/ui_util.h"
@@ -356,11 +357,28 @@ void MainFrame::BuildRecentMenu() {
 
 void MainFrame::BuildNotebooks() {
   const long style = wxAUI_NB_DEFAULT_STYLE;
-  _nb_left_bottom = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+  // A notebook measures its tab row when it is made and again, with a drawing context of its own, for
+  // every page added, and takes a new copy of its tab art when the height first changes. Every tab of
+  // the three is text alone in the same art and font, so the row has one height: measured once here as
+  // the notebook would, before any page is added, and given to all three. The first is made with a
+  // stand-in height, which only spares it measuring a row without tabs. The notebooks go back to
+  // measuring for themselves once the window is up (ResumeTabMeasuring).
+  auto notebook_with_tab_height = [&](int height) {
+    auto* nb = new wxAuiNotebook();
+    nb->SetTabCtrlHeight(height);
+    nb->Create(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+    return nb;
+  };
+  _nb_left_bottom = notebook_with_tab_height(1);
+  wxAuiNotebookPageArray text_tab;
+  text_tab.Add(wxAuiNotebookPage());
+  const int tab_height =
+      _nb_left_bottom->GetArtProvider()->GetBestTabCtrlSize(_nb_left_bottom, text_tab, wxDefaultSize);
+  _nb_left_bottom->SetTabCtrlHeight(tab_height);
+  _nb_center = notebook_with_tab_height(tab_height);
+  _nb_left_top = notebook_with_tab_height(tab_height);
   _nb_left_bottom->SetName(wxS("NBLeftBottom"));
-  _nb_center = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
   _nb_center->SetName(wxS("NBCenter"));
-  _nb_left_top = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
   _nb_left_top->SetName(wxS("NBLeftTop"));
   // A holder is made hidden, so that its notebook's showing it is the event that makes its view.
   _pages.reserve(PageTable().size());
@@ -380,6 +398,12 @@ void MainFrame::BuildNotebooks() {
     });
     if (p.shown_at_start) nb->AddPage(holder, TabText(_pages.back()), false);
   }
+}
+
+void MainFrame::ResumeTabMeasuring() {
+  // The measured height is the one fixed at start, so nothing moves; later font or resolution changes
+  // are the notebooks' own again.
+  for (wxAuiNotebook* nb : {_nb_left_bottom, _nb_center, _nb_left_top}) nb->SetTabCtrlHeight(-1);
 }
 
 wxAuiNotebook* MainFrame::NotebookOf(Dock dock) const {
@@ -403,7 +427,12 @@ void MainFrame::SetWindowIcon() {
   }
   // The image handlers are in place: the tool icons were loaded before.
   wxLogNull quiet;  // a damaged file must not pop up the toolkit's error box
-  wxIconBundle icons(ui::U8(ico.string()), wxBITMAP_TYPE_ICO);
+  std::string bytes;
+  wxIconBundle icons;
+  if (ui::ReadWholeFile(ico, bytes)) {
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    icons = wxIconBundle(in, wxBITMAP_TYPE_ICO);
+  }
   if (icons.IsEmpty()) {
     SPDLOG_DEBUG("icon {} unreadable, keeping the toolkit's window icon", ico.string());
     return;

@@ -5,9 +5,10 @@ PinPanel::PinPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
   auto* main = new wxBoxSizer(wxVERTICAL);
 
   m_sizer_top = new wxBoxSizer(wxHORIZONTAL);
-  m_btn_filter_route = new wxToggleButton(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(32, 32));
+  // Picture buttons without their pictures: the view loads them from its icon folder.
+  m_btn_filter_route = new wxBitmapToggleButton(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, wxSize(32, 32));
   m_sizer_top->Add(m_btn_filter_route, 0, wxALL, 5);
-  m_btn_filter_collision = new wxToggleButton(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(32, 32));
+  m_btn_filter_collision = new wxBitmapToggleButton(this, wxID_ANY, wxNullBitmap, wxDefaultPosition, wxSize(32, 32));
   m_sizer_top->Add(m_btn_filter_collision, 0, wxALL, 5);
   m_staticline_one = new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL);
   m_sizer_top->Add(m_staticline_one, 0, wxEXPAND | wxALL, 5);
@@ -22,8 +23,12 @@ PinPanel::PinPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
   m_panel_pins = new wxPanel(this, wxID_ANY);
   auto* grid_sizer = new wxBoxSizer(wxVERTICAL);
   m_grid_pins = new wxGrid(m_panel_pins, wxID_ANY);
-  m_grid_pins->CreateGrid(0, kCols, wxGrid::wxGridSelectRows);
-  LayoutPinGrid();
+  {
+    // One size computation for all the columns, not one per column.
+    wxGridUpdateLocker batch(m_grid_pins);
+    m_grid_pins->CreateGrid(0, kCols, wxGrid::wxGridSelectRows);
+    LayoutPinGrid();
+  }
   grid_sizer->Add(m_grid_pins, 1, wxEXPAND, 0);
   m_panel_pins->SetSizer(grid_sizer);
   main->Add(m_panel_pins, 19, wxEXPAND, 0);

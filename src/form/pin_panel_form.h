@@ -24,8 +24,8 @@ class PinPanel : public wxPanel {
   void LayoutPinGrid();
 
   wxBoxSizer* m_sizer_top;
-  wxToggleButton* m_btn_filter_route;
-  wxToggleButton* m_btn_filter_collision;
+  wxBitmapToggleButton* m_btn_filter_route;
+  wxBitmapToggleButton* m_btn_filter_collision;
   wxStaticLine* m_staticline_one;
   wxSearchCtrl* m_text_filter;
   wxPanel* m_panel_pins;

@@ -24,13 +24,20 @@ RoutePanel::RoutePanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
   m_button_move_up = make_button();
   m_button_move_down = make_button();
 
-  m_static_collision =
-      new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+  // The collision count, in a large font. It starts empty and hidden, and the view shows it with the first
+  // count: until then it would only be measured, and a font of a new size is a font look-up of its own
+  // before the window can be shown. The row's height is the buttons' either way, and the label only
+  // takes the room after them. It resizes with the row's layout, not on its own, so setting the font
+  // does not measure it either.
+  m_static_collision = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                        wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
   m_static_collision->SetFont(wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+  m_static_collision->Hide();
   buttons->Add(m_static_collision, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   top->Add(buttons, 1, wxEXPAND, 0);
 
   m_grid_route = new wxGrid(this, wxID_ANY);
+  m_grid_route->BeginBatch();  // the settings below, one size computation at the end
   m_grid_route->CreateGrid(0, 11, wxGrid::wxGridSelectRows);
   m_grid_route->EnableEditing(false);
   m_grid_route->EnableGridLines(true);
@@ -41,6 +48,7 @@ RoutePanel::RoutePanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
   m_grid_route->SetColLabelAlignment(wxALIGN_CENTER, wxALIGN_CENTER);
   m_grid_route->SetRowLabelSize(0);
   m_grid_route->SetDefaultCellAlignment(wxALIGN_LEFT, wxALIGN_TOP);
+  m_grid_route->EndBatch();
   top->Add(m_grid_route, 18, wxALL | wxEXPAND, 5);
 
   SetSizer(top);

@@ -1,14 +1,26 @@
 #include "form/ui_util.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include <spdlog/spdlog.h>
 #include <wx/artprov.h>
 #include <wx/grid.h>
 #include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
 namespace ui {
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
 
 wxBitmap LoadIcon(const std::filesystem::path& icon_dir, const std::string& name, int size) {
   static const bool handlers = [] {
@@ -17,10 +29,12 @@ wxBitmap LoadIcon(const std::filesystem::path& icon_dir, const std::string& name
   }();
   (void)handlers;
   const std::filesystem::path path = icon_dir / name;
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) {
+  // Read whole first: finding the image type probes every handler, a dozen seeks and reads on a file.
+  std::string bytes;
+  if (ReadWholeFile(path, bytes)) {
+    wxMemoryInputStream in(bytes.data(), bytes.size());
     wxImage img;
-    if (img.LoadFile(wxString::FromUTF8(path.string()))) {
+    if (img.LoadFile(in)) {
       if (img.GetWidth() != size || img.GetHeight() != size) img.Rescale(size, size, wxIMAGE_QUALITY_HIGH);
       return wxBitmap(img);
     }
@@ -76,8 +90,9 @@ int ColumnLabelWidth(const wxGrid& grid, int col) {
   return w + kLabelPadding;
 }
 
-void FitColumnsToLabels(wxGrid& grid) {
-  for (int c = 0; c < grid.GetNumberCols(); ++c) {
+void FitColumnsToLabels(wxGrid& grid, int first, int end) {
+  if (end < 0 || end > grid.GetNumberCols()) end = grid.GetNumberCols();
+  for (int c = std::max(first, 0); c < end; ++c) {
     const int needed = ColumnLabelWidth(grid, c);
     if (grid.GetColSize(c) < needed) grid.SetColSize(c, needed);
   }

@@ -36,6 +36,11 @@ int ShowMessage(wxWindow* parent, const wxString& text, long style, std::string_
 // The caption of the program's message boxes.
 wxString MessageCaption(std::string_view language);
 
+// The whole content of a file; false when it cannot be opened or read. The toolkit's image readers
+// probe the stream they are given many times over, which is cheap in memory and a seek and a read each
+// on an open file.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
+
 // Loads a PNG (or ICO) from the icon directory. A missing or unreadable file is logged and replaced by
 // a stock bitmap of the toolkit of the given size, so the control still shows something.
 wxBitmap LoadIcon(const std::filesystem::path& icon_dir, const std::string& name, int size = 32);
@@ -45,9 +50,10 @@ wxBitmap LoadIcon(const std::filesystem::path& icon_dir, const std::string& name
 // repeats the fitting once the window is first shown, when the window manager's frame is known.
 void FitToContents(wxTopLevelWindow& window);
 
-// Widens every column whose label, in the grid's label font, would not fit it. Columns never shrink, so
-// the designed widths (set before) stay the minimum. Call after the labels change.
-void FitColumnsToLabels(wxGrid& grid);
+// Widens every column in [first, end) whose label, in the grid's label font, would not fit it (end -1:
+// up to the last column). Columns never shrink, so the designed widths (set before) stay the minimum.
+// Call after the labels change, for the columns whose labels changed.
+void FitColumnsToLabels(wxGrid& grid, int first = 0, int end = -1);
 // The width a column needs to show its whole label.
 int ColumnLabelWidth(const wxGrid& grid, int col);
 

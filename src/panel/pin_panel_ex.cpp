@@ -34,11 +34,17 @@ PinPanelEx::PinPanelEx(wxWindow* parent, const std::string& language, const std:
     : PinPanel(parent), _table(new ui::RowGridTable(InitialLabels())), _language(language), _focus_timer(this) {
   _route_style = _table->AddStyle(kRouteColour);
   _collision_style = _table->AddStyle(kCollisionColour);
-  m_grid_pins->SetTable(_table, true, wxGrid::wxGridSelectRows);
-  ui::UsePlainTextRenderer(*m_grid_pins);
-  LayoutPinGrid();
-  ReplaceFilterButtons(icon_dir);
-  SetLanguage(language);
+  {
+    // The table, the columns and their labels in one batch: the grid computes its size once.
+    wxGridUpdateLocker batch(m_grid_pins);
+    m_grid_pins->SetTable(_table, true, wxGrid::wxGridSelectRows);
+    ui::UsePlainTextRenderer(*m_grid_pins);
+    LayoutPinGrid();
+    // The function columns' labels are their values, set once here; SetLanguage fits the other two.
+    ui::FitColumnsToLabels(*m_grid_pins, kFirstFunctionCol, kCols);
+    SetLanguage(language);
+  }
+  LoadFilterIcons(icon_dir);
   m_btn_filter_route->Enable(false);
   m_btn_filter_collision->Enable(false);
 
@@ -54,19 +60,9 @@ PinPanelEx::PinPanelEx(wxWindow* parent, const std::string& language, const std:
 
 PinPanelEx::~PinPanelEx() { _focus_timer.Stop(); }
 
-// The form lays out plain toggle buttons; the view puts bitmap toggle buttons in their places.
-void PinPanelEx::ReplaceFilterButtons(const std::filesystem::path& icon_dir) {
-  auto replace = [&](wxToggleButton*& slot, const char* icon) {
-    auto* btn =
-        new wxBitmapToggleButton(this, wxID_ANY, ui::LoadIcon(icon_dir, icon), wxDefaultPosition, wxSize(32, 32));
-    btn->MoveBeforeInTabOrder(slot);
-    m_sizer_top->Replace(slot, btn);
-    slot->Destroy();
-    slot = btn;
-  };
-  replace(m_btn_filter_route, "route.png");
-  replace(m_btn_filter_collision, "collision.png");
-  Layout();
+void PinPanelEx::LoadFilterIcons(const std::filesystem::path& icon_dir) {
+  m_btn_filter_route->SetBitmap(ui::LoadIcon(icon_dir, "route.png"));
+  m_btn_filter_collision->SetBitmap(ui::LoadIcon(icon_dir, "collision.png"));
 }
 
 void PinPanelEx::SetLanguage(const std::string& language) {
@@ -83,7 +79,7 @@ void PinPanelEx::UpdateLabels() {
     if (marked[c]) label += wxS("*");
     m_grid_pins->SetColLabelValue(c, label);
   }
-  ui::FitColumnsToLabels(*m_grid_pins);
+  ui::FitColumnsToLabels(*m_grid_pins, 0, kFirstFunctionCol);
 }
 
 void PinPanelEx::ResetControls() {

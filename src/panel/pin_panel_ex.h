@@ -54,7 +54,7 @@ class PinPanelEx : public PinPanel {
   void OnLabelLeftClick(wxGridEvent& e);
   void OnGridMotion(wxMouseEvent& e);
 
-  void ReplaceFilterButtons(const std::filesystem::path& icon_dir);
+  void LoadFilterIcons(const std::filesystem::path& icon_dir);
   void NotifyFilterChanged();
   void ResetControls();
   void UpdateLabels();

@@ -133,6 +133,9 @@ class RouteGridTable : public wxGridTableBase {
 
 RoutePanelEx::RoutePanelEx(wxWindow* parent, const std::string& language, const std::filesystem::path& icon_dir)
     : RoutePanel(parent), _language(language), _icon_dir(icon_dir), _focus_timer(this) {
+  // The table, the column widths and (in SetLanguage) the labels in one batch: the grid computes its
+  // size once, not once per column.
+  m_grid_route->BeginBatch();
   _table = new RouteGridTable();
   m_grid_route->SetTable(_table, true, wxGrid::wxGridSelectRows);
   for (int c = 0; c < ROUTE_GRID_COL_COUNT; ++c) m_grid_route->SetColSize(c, kColWidths[c]);
@@ -147,6 +150,7 @@ RoutePanelEx::RoutePanelEx(wxWindow* parent, const std::string& language, const 
   _pop_menu.Append(POPMENU_JUMP_PIN_ID, ui::Pick(POPMENU_JUMP_PIN, language));
   _pop_menu.Append(POPMENU_JUMP_SIGNAL_ID, ui::Pick(POPMENU_JUMP_SIGNAL, language));
   SetLanguage(language);
+  m_grid_route->EndBatch();
 
   m_text_filter_route->Bind(wxEVT_TEXT, &RoutePanelEx::OnFilterRoute, this);
   m_button_clear->Bind(wxEVT_BUTTON, &RoutePanelEx::OnClearClick, this);
@@ -285,8 +289,15 @@ void RoutePanelEx::UpdateCollisionLabel() {
     m_static_collision->Refresh();
   }
   // Laying out the row again only when the text changes keeps a long run of deletions cheap.
-  if (m_static_collision->GetLabel() != text) {
+  if (m_static_collision->GetLabel() != text || !m_static_collision->IsShown()) {
+    // The label's size is the text's in the label's font. The toolkit measured the label when it was made,
+    // empty and in the default font, and takes the large font into its own measuring only at a later
+    // frame, after this layout: the text is measured here.
+    wxSize size;
+    m_static_collision->GetTextExtent(text, &size.x, &size.y);
+    m_static_collision->SetMinSize(size);
     m_static_collision->SetLabel(text);
+    m_static_collision->Show();
     Layout();
   }
 }

@@ -356,6 +356,8 @@ TEST_F(EditingComfortTest, AStoredDockingThatCannotWorkHereIsMadeToFit) {
       {"the right notebook floating", edit(R"((name=other;[^|]*state=)(\d+))", "$0116385"), "{}"},
       {"the centre maximised", edit(R"((name=route;[^|]*state=)(\d+))", "$0165536"), "{}"},
       {"only views that no longer exist", panes, R"({"right": {"shown": ["gone"]}, "bottom": {"shown": ["old"]}})"},
+      {"a dock numbered beyond any integer", panes + "dock_size(99999999999,0,0)=300|dock_size(3,77777777777,0)=9|",
+       "{}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

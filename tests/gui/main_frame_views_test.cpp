@@ -1,5 +1,7 @@
 // Docked notebooks and the hiding and showing of views.
 
+#include <vector>
+
 #include "main_frame_test_fixture.h"
 #include "panel/problem_panel_ex.h"
 #include "panel/log_panel_ex.h"
@@ -100,6 +102,51 @@ TEST_F(MainFrameViews, ThreeDockedNotebooksWithTheirPages) {
   EXPECT_EQ(f->GetLogView()->GetParent()->GetParent(), f->NotebookCenter());
   EXPECT_EQ(f->GetOutputView()->GetParent()->GetParent(), f->NotebookLeftBottom());
   EXPECT_EQ(f->GetProblemView()->GetParent()->GetParent(), f->NotebookLeftBottom());
+}
+
+// The tab rows get one height, measured once while the window is made; once the window is up the
+// notebooks measure for themselves again. The height the window was laid out and shown with must be the
+// one each notebook measures for its own tabs, in either language, and stay so when a page comes back.
+TEST_F(MainFrameViews, TabRowsKeepTheHeightTheirNotebooksMeasure) {
+  for (const char* language : {"eng", "cn"}) {
+    SCOPED_TRACE(language);
+    WriteConfig(std::string("{\n    \"APP_VERSION\": \"v1.0\",\n    \"LANGUAGE\": \"") + language + "\"\n}");
+    frame_ = new MainFrame(nullptr, Dir());
+    wxAuiNotebook* const notebooks[] = {frame_->NotebookLeftBottom(), frame_->NotebookCenter(),
+                                        frame_->NotebookLeftTop()};
+    // The tab control of a notebook's first page, and the height the notebook measures for its tabs.
+    const auto tab_ctrl = [](wxAuiNotebook* nb) {
+      wxAuiTabCtrl* tabs = nullptr;
+      int idx = -1;
+      return nb->GetPageCount() > 0 && nb->FindTab(nb->GetPage(0), &tabs, &idx) ? tabs : nullptr;
+    };
+    const auto measured = [&](wxAuiNotebook* nb) {
+      return nb->GetArtProvider()->GetBestTabCtrlSize(nb, tab_ctrl(nb)->GetPages(), wxDefaultSize);
+    };
+    std::vector<int> made;
+    for (wxAuiNotebook* nb : notebooks) {
+      ASSERT_NE(tab_ctrl(nb), nullptr);
+      made.push_back(nb->GetTabCtrlHeight());
+      EXPECT_EQ(made.back(), measured(nb));
+      EXPECT_GT(made.back(), 10);
+    }
+    frame_->Show();
+    FlushEvents();
+    for (size_t i = 0; i < 3; ++i) {
+      wxAuiNotebook* nb = notebooks[i];
+      EXPECT_EQ(nb->GetTabCtrlHeight(), made[i]) << nb->GetName();
+      EXPECT_EQ(nb->GetTabCtrlHeight(), measured(nb)) << nb->GetName();
+      EXPECT_EQ(tab_ctrl(nb)->GetSize().y, made[i]) << nb->GetName();
+    }
+    // A page shown later joins a row of the same height.
+    frame_->ViewMenu()->Check(MainFrame::MENU_VIEW_LOG_ID, true);
+    frame_->ViewMenu()->SendEvent(MainFrame::MENU_VIEW_LOG_ID, 1);
+    FlushEvents();
+    ASSERT_TRUE(frame_->IsPageShown(frame_->NotebookCenter(), frame_->Label(MainFrame::MENU_VIEW_LOG_ID)));
+    EXPECT_EQ(frame_->NotebookCenter()->GetTabCtrlHeight(), made[1]);
+    EXPECT_EQ(tab_ctrl(frame_->NotebookCenter())->GetSize().y, made[1]);
+    DestroyFrame();
+  }
 }
 
 TEST_F(MainFrameViews, ChineseCaptionsEqualTheViewItems) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -206,6 +207,48 @@ TEST_F(RoutePanelTest, RowsFollowTheDirectionRule) {
   for (int r = 0; r < grid->GetNumberRows(); ++r) EXPECT_EQ(RowTexts(grid, r), expected[r]) << "row " << r;
   EXPECT_EQ(table->get_property("UART1_RX", "strength"), "level 3");
   EXPECT_EQ(table->get_property("I2C0_SCL", "pull"), "none");
+}
+
+// The collision label is left out of the view's first layout (it is empty, and measuring its large font
+// would hold the window back) and shown with the first count, laid out in its font. The button row is as
+// high either way, so nothing else moves when it appears.
+TEST_F(RoutePanelTest, TheFirstCountAppearsInTheLargeFontWithoutMovingTheGrid) {
+  frame->SetSize(wxSize(900, 500));
+  frame->Layout();
+  FlushEvents();
+  EXPECT_FALSE(view->m_static_collision->IsShown());
+  const wxRect grid_before = grid->GetRect();
+  const wxRect button_before = view->m_button_del->GetRect();
+  Attach();
+  FlushEvents();
+  wxStaticText* label = view->m_static_collision;
+  const wxSize laid_out = label->GetSize();  // what the layout that follows the count gave it
+  EXPECT_TRUE(label->IsShownOnScreen());
+  EXPECT_EQ(ui::S8(label->GetLabel()), "Collision:2");
+  EXPECT_EQ(label->GetFont().GetPointSize(), 18);
+  // Laid out at the size the toolkit itself gives the same text in that font, once it has taken the font
+  // into its measuring (a window shown for a while), and well above a line of the default font.
+  auto* other = new wxFrame(nullptr, wxID_ANY, wxS("reference"));
+  auto* reference =
+      new wxStaticText(other, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+  reference->SetFont(label->GetFont());
+  other->Show();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < until) FlushEvents();
+  reference->SetLabel(label->GetLabel());
+  const wxSize expected = reference->GetBestSize();
+  other->Destroy();
+  EXPECT_EQ(laid_out.y, expected.y);
+  EXPECT_GE(laid_out.x, expected.x);
+  EXPECT_GT(laid_out.y, view->GetCharHeight() * 3 / 2);
+  EXPECT_GT(label->GetPosition().x, view->m_button_move_down->GetRect().GetRight());
+  EXPECT_EQ(grid->GetRect(), grid_before);
+  EXPECT_EQ(view->m_button_del->GetRect(), button_before);
+  // Without a table the label is empty again; the grid stays where it is.
+  view->SetDataSource(nullptr);
+  FlushEvents();
+  EXPECT_EQ(ui::S8(label->GetLabel()), "");
+  EXPECT_EQ(grid->GetRect(), grid_before);
 }
 
 TEST_F(RoutePanelTest, CollisionLabelCountsPinsInRedOrZeroInBlack) {
