@@ -218,6 +218,17 @@ std::error_code write_new_file(const fs::path& path, std::string_view data, cons
   return ec;
 }
 
+namespace {
+// A new empty file, nothing written and nothing flushed: only whether the folder lets one be made.
+std::error_code create_empty_file(const fs::path& path) {
+  const int fd =
+      ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return {errno, std::generic_category()};
+  if (::_close(fd) != 0) return {errno, std::generic_category()};
+  return {};
+}
+}  // namespace
+
 std::error_code replace_file(const fs::path& from, const fs::path& to) {
   if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
   return {static_cast<int>(::GetLastError()), std::system_category()};
@@ -411,6 +422,16 @@ std::error_code write_new_file(const fs::path& path, std::string_view data, cons
   return ec;
 }
 
+namespace {
+// A new empty file, nothing written and nothing flushed: only whether the folder lets one be made.
+std::error_code create_empty_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return last_error();
+  if (::close(fd) != 0) return last_error();
+  return {};
+}
+}  // namespace
+
 std::error_code replace_file(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
@@ -463,7 +484,8 @@ EnvLookup process_environment() {
 bool folder_writable(const fs::path& dir) {
   std::random_device rd;
   const fs::path probe = dir / fmt::format(".write-test.{:x}", rd());
-  if (write_new_file(probe, {}, FileState{})) return false;
+  // Made and removed at every start of the window: a flush to the disk would only cost the start time.
+  if (create_empty_file(probe)) return false;
   std::error_code ec;
   fs::remove(probe, ec);
   return true;
