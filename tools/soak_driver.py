@@ -218,19 +218,28 @@ class Driver:
             self.function_menu(self.rng.randrange(4))
         self.actions += 1
 
+    def open_menu_bar(self):
+        """F10 on the main window, with the pointer parked in the screen's far corner first: a pointer left
+        over the place where a menu drops down highlights the entry under it, and the keys that follow
+        would then count from that entry instead of the menu's first or last one."""
+        out = self.xdo("getdisplaygeometry")
+        parts = out.split()
+        if len(parts) == 2:
+            self.xdo("mousemove", "--sync", int(parts[0]) - 1, int(parts[1]) - 1)
+        self.xdo("windowactivate", "--sync", self.main)
+        self.xdo("key", "F10")
+
     def save_as(self):
         """Project > Save As. GTK's menu keys skip disabled entries, and with a project open New and Open
         are disabled and Save only while there are changes, so the entry is counted from the bottom: Quit,
         Recent Projects, Close, Save As."""
-        self.xdo("windowactivate", "--sync", self.main)
-        self.xdo("key", "F10")
+        self.open_menu_bar()
         self.settle(0.3)
         self.xdo("key", "Up", "Up", "Up", "Up", "Return")
 
     def function_menu(self, item):
         """Function menu entry by position: Export Pin, Export Power, Check IOMux, Check Power."""
-        self.xdo("windowactivate", "--sync", self.main)
-        self.xdo("key", "F10")
+        self.open_menu_bar()
         self.settle(0.3)
         self.xdo("key", "Right", "Right")
         self.settle(0.2)
