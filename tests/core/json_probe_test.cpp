@@ -117,6 +117,9 @@ TEST(JsonProbe, TakesWhatTheDocumentParserTakesAndNothingElse) {
       {"a comma after the root", R"({"chip": "X"},)", false},
       {"a root text with more after it", R"("chip" 1)", false},
       {"a bare word", "chip", false},
+      {"a root literal run on", "false1", false},
+      {"a root null run on", "nullx", false},
+      {"a root number run on", "12a", false},
       {"nested one level deeper than the limit", in_pin(arrays(kMaxJsonDepth)), false},
       {"a root one level deeper than the limit", arrays(kMaxJsonDepth + 1), false},
   };
@@ -131,9 +134,12 @@ TEST(JsonProbe, TakesWhatTheDocumentParserTakesAndNothingElse) {
     ASSERT_EQ(document.error.empty(), c.valid) << document.error;
     EXPECT_EQ(probed.error, document.error);
     EXPECT_TRUE(same_top(probed.top, document.top));
-    // The walk alone takes a valid text; a document is built only to say what is wrong with a text.
+    // The walk alone takes a valid object or array; a document is built only to say what is wrong with a
+    // text, or for a value alone, which is never a description.
+    const std::size_t first = c.text.find_first_not_of(" \t\r\n");
+    const bool container = first != std::string::npos && (c.text[first] == '{' || c.text[first] == '[');
     if (c.valid) {
-      EXPECT_TRUE(probe.walked());
+      EXPECT_EQ(probe.walked(), container);
     }
   }
 }

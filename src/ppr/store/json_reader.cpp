@@ -317,27 +317,13 @@ bool JsonProbe::walk() {
       if (!e) e = walk_array(array, 1);
       break;
     }
-    case od::json_type::string: {
-      std::string_view text;
-      e = doc.get_string().get(text);
-      break;
-    }
-    case od::json_type::number: {
-      od::number number;
-      e = doc.get_number().get(number);
-      break;
-    }
-    case od::json_type::boolean: {
-      bool b = false;
-      e = doc.get_bool().get(b);
-      break;
-    }
-    case od::json_type::null: {
-      bool null = false;
-      e = doc.is_null().get(null);
-      if (!e && !null) e = simdjson::N_ATOM_ERROR;
-      break;
-    }
+    case od::json_type::string:
+    case od::json_type::number:
+    case od::json_type::boolean:
+    case od::json_type::null:
+      // A value alone is never a description, and the walk's reading of a lone atom is laxer than the
+      // document parser's ("false1" passes it): the document parser gives the verdict.
+      return false;
   }
   // Nothing may follow the root value: the walk has then gone past the last token.
   return !e && doc.current_location().error() == simdjson::OUT_OF_BOUNDS;
