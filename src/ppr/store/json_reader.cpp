@@ -168,6 +168,25 @@ JsonKind kind_of(simdjson::dom::element_type type) {
 
 namespace od = simdjson::ondemand;
 
+// The kind the walk saw, named as the document parser's kind_of names it.
+JsonKind kind_of(od::json_type type) {
+  switch (type) {
+    case od::json_type::object:
+      return JsonKind::Object;
+    case od::json_type::array:
+      return JsonKind::Array;
+    case od::json_type::string:
+      return JsonKind::String;
+    case od::json_type::number:
+      return JsonKind::Number;
+    case od::json_type::boolean:
+      return JsonKind::Boolean;
+    case od::json_type::null:
+      break;
+  }
+  return JsonKind::Null;
+}
+
 // The walk stops a little short of the document parser's depth limit, so that it never takes a text that
 // the limit refuses; a text it stops on goes to the document parser, which decides at the limit itself.
 constexpr int kWalkDepth = kMaxJsonDepth - 2;
@@ -254,25 +273,7 @@ simdjson::error_code walk_root_object(od::object object, JsonTopLevel& top) {
       continue;
     }
     if (const simdjson::error_code e = walk_value(value, 1)) return e;
-    JsonKind kind = JsonKind::Null;
-    switch (type) {
-      case od::json_type::object:
-        kind = JsonKind::Object;
-        break;
-      case od::json_type::array:
-        kind = JsonKind::Array;
-        break;
-      case od::json_type::number:
-        kind = JsonKind::Number;
-        break;
-      case od::json_type::boolean:
-        kind = JsonKind::Boolean;
-        break;
-      case od::json_type::string:
-      case od::json_type::null:
-        break;
-    }
-    top.put(key, kind, {});
+    top.put(key, kind_of(type), {});
   }
   return simdjson::SUCCESS;
 }
@@ -351,12 +352,7 @@ bool JsonProbe::walk_keys() {
       continue;
     }
     // Left unread, the value is passed over when the iteration moves on to the next member.
-    JsonKind kind = JsonKind::Null;
-    if (type == od::json_type::object) kind = JsonKind::Object;
-    if (type == od::json_type::array) kind = JsonKind::Array;
-    if (type == od::json_type::number) kind = JsonKind::Number;
-    if (type == od::json_type::boolean) kind = JsonKind::Boolean;
-    top_.put(key, kind, {});
+    top_.put(key, kind_of(type), {});
   }
   return true;
 }
