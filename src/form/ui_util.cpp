@@ -1,8 +1,6 @@
 #include "form/ui_util.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include <spdlog/spdlog.h>
 #include <wx/artprov.h>
@@ -13,13 +11,18 @@
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
+#include "ppr/store/file_util.h"
+
 namespace ui {
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  try {
+    ppr::read_file(path, ppr::kMaxChipFileSize, bytes);
+    return true;
+  } catch (const ppr::FileError& e) {
+    SPDLOG_DEBUG("{}", e.what());
+    return false;
+  }
 }
 
 wxBitmap LoadIcon(const std::filesystem::path& icon_dir, const std::string& name, int size) {

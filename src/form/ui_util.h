@@ -36,9 +36,9 @@ int ShowMessage(wxWindow* parent, const wxString& text, long style, std::string_
 // The caption of the program's message boxes.
 wxString MessageCaption(std::string_view language);
 
-// The whole content of a file; false when it cannot be opened or read. The toolkit's image readers
-// probe the stream they are given many times over, which is cheap in memory and a seek and a read each
-// on an open file.
+// The whole content of a file (the core's reader, with its size limit); false when it cannot be read.
+// The toolkit's image readers probe the stream they are given many times over, which is cheap in memory
+// and a seek and a read each on an open file.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
 
 // Loads a PNG (or ICO) from the icon directory. A missing or unreadable file is logged and replaced by
