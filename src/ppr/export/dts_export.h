@@ -19,12 +19,24 @@ class ExportElem {
 
   const std::string& Name() const { return name_; }
   virtual NodeEnum Type() const = 0;
-  // Text before the element's children, the element's own text, text after its children.
-  virtual std::string print_data_prev() const = 0;
-  virtual std::string print_data() const = 0;
-  virtual std::string print_data_post() const = 0;
+  // Append the text before the element's children, the element's own text, the text after its children.
+  // The export appends every piece to one text: a string per piece was a large part of an export's time.
+  virtual void write_prev(std::string& out) const = 0;
+  virtual void write_data(std::string& out) const = 0;
+  virtual void write_post(std::string& out) const = 0;
+
+  // The same pieces, each on its own.
+  std::string print_data_prev() const { return piece(&ExportElem::write_prev); }
+  std::string print_data() const { return piece(&ExportElem::write_data); }
+  std::string print_data_post() const { return piece(&ExportElem::write_post); }
 
  private:
+  std::string piece(void (ExportElem::*write)(std::string&) const) const {
+    std::string out;
+    (this->*write)(out);
+    return out;
+  }
+
   std::string name_;
 };
 
@@ -33,9 +45,9 @@ class BoardElem : public ExportElem {
  public:
   explicit BoardElem(std::string chip) : ExportElem(std::move(chip)) {}
   NodeEnum Type() const override { return BOARD; }
-  std::string print_data_prev() const override;
-  std::string print_data() const override;
-  std::string print_data_post() const override;
+  void write_prev(std::string& out) const override;
+  void write_data(std::string& out) const override;
+  void write_post(std::string& out) const override;
 };
 
 // One pin-control group per IP.
@@ -43,9 +55,9 @@ class ModuleElem : public ExportElem {
  public:
   explicit ModuleElem(std::string ip) : ExportElem(std::move(ip)) {}
   NodeEnum Type() const override { return MODULE; }
-  std::string print_data_prev() const override { return {}; }
-  std::string print_data() const override;
-  std::string print_data_post() const override;
+  void write_prev(std::string&) const override {}
+  void write_data(std::string& out) const override;
+  void write_post(std::string& out) const override;
 };
 
 // Which of a route's stored properties its exported configuration reference depends on. The export and the
@@ -69,12 +81,13 @@ class SignalElem : public ExportElem {
              const std::string& dir, const std::string& level, std::string gpio, int value);
 
   NodeEnum Type() const override { return SIGNAL; }
-  std::string print_data_prev() const override;
-  std::string print_data() const override;
-  std::string print_data_post() const override { return {}; }
+  void write_prev(std::string& out) const override;
+  void write_data(std::string& out) const override;
+  void write_post(std::string&) const override {}
 
   // The part of the configuration reference after "&pcfg_".
   std::string config_suffix() const;
+  void append_config_suffix(std::string& out) const;
 
   const std::string& pull() const { return pull_; }
   const std::string& drive() const { return drive_; }
