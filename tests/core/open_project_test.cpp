@@ -85,6 +85,57 @@ TEST(OpenProject, OpenRefusesWhatTheWindowAndTheCommandLineRefuse) {
   }
 }
 
+// A command-line command builds only the tables it reads, and its route table is read straight from the
+// project file's document; the window's converts the routes to JSON values first. Both must see the same
+// rows (a repeated route name counts once, at its first place, with its last row) and refuse the same rows.
+TEST(OpenProject, RouteRowsReadTheSameWhateverTablesAreBuilt) {
+  scratch::ScratchDir dir;
+  Json evb = Json::parse(ppr::read_file(kData / "CV7100-EVB.ppr"));
+  evb["io_route"] = "@ROUTES@";
+  const std::string frame = evb.dump(4);
+  const auto with_routes = [&](const std::string& name, const std::string& routes) {
+    std::string text = frame;
+    text.replace(text.find("\"@ROUTES@\""), 10, routes);
+    ppr::write_file_atomic(dir / name, text, ppr::LineEnd::LF);
+    return dir / name;
+  };
+  const fs::path good = with_routes("good.ppr", R"({
+    "UART2_TX_M0": ["pull-up", "level 1", "", "", "O", ""],
+    "SIG_\u00e9": ["", "", "", "", "", ""],
+    "UART2_TX_M0": ["pull-down", "level 2", "", "", "O", ""],
+    "UART2_RX_M0": ["", "", "fast", "schmitt", "I", "high"]})");
+  const std::vector<std::pair<std::string, ppr::RouteRow>> expected = {
+      {"UART2_TX_M0", {"pull-down", "level 2", "", "", "O", ""}},
+      {"SIG_\xc3\xa9", {"", "", "", "", "", ""}},
+      {"UART2_RX_M0", {"", "", "fast", "schmitt", "I", "high"}}};
+  for (unsigned tables :
+       {unsigned{OpenProject::NO_TABLES}, unsigned{OpenProject::SIGNALS}, unsigned{OpenProject::ALL}}) {
+    SCOPED_TRACE(tables);
+    const auto p = OpenProject::open_file(good, DemoChips(), tables);
+    EXPECT_EQ(p->routes()->data().rows(), expected);
+    // The project's own map, asked for after the table was built, holds the same rows.
+    std::vector<std::pair<std::string, ppr::RouteRow>> stored;
+    for (const auto& [name, row] : p->project().IORoute()) stored.emplace_back(name, row.get<ppr::RouteRow>());
+    EXPECT_EQ(stored, expected);
+  }
+
+  for (const char* row : {R"("pull-up")", R"(["", "", "", "", ""])", R"(["", "", "", "", "", "", ""])",
+                          R"(["", "", "", "", "", 1])", R"({"0": ""})"}) {
+    SCOPED_TRACE(row);
+    const fs::path bad =
+        with_routes("bad.ppr", std::string(R"({"UART2_RX_M0": ["", "", "", "", "", ""], "UART2_TX_M0": )") + row + "}");
+    for (unsigned tables : {unsigned{OpenProject::NO_TABLES}, unsigned{OpenProject::ALL}}) {
+      try {
+        OpenProject::open_file(bad, DemoChips(), tables);
+        ADD_FAILURE() << "opened with tables " << tables;
+      } catch (const OpenError& e) {
+        EXPECT_EQ(e.kind(), OpenError::MalformedRoutes);
+        EXPECT_STREQ(e.what(), "project: route \"UART2_TX_M0\" is not an array of six strings");
+      }
+    }
+  }
+}
+
 TEST(OpenProject, CreateStartsUnsavedEmptyOrFromTheTemplate) {
   const auto empty = OpenProject::create("CV7100", "blank", std::nullopt, DemoChips());
   EXPECT_TRUE(empty->routes()->data().empty());

@@ -4,6 +4,7 @@
 
 #include "ppr/model/chip_description.h"
 #include "ppr/model/chip_error.h"
+#include "ppr/model/stored_routes.h"
 #include "ppr/store/data_library.h"
 #include "ppr/store/file_util.h"
 #include "ppr/store/json_reader.h"
@@ -122,9 +123,13 @@ void OpenProject::build(unsigned tables) {
   } catch (const std::exception& e) {
     throw OpenError(OpenError::MalformedChip, e.what(), project_.Chip(), chip_.file);
   }
-  // The route table checks the project's route rows against the chip.
+  // The route table checks the project's route rows against the chip. Routes still in the project file's
+  // document are read there: a command that only exports or checks them never converts them.
   try {
-    routes_ = std::make_shared<RoutePanelDS>(&project_.IORoute(), signals_, domain_map_);
+    if (const StoredRoutes* stored = project_.stored_routes())
+      routes_ = std::make_shared<RoutePanelDS>(*stored, signals_, domain_map_);
+    else
+      routes_ = std::make_shared<RoutePanelDS>(&project_.IORoute(), signals_, domain_map_);
   } catch (const std::exception& e) {
     throw OpenError(OpenError::MalformedRoutes, e.what(), project_.Chip());
   }

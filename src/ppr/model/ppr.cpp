@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "ppr/model/chip_error.h"
+#include "ppr/model/stored_routes.h"
 #include "ppr/store/file_util.h"
 #include "ppr/store/json_reader.h"
 
@@ -38,9 +39,9 @@ PPR::PPR(std::string chip, std::string name, const JsonMap* routes, const JsonMa
 namespace {
 
 // The members of a project's object as the project keeps them, each value read straight from the document.
-JsonMap document_to_map(simdjson::dom::element object) {
+JsonMap document_to_map(simdjson::dom::object object) {
   JsonMap map;
-  const JsonMembers members = object_members(object.get_object().value_unsafe());
+  const JsonMembers members = object_members(object);
   map.reserve(members.size());
   for (const auto& [key, value] : members) map.put(std::string(key), to_json(value));
   return map;
@@ -52,15 +53,15 @@ PPR PPR::create_from_file(const fs::path& path) {
   std::error_code ec;
   if (!fs::exists(path, ec)) throw FileError(fmt::format("project file not found: {}", path.string()));
   const std::string text = read_file(path, kMaxProjectFileSize);
-  simdjson::dom::parser parser = make_json_parser();
-  simdjson::dom::element root;
+  std::shared_ptr<const JsonDocument> document;
   try {
-    root = parse_document(parser, text);
+    document = std::make_shared<const JsonDocument>(text);
   } catch (const JsonSyntaxError& e) {
     throw ChipDataError(fmt::format("{} is not a JSON text: {}", path.string(), e.what()));
   } catch (const JsonDepthError& e) {
     throw ChipDataError(fmt::format("{} is not a project: {}", path.string(), e.what()));
   }
+  const simdjson::dom::element root = document->root();
   if (!root.is_object()) throw ChipDataError(fmt::format("{} does not hold a JSON object", path.string()));
 
   auto member = [&](const char* key, bool want_object) {
@@ -73,11 +74,11 @@ PPR PPR::create_from_file(const fs::path& path) {
   };
   const simdjson::dom::element chip = member("chip", false);
   const simdjson::dom::element name = member("name", false);
-  JsonMap routes = document_to_map(member("io_route", true));
-  JsonMap power = document_to_map(member("io_power_domain", true));
+  const simdjson::dom::object routes = member("io_route", true).get_object().value_unsafe();
+  JsonMap power = document_to_map(member("io_power_domain", true).get_object().value_unsafe());
 
   PPR p(std::string(chip.get_string().value_unsafe()), std::string(name.get_string().value_unsafe()));
-  p._routes = std::move(routes);
+  p._stored_routes = std::make_shared<const StoredRoutes>(StoredRoutes{std::move(document), routes});
   p._power = std::move(power);
   p._save_path = path;
   p._disk_path = path;
@@ -85,12 +86,20 @@ PPR PPR::create_from_file(const fs::path& path) {
   return p;
 }
 
+JsonMap& PPR::routes() const {
+  if (_stored_routes) {
+    _routes = document_to_map(_stored_routes->routes);
+    _stored_routes.reset();
+  }
+  return _routes;
+}
+
 std::string PPR::to_text(const std::string& date) const {
   Json j = Json::object();
   j["name"] = _name;
   j["chip"] = _chip;
   j["modified_date"] = date;
-  j["io_route"] = map_to_json(_routes);
+  j["io_route"] = map_to_json(routes());
   j["io_power_domain"] = map_to_json(_power);
   return dump_json(j);
 }
@@ -124,22 +133,22 @@ void PPR::save(const std::optional<fs::path>& path) {
 }
 
 void PPR::AddRoute(const std::string& route, Json row) {
-  _routes.put(route, std::move(row));
+  routes().put(route, std::move(row));
   _modified = true;
 }
 
 void PPR::DelRoute(const std::string& route) {
-  if (_routes.erase(route)) _modified = true;
+  if (routes().erase(route)) _modified = true;
 }
 
 std::optional<Json> PPR::GetRoute(const std::string& route) const {
-  const Json* row = _routes.find(route);
+  const Json* row = routes().find(route);
   if (!row) return std::nullopt;
   return *row;
 }
 
 void PPR::ClearRoute() {
-  if (_routes.empty()) return;
+  if (routes().empty()) return;
   _routes.clear();
   _modified = true;
 }

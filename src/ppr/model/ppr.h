@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,8 @@
 namespace ppr {
 
 namespace fs = std::filesystem;
+
+struct StoredRoutes;  // ppr/model/stored_routes.h
 
 class PPR {
  public:
@@ -43,8 +46,10 @@ class PPR {
   void SavePath(const fs::path& path) { _save_path = path; }
 
   // The live maps, not copies: route name -> route row, domain name -> [support, supply, voltage].
-  JsonMap& IORoute() { return _routes; }
-  const JsonMap& IORoute() const { return _routes; }
+  // A project read from a file converts its routes into JSON values at the first call of IORoute()
+  // (not safe to begin from two threads at once).
+  JsonMap& IORoute() { return routes(); }
+  const JsonMap& IORoute() const { return routes(); }
   JsonMap& IOPower() { return _power; }
   const JsonMap& IOPower() const { return _power; }
 
@@ -56,13 +61,21 @@ class PPR {
   // Empties a non-empty route map and marks the project modified.
   void ClearRoute();
 
+  // The routes of a project read from a file, in the file's document, until IORoute() was first asked
+  // for; null after that and for a project made in memory. A reader that only builds a table from them
+  // (a command-line command) reads them there, and they are never converted.
+  const StoredRoutes* stored_routes() const { return _stored_routes.get(); }
+
  private:
+  JsonMap& routes() const;
+
   std::string _chip;
   std::string _name;
   fs::path _save_path;
   fs::path _disk_path;  // the file last read or written: it held the project as it was then
   bool _modified = true;
-  JsonMap _routes;
+  mutable JsonMap _routes;
+  mutable std::shared_ptr<const StoredRoutes> _stored_routes;  // not converted into _routes yet
   JsonMap _power;
 };
 

@@ -7,7 +7,9 @@
 #include <spdlog/spdlog.h>
 
 #include "ppr/model/chip_error.h"
+#include "ppr/model/stored_routes.h"
 #include "ppr/model/text_util.h"
+#include "ppr/store/json_reader.h"
 
 namespace ppr {
 
@@ -19,11 +21,19 @@ std::optional<RouteCol> route_column_from_name(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+[[noreturn]] void throw_bad_route_row(std::string_view name) {
+  throw ChipDataError(fmt::format("project: route \"{}\" is not an array of six strings", name));
+}
+
+}  // namespace
+
 void check_route_row(const std::string& name, const Json& value) {
   bool ok = value.is_array() && value.size() == 6;
   if (ok)
     for (const auto& v : value) ok = ok && v.is_string();
-  if (!ok) throw ChipDataError(fmt::format("project: route \"{}\" is not an array of six strings", name));
+  if (!ok) throw_bad_route_row(name);
 }
 
 RoutePanelDS::RoutePanelDS(const JsonMap* routes, std::shared_ptr<const SignalDS> signals,
@@ -36,6 +46,26 @@ RoutePanelDS::RoutePanelDS(const JsonMap* routes, std::shared_ptr<const SignalDS
     RouteRow row;
     for (std::size_t i = 0; i < row.size(); ++i) row[i] = value[i].get<std::string>();
     rows_.put(name, std::move(row));
+  }
+}
+
+RoutePanelDS::RoutePanelDS(const StoredRoutes& routes, std::shared_ptr<const SignalDS> signals,
+                           std::shared_ptr<const PowerDS> power)
+    : signals_(std::move(signals)), power_(std::move(power)) {
+  // A repeated route name counts once, at its first place, with its last row, as in the JSON value.
+  const JsonMembers members = object_members(routes.routes);
+  rows_.reserve(members.size());
+  for (const auto& [name, value] : members) {
+    simdjson::dom::array cells;
+    if (value.get_array().get(cells) || cells.size() != 6) throw_bad_route_row(name);
+    RouteRow row;
+    std::size_t i = 0;
+    for (const simdjson::dom::element cell : cells) {
+      std::string_view text;
+      if (cell.get_string().get(text)) throw_bad_route_row(name);
+      row[i++].assign(text.data(), text.size());
+    }
+    rows_.put(std::string(name), std::move(row));
   }
 }
 

@@ -31,6 +31,8 @@ struct RouteProps {
 // A project's route row: an array of six strings. Throws ChipDataError naming the route otherwise.
 void check_route_row(const std::string& name, const Json& value);
 
+struct StoredRoutes;  // ppr/model/stored_routes.h
+
 class RoutePanelDS {
  public:
   using Item = std::pair<std::string, RouteRow>;  // (route name, row)
@@ -38,6 +40,9 @@ class RoutePanelDS {
   // `routes` may be null (empty table). A member whose value is not an array of six strings throws
   // ChipDataError naming the route. `signals` and `power` may be null: lookups then answer absent.
   RoutePanelDS(const JsonMap* routes, std::shared_ptr<const SignalDS> signals, std::shared_ptr<const PowerDS> power);
+  // The same from the routes as the project file's document holds them, read where they lie.
+  RoutePanelDS(const StoredRoutes& routes, std::shared_ptr<const SignalDS> signals,
+               std::shared_ptr<const PowerDS> power);
 
   // Every row, whatever the filter text.
   const OrderedTable<RouteRow>& data() const { return rows_; }
