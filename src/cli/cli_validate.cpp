@@ -1,5 +1,6 @@
 // The three outputs of validate. All of them list the problems in the core's order, so two runs on the
 // same project give the same bytes and a pipeline can compare them.
+#include <array>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -36,23 +37,39 @@ void for_each_subject(const ppr::Problem& p, Visit&& visit) {
 // so every control character (C0, DEL and, in UTF-8, C1) is written as \u followed by four lower-case
 // hexadecimal digits, the spelling of the JSON and SARIF outputs, and a backslash is doubled so that
 // such an escape cannot be mistaken for one that was in the name.
-std::string visible(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) {
-      out += fmt::format("\\u{:04x}", c);
-    } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-      out += fmt::format("\\u{:04x}", static_cast<unsigned char>(text[++i]));
-    } else if (c == '\\') {
+void append_visible(std::string& out, std::string_view text) {
+  // Runs of characters that stay as they are are appended whole.
+  std::size_t run = 0;
+  const auto escape = [&](std::size_t i, unsigned char code, std::size_t length) {
+    out.append(text.substr(run, i - run));
+    if (code == '\\') {
       out += "\\\\";
     } else {
-      out += static_cast<char>(c);
+      static constexpr char kHex[] = "0123456789abcdef";
+      const char digits[] = {'\\', 'u', '0', '0', kHex[code >> 4], kHex[code & 0xf]};
+      out.append(digits, sizeof digits);
+    }
+    run = i + length;
+  };
+  // The bytes that may start an escape: C0, DEL, the backslash and the lead byte of the C1 characters.
+  static const std::array<bool, 256> kMayEscape = [] {
+    std::array<bool, 256> t{};
+    for (unsigned c = 0; c < 0x20; ++c) t[c] = true;
+    t[0x7f] = t['\\'] = t[0xc2] = true;
+    return t;
+  }();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!kMayEscape[c]) continue;
+    if (c < 0x20 || c == 0x7f || c == '\\') {
+      escape(i, c, 1);
+    } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      escape(i, static_cast<unsigned char>(text[i + 1]), 2);
+      ++i;
     }
   }
-  return out;
+  out.append(text.substr(run));
 }
 
 std::string text_output(const std::vector<ppr::Problem>& problems) {
@@ -63,7 +80,7 @@ std::string text_output(const std::vector<ppr::Problem>& problems) {
     out += ' ';
     out += p.rule;
     out += ": ";
-    out += visible(p.message[0]);
+    append_visible(out, p.message[0]);
     out += " [";
     bool first = true;
     for_each_subject(p, [&](const char* key, const auto& value) {
@@ -72,9 +89,9 @@ std::string text_output(const std::vector<ppr::Problem>& problems) {
       out += key;
       out += '=';
       if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::vector<std::string>>)
-        out += visible(ppr::join(value, "|"));
+        append_visible(out, ppr::join(value, "|"));
       else
-        out += visible(value);
+        append_visible(out, value);
     });
     out += "]\n";
   }

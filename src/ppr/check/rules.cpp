@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -346,9 +347,31 @@ bool property_exported(const ExportedProperties& used, RouteCol column) {
 // A stored value the export ignores, and one the export writes while the function view hides it (the
 // engineer cannot see what goes to the board). Only routes the export writes are looked at: an unknown
 // route has a rule of its own.
+// Appends the pieces to `out`: a project can have a problem of this rule for most of its routes, and a
+// format call per message was most of the check's time.
+template <class... Pieces>
+std::string concat(const Pieces&... pieces) {
+  std::string out;
+  out.reserve((std::string_view(pieces).size() + ...));
+  (out.append(std::string_view(pieces)), ...);
+  return out;
+}
+
+// The problems come in the order report_order gives them among themselves (every other part of its key
+// being the same for all: by route name, then by property name), so that the check can merge them with
+// the others instead of sorting them all.
 void check_hidden_properties(const std::vector<Resolved>& routes, std::vector<Problem>& out) {
-  for (const Resolved& r : routes) {
-    if (!r.signal || r.signal->gpio.size() < 3) continue;
+  std::vector<const Resolved*> by_name;
+  by_name.reserve(routes.size());
+  for (const Resolved& r : routes)
+    if (r.signal && r.signal->gpio.size() >= 3) by_name.push_back(&r);
+  std::sort(by_name.begin(), by_name.end(), [](const Resolved* a, const Resolved* b) { return *a->name < *b->name; });
+  std::array<PropertyName, kCheckedProperties.size()> properties = kCheckedProperties;
+  std::sort(properties.begin(), properties.end(), [](const PropertyName& a, const PropertyName& b) {
+    return std::string_view(kRouteColumnNames[a.column]) < std::string_view(kRouteColumnNames[b.column]);
+  });
+  for (const Resolved* resolved : by_name) {
+    const Resolved& r = *resolved;
     const std::string& route = *r.name;
     const RouteRow& row = *r.row;
     const std::string& dir = row[COL_DIR];
@@ -356,27 +379,27 @@ void check_hidden_properties(const std::vector<Resolved>& routes, std::vector<Pr
     const ExportedProperties used = exported_properties(dir, r.signal->value == 0);
     // Most routes have nothing to report: the direction's words are made for the first problem only.
     std::string where_en, where_cn;
-    for (const PropertyName& prop : kCheckedProperties) {
+    for (const PropertyName& prop : properties) {
       const std::string& value = row[prop.column];
       if (value.empty()) continue;
       const bool exported = property_exported(used, prop.column);
       const bool shown = property_applies(kind, prop.column);
       if (exported && shown) continue;
       if (where_en.empty()) {
-        where_en = dir.empty() ? std::string("no direction") : fmt::format("direction \"{}\"", dir);
-        where_cn = dir.empty() ? std::string("无方向") : fmt::format("方向\"{}\"", dir);
+        where_en = dir.empty() ? std::string("no direction") : concat("direction \"", dir, "\"");
+        where_cn = dir.empty() ? std::string("无方向") : concat("方向\"", dir, "\"");
       }
       Problem p;
       p.severity = Severity::Info;
       p.rule = kRuleHiddenProperty;
       if (!exported)
         p.message = {
-            fmt::format("Route {}: {} \"{}\" is stored but not exported ({})", route, prop.en, value, where_en),
-            fmt::format("功能{}的{}\"{}\"已保存，但不会导出({})", route, prop.cn, value, where_cn)};
+            concat("Route ", route, ": ", prop.en, " \"", value, "\" is stored but not exported (", where_en, ")"),
+            concat("功能", route, "的", prop.cn, "\"", value, "\"已保存，但不会导出(", where_cn, ")")};
       else
         p.message = {
-            fmt::format("Route {}: {} \"{}\" is shown nowhere but exported ({})", route, prop.en, value, where_en),
-            fmt::format("功能{}的{}\"{}\"界面上不显示，但会导出({})", route, prop.cn, value, where_cn)};
+            concat("Route ", route, ": ", prop.en, " \"", value, "\" is shown nowhere but exported (", where_en, ")"),
+            concat("功能", route, "的", prop.cn, "\"", value, "\"界面上不显示，但会导出(", where_cn, ")")};
       p.routes = {route};
       p.property = kRouteColumnNames[prop.column];
       out.push_back(std::move(p));
@@ -551,9 +574,17 @@ std::vector<Problem> check_rules(const RuleInputs& in) {
   check_unknown_routes(routes, out);
   check_domains(in, routes, out);
   check_voltages(in, out);
-  check_hidden_properties(routes, out);
   std::sort(out.begin(), out.end(), report_order);
-  return out;
+  // Often most of the problems: they come sorted among themselves and are merged with the rest.
+  std::vector<Problem> hidden;
+  check_hidden_properties(routes, hidden);
+  if (hidden.empty()) return out;
+  std::vector<Problem> all;
+  all.reserve(out.size() + hidden.size());
+  std::merge(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()),
+             std::make_move_iterator(hidden.begin()), std::make_move_iterator(hidden.end()), std::back_inserter(all),
+             report_order);
+  return all;
 }
 
 ProblemCounts count_problems(const std::vector<Problem>& problems) {
