@@ -1,6 +1,7 @@
 #include "ppr/export/compare.h"
 
-#include <fmt/format.h>
+#include <algorithm>
+#include <iterator>
 
 #include "ppr/store/file_util.h"
 #include "ppr/store/platform.h"
@@ -19,6 +20,30 @@ std::string element_text(const Json& value, std::size_t pos) {
   if (e.is_string()) return e.get<std::string>();
   return e.dump();
 }
+
+// The element's text without a copy where it is a string (nearly always): the comparison and the lines
+// read every compared element of both projects.
+void append_element_text(std::string& out, const Json& value, std::size_t pos) {
+  if (!value.is_array() || pos >= value.size()) return;
+  const Json& e = value[pos];
+  if (e.is_string())
+    out += e.get_ref<const std::string&>();
+  else
+    out += e.dump();
+}
+
+bool same_element_text(const Json& a, const Json& b, std::size_t pos) {
+  const Json* ea = a.is_array() && pos < a.size() ? &a[pos] : nullptr;
+  const Json* eb = b.is_array() && pos < b.size() ? &b[pos] : nullptr;
+  if (ea && eb && ea->is_string() && eb->is_string())
+    return ea->get_ref<const std::string&>() == eb->get_ref<const std::string&>();
+  return element_text(a, pos) == element_text(b, pos);
+}
+
+// Positions of the compared elements: supply and voltage of a power entry; dir, pull and drive strength
+// of a route row.
+constexpr std::size_t kPowerPositions[] = {1, 2};
+constexpr std::size_t kRoutePositions[] = {4, 0, 1};
 
 // The line of `name` in `map`; a name the map does not hold shows empty values.
 std::string line_in(CompareType type, const JsonMap& map, const std::string& name) {
@@ -54,15 +79,44 @@ const JsonMap& compared_map(const PPR& project, CompareType type) {
 }
 
 std::vector<std::string> compared_values(CompareType type, const Json& value) {
-  if (type == COMPARE_POWER) return {element_text(value, 1), element_text(value, 2)};
-  return {element_text(value, 4), element_text(value, 0), element_text(value, 1)};
+  std::vector<std::string> out;
+  if (type == COMPARE_POWER)
+    for (const std::size_t pos : kPowerPositions) out.push_back(element_text(value, pos));
+  else
+    for (const std::size_t pos : kRoutePositions) out.push_back(element_text(value, pos));
+  return out;
 }
 
 std::string compare_line(CompareType type, const std::string& name, const Json& value) {
-  const auto v = compared_values(type, value);
-  if (type == COMPARE_POWER) return fmt::format("name={}    supply={}    voltage={}", name, v[0], v[1]);
-  return fmt::format("name={}    dir={}    pull={}    ds={}", name, v[0], v[1], v[2]);
+  static constexpr const char* kPowerKeys[] = {"    supply=", "    voltage="};
+  static constexpr const char* kRouteKeys[] = {"    dir=", "    pull=", "    ds="};
+  std::string line = "name=";
+  line += name;
+  if (type == COMPARE_POWER) {
+    for (std::size_t i = 0; i < std::size(kPowerPositions); ++i) {
+      line += kPowerKeys[i];
+      append_element_text(line, value, kPowerPositions[i]);
+    }
+  } else {
+    for (std::size_t i = 0; i < std::size(kRoutePositions); ++i) {
+      line += kRouteKeys[i];
+      append_element_text(line, value, kRoutePositions[i]);
+    }
+  }
+  return line;
 }
+
+namespace {
+
+bool same_compared_values(CompareType type, const Json& a, const Json& b) {
+  if (type == COMPARE_POWER)
+    return std::all_of(std::begin(kPowerPositions), std::end(kPowerPositions),
+                       [&](std::size_t pos) { return same_element_text(a, b, pos); });
+  return std::all_of(std::begin(kRoutePositions), std::end(kRoutePositions),
+                     [&](std::size_t pos) { return same_element_text(a, b, pos); });
+}
+
+}  // namespace
 
 CompareGroups compare_maps(CompareType type, const JsonMap& current, const JsonMap& other) {
   CompareGroups g;
@@ -76,7 +130,7 @@ CompareGroups compare_maps(CompareType type, const JsonMap& current, const JsonM
   for (const auto& [name, value] : other)
     if (!current.contains(name)) g.left_blank.push_back(name);
   for (const auto& name : common) {
-    const bool equal = compared_values(type, *current.find(name)) == compared_values(type, *other.find(name));
+    const bool equal = same_compared_values(type, *current.find(name), *other.find(name));
     (equal ? g.same : g.diff).push_back(name);
   }
   return g;

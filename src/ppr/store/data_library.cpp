@@ -149,11 +149,12 @@ std::optional<ChipFile> find_chip_description(const std::vector<fs::path>& data_
 }
 
 std::optional<ChipOutline> find_chip_outline(const std::vector<fs::path>& data_dirs, const std::string& chip) {
-  const auto found = first_matching(list_data_files(data_dirs, ".json"), [&](const JsonTopLevel& top) {
-    return top.text("chip") == std::optional<std::string_view>(chip);
-  });
+  // Found and parsed as find_chip_description does it (the same file wins): the document parser runs the
+  // processor's fastest kernels in both of its stages, while the On-Demand walk is compiled for the
+  // build's base instruction set, so for a large chip the parse takes about two thirds of the walk's time.
+  std::optional<ChipFile> found = find_chip_description(data_dirs, chip);
   if (!found) return std::nullopt;
-  return ChipOutline{found->first, found->second};
+  return ChipOutline{std::move(found->path), top_level_of(found->description->root())};
 }
 
 std::optional<fs::path> find_template(const fs::path& data_dir, const std::string& chip, const std::string& name) {
