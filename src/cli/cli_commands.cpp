@@ -199,9 +199,9 @@ Result package(const Options& o) {
 Result check(const Options& o, ppr::CompareType type) {
   const ppr::PPR current = read_checked_project(o.projects[0], data_dirs_of(o));
   const ppr::PPR other = read_project(o.projects[1]);
-  const ppr::JsonMap& left = ppr::compared_map(current, type);
-  const ppr::JsonMap& right = ppr::compared_map(other, type);
-  const ppr::CompareGroups groups = ppr::compare_maps(type, left, right);
+  const ppr::ComparedMap left = ppr::compared_values(current, type);
+  const ppr::ComparedMap right = ppr::compared_values(other, type);
+  const ppr::CompareGroups groups = ppr::compare_maps(left, right);
   const bool differs = !groups.right_blank.empty() || !groups.left_blank.empty() || !groups.diff.empty();
   Result r;
   r.text = ppr::compare_result_text(type, groups, left, right, ppr::file_name_part(ppr::shown_path(o.projects[0])),

@@ -182,3 +182,30 @@ TEST(Compare, ProjectAgainstItsCopyAndTheWrittenFile) {
                                     "\n" + line + spaces(64 - line.size()) + "====    " + line + "\n"));
   EXPECT_EQ(file_name_part(""), "");
 }
+
+// A check reads the other project's routes where the file's document holds them, the window reads them
+// as JSON values: both must give the same compared values, whatever a hand-edited row holds.
+TEST(Compare, RoutesReadInTheDocumentCompareAsTheirJsonValues) {
+  scratch::ScratchDir dir;
+  write_file_atomic(dir / "odd.ppr", R"({"name": "odd", "chip": "CV7100", "io_power_domain": {}, "io_route": {
+      "PLAIN": ["up", "level 2", "", "", "I/O", ""],
+      "NUMBERS": [1, 2.50, "", "", true, null],
+      "NESTED": [["a"], {"b": 1}, "", "", "O", ""],
+      "SHORT": ["down"],
+      "TEXT": "not a row",
+      "ESCAPED": ["\u00e9\n", "", "", "", "I", ""],
+      "PLAIN": ["down", "level 3", "", "", "O", ""]}})",
+                    LineEnd::LF);
+  const PPR stored = PPR::create_from_file(dir / "odd.ppr");
+  const ComparedMap from_document = compared_values(stored, COMPARE_PIN);
+  EXPECT_NE(stored.stored_routes(), nullptr);  // read in the document, not converted
+  const PPR converted = PPR::create_from_file(dir / "odd.ppr");
+  const ComparedMap from_json = compared_values(COMPARE_PIN, converted.IORoute());
+  EXPECT_EQ(from_document, from_json);
+  EXPECT_EQ(from_document.size(), 6u);
+  EXPECT_EQ(*from_document.find("PLAIN"), (Names{"O", "down", "level 3"}));
+  EXPECT_EQ(*from_document.find("NUMBERS"), (Names{"true", "1", "2.5"}));
+  EXPECT_EQ(*from_document.find("SHORT"), (Names{"", "down", ""}));
+  EXPECT_EQ(compare_line(COMPARE_PIN, "NESTED", *from_document.find("NESTED")),
+            R"(name=NESTED    dir=O    pull=["a"]    ds={"b":1})");
+}

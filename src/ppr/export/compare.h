@@ -30,7 +30,16 @@ const JsonMap& compared_map(const PPR& project, CompareType type);
 // element as its JSON text, a missing one (short row, not an array) as empty text.
 std::vector<std::string> compared_values(CompareType type, const Json& value);
 
-// "name={}    dir={}    pull={}    ds={}" or "name={}    supply={}    voltage={}".
+// What a comparison reads of a map: the compared values of each entry, by name, in map order.
+using ComparedMap = OrderedTable<std::vector<std::string>>;
+ComparedMap compared_values(CompareType type, const JsonMap& map);
+// The same for the project's map that a check of `type` compares. Routes still in the project file's
+// document are read there, without converting them into JSON values.
+ComparedMap compared_values(const PPR& project, CompareType type);
+
+// "name={}    dir={}    pull={}    ds={}" or "name={}    supply={}    voltage={}"; missing values are
+// empty.
+std::string compare_line(CompareType type, const std::string& name, const std::vector<std::string>& values);
 std::string compare_line(CompareType type, const std::string& name, const Json& value);
 
 // The names of a comparison, by group. Only-current names follow the current map's order, only-other
@@ -42,6 +51,7 @@ struct CompareGroups {
   std::vector<std::string> same;         // in both, every compared value equal
 };
 
+CompareGroups compare_maps(const ComparedMap& current, const ComparedMap& other);
 CompareGroups compare_maps(CompareType type, const JsonMap& current, const JsonMap& other);
 
 // One facing pair of list rows; an empty text is a blank row.
@@ -54,6 +64,8 @@ struct CompareRow {
 // The list rows of the groups in the order only-current, only-other, different, then equal when
 // `with_equal`. Lines are made from the maps as they are now; a name a map no longer holds shows
 // empty values.
+std::vector<CompareRow> compare_rows(CompareType type, const CompareGroups& groups, const ComparedMap& current,
+                                     const ComparedMap& other, bool with_equal);
 std::vector<CompareRow> compare_rows(CompareType type, const CompareGroups& groups, const JsonMap& current,
                                      const JsonMap& other, bool with_equal);
 
@@ -68,6 +80,9 @@ std::string file_name_part(std::string_view path_text);
 // one line per name of every group (all four, whatever the list shows). Current lines are padded with
 // blanks to 64 code points (longer ones are written whole), then the mark, four blanks and the other
 // line. Every line ends with '\n', the last one included.
+std::string compare_result_text(CompareType type, const CompareGroups& groups, const ComparedMap& current,
+                                const ComparedMap& other, std::string_view left_file_name,
+                                std::string_view right_file_name);
 std::string compare_result_text(CompareType type, const CompareGroups& groups, const JsonMap& current,
                                 const JsonMap& other, std::string_view left_file_name,
                                 std::string_view right_file_name);

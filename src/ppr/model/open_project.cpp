@@ -51,7 +51,7 @@ PPR OpenProject::read_checked(const fs::path& path, const ChipOutlineLookup& chi
     throw OpenError(OpenError::MalformedChip, e.what(), chip, outline->path);
   }
   try {
-    for (const auto& [name, value] : project.IORoute()) check_route_row(name, value);
+    check_route_rows(project);
   } catch (const std::exception& e) {
     throw OpenError(OpenError::MalformedRoutes, e.what(), chip);
   }

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "ppr/model/chip_error.h"
+#include "ppr/model/ppr.h"
 #include "ppr/model/stored_routes.h"
 #include "ppr/model/text_util.h"
 #include "ppr/store/json_reader.h"
@@ -49,24 +50,41 @@ RoutePanelDS::RoutePanelDS(const JsonMap* routes, std::shared_ptr<const SignalDS
   }
 }
 
+namespace {
+
+// Calls `each(name, cells)` for every route of the document, in the order of the JSON value (a repeated
+// route name counts once, at its first place, with its last row); the six cells are checked to be strings.
+template <class Each>
+void for_each_stored_row(const StoredRoutes& routes, const Each& each) {
+  for (const auto& [name, value] : object_members(routes.routes)) {
+    simdjson::dom::array cells;
+    if (value.get_array().get(cells) || cells.size() != 6) throw_bad_route_row(name);
+    std::array<std::string_view, 6> texts;
+    std::size_t i = 0;
+    for (const simdjson::dom::element cell : cells)
+      if (cell.get_string().get(texts[i++])) throw_bad_route_row(name);
+    each(name, texts);
+  }
+}
+
+}  // namespace
+
+void check_route_rows(const PPR& project) {
+  if (const StoredRoutes* stored = project.stored_routes())
+    for_each_stored_row(*stored, [](std::string_view, const std::array<std::string_view, 6>&) {});
+  else
+    for (const auto& [name, value] : project.IORoute()) check_route_row(name, value);
+}
+
 RoutePanelDS::RoutePanelDS(const StoredRoutes& routes, std::shared_ptr<const SignalDS> signals,
                            std::shared_ptr<const PowerDS> power)
     : signals_(std::move(signals)), power_(std::move(power)) {
-  // A repeated route name counts once, at its first place, with its last row, as in the JSON value.
-  const JsonMembers members = object_members(routes.routes);
-  rows_.reserve(members.size());
-  for (const auto& [name, value] : members) {
-    simdjson::dom::array cells;
-    if (value.get_array().get(cells) || cells.size() != 6) throw_bad_route_row(name);
+  rows_.reserve(routes.routes.size());
+  for_each_stored_row(routes, [this](std::string_view name, const std::array<std::string_view, 6>& texts) {
     RouteRow row;
-    std::size_t i = 0;
-    for (const simdjson::dom::element cell : cells) {
-      std::string_view text;
-      if (cell.get_string().get(text)) throw_bad_route_row(name);
-      row[i++].assign(text.data(), text.size());
-    }
+    for (std::size_t i = 0; i < row.size(); ++i) row[i].assign(texts[i].data(), texts[i].size());
     rows_.put(std::string(name), std::move(row));
-  }
+  });
 }
 
 std::vector<RoutePanelDS::Item> RoutePanelDS::rows() const {

@@ -31,7 +31,12 @@ struct RouteProps {
 // A project's route row: an array of six strings. Throws ChipDataError naming the route otherwise.
 void check_route_row(const std::string& name, const Json& value);
 
+class PPR;
 struct StoredRoutes;  // ppr/model/stored_routes.h
+
+// Every route row of the project, checked as check_route_row checks one; routes still in the project
+// file's document are checked there, without converting them. Throws ChipDataError.
+void check_route_rows(const PPR& project);
 
 class RoutePanelDS {
  public:
