@@ -1,5 +1,7 @@
 // The subcommands. Every text comes from the core function that the program's own views and dialogs use,
 // so the bytes equal what the desktop program writes for the same project.
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -133,7 +135,13 @@ Result collisions(const Options& o) {
 
 // RFC 4180 field: quoted when it holds a comma, a quote or a line break.
 void append_csv_field(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+  // A byte table instead of find_first_of, which searches its set once per character of long fields.
+  static const std::array<bool, 256> kQuoted = [] {
+    std::array<bool, 256> t{};
+    t[','] = t['"'] = t['\r'] = t['\n'] = true;
+    return t;
+  }();
+  if (std::none_of(field.begin(), field.end(), [](char c) { return kQuoted[static_cast<unsigned char>(c)]; })) {
     out += field;
     return;
   }

@@ -113,6 +113,17 @@ TEST(OpenProject, RouteRowsReadTheSameWhateverTablesAreBuilt) {
     SCOPED_TRACE(tables);
     const auto p = OpenProject::open_file(good, DemoChips(), tables);
     EXPECT_EQ(p->routes()->data().rows(), expected);
+    if (p->pins()) {
+      // The pin table, built before anything converted the routes, marks what one built from them marks.
+      const ppr::PinPanelDS converted(*p->chip_description(), p->project().IORoute(), p->signals());
+      ASSERT_EQ(p->pins()->data().size(), converted.data().size());
+      std::size_t routed = 0;
+      for (const auto& [pin, row] : converted.data()) {
+        EXPECT_EQ(p->pins()->data().find(pin)->to, row.to) << pin;
+        routed += !row.to.empty();
+      }
+      EXPECT_EQ(routed, 2u);  // the pins of UART2_TX_M0 and UART2_RX_M0
+    }
     // The project's own map, asked for after the table was built, holds the same rows.
     std::vector<std::pair<std::string, ppr::RouteRow>> stored;
     for (const auto& [name, row] : p->project().IORoute()) stored.emplace_back(name, row.get<ppr::RouteRow>());

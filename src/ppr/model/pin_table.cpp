@@ -24,11 +24,6 @@ std::string first_gpio_function(const std::vector<std::string>& functions) {
   return {};
 }
 
-std::string without_underscores(std::string s) {
-  s.erase(std::remove(s.begin(), s.end(), '_'), s.end());
-  return s;
-}
-
 // Sort keys resolved once per iteration: 0 = pin name, 1..3 = the row's columns.
 int sort_key_index(const std::string& key) {
   if (key == "pin") return 0;
@@ -55,15 +50,21 @@ const std::string& key_text(const OrderedTable<PinRow>::Row& row, int key) {
 
 PinPanelDS::PinPanelDS(const JsonDocument& chip, const JsonMap& routes, std::shared_ptr<const SignalDS> signals)
     : signals_(std::move(signals)) {
-  read(chip.root(), routes);
+  read(chip.root(), [&routes](std::string_view f) { return routes.contains(std::string(f)); });
+}
+
+PinPanelDS::PinPanelDS(const JsonDocument& chip, const RoutedTest& routed, std::shared_ptr<const SignalDS> signals)
+    : signals_(std::move(signals)) {
+  read(chip.root(), routed);
 }
 
 PinPanelDS::PinPanelDS(const Json& chip, const JsonMap& routes, std::shared_ptr<const SignalDS> signals)
     : signals_(std::move(signals)) {
-  read(JsonDocument::from_value(chip)->root(), routes);
+  read(JsonDocument::from_value(chip)->root(),
+       [&routes](std::string_view f) { return routes.contains(std::string(f)); });
 }
 
-void PinPanelDS::read(simdjson::dom::element chip, const JsonMap& routes) {
+void PinPanelDS::read(simdjson::dom::element chip, const RoutedTest& routed) {
   if (!chip.is_object()) return;
   const auto start = std::chrono::steady_clock::now();
 
@@ -71,8 +72,9 @@ void PinPanelDS::read(simdjson::dom::element chip, const JsonMap& routes) {
   if (!pins || !pins->is_object()) throw ChipDataError("chip description: missing \"pin\" object");
   const JsonMembers pin_list = object_members(pins->get_object().value_unsafe());
   rows_.reserve(pin_list.size());
-  for (const auto& [pin_name, obj] : pin_list) {
-    const std::string pin(pin_name);
+  // The functions are views into the description until a row is made of them: a pin has a dozen.
+  std::vector<std::string_view> functions;
+  for (const auto& [pin, obj] : pin_list) {
     if (!obj.is_object()) throw ChipDataError(fmt::format("chip description: pin \"{}\" is not an object", pin));
     const std::optional<simdjson::dom::element> type = find_member(obj, "type");
     if (!type || !(type->is_int64() || type->is_uint64()))
@@ -85,22 +87,31 @@ void PinPanelDS::read(simdjson::dom::element chip, const JsonMap& routes) {
         type->is_int64() && (type->get_int64().value_unsafe() == 0 || type->get_int64().value_unsafe() == 4);
     if (!signal_kind) continue;
 
-    std::vector<std::string> functions;
-    for (auto& f : split(name->get_string().value_unsafe(), '/')) {
+    functions.clear();
+    const std::string_view names = name->get_string().value_unsafe();
+    for (std::size_t from = 0; from <= names.size();) {
+      const std::size_t to = std::min(names.find('/', from), names.size());
+      const std::string_view f = names.substr(from, to - from);
       // An empty part cannot name a signal; without a catalogue every other function counts as usable.
-      if (f.empty() || (signals_ && !signals_->contains(f))) continue;
-      functions.push_back(std::move(f));
+      if (!f.empty() && (!signals_ || signals_->contains(f))) functions.push_back(f);
+      from = to + 1;
     }
     if (functions.empty()) continue;
 
-    std::vector<std::string> routed;
-    for (const auto& f : functions)
-      if (routes.contains(f)) routed.push_back(f);
     PinRow row;
-    row.gpio = without_underscores(first_gpio_function(functions));
-    row.functions = join(functions, "/");
-    row.to = join(routed, "/");
-    rows_.put(pin, std::move(row));
+    for (const std::string_view f : functions) {
+      if (!row.functions.empty()) row.functions += '/';
+      row.functions += f;
+      if (routed(f)) {
+        if (!row.to.empty()) row.to += '/';
+        row.to += f;
+      }
+      if (row.gpio.empty() && icontains(f, "gpio")) {
+        for (const char c : f)
+          if (c != '_') row.gpio += c;
+      }
+    }
+    rows_.put(std::string(pin), std::move(row));
   }
 
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
