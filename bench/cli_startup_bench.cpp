@@ -135,6 +135,52 @@ BENCHMARK_CAPTURE(BM_CommandBySize, validate, "validate")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+// The commands that read a project and its chip for a report of their own: the collision list (exit 1:
+// the project has deliberate collisions), the pin table as CSV, the package drawing.
+void BM_ReportBySize(benchmark::State& state, const char* command) {
+  const fs::path dir = scaled(static_cast<int>(state.range(0)));
+  const std::string c = command;
+  std::vector<std::string> args{cli_path(), "--data", dir.string(), c, (dir / "CVBIG.ppr").string()};
+  if (c == "package") args.insert(args.end(), {"-o", out_path()});
+  compare_with_bare_parse(state, args, {(dir / "CVBIG.json").string(), (dir / "CVBIG.ppr").string()},
+                          c == "collisions" ? 1 : 0);
+}
+BENCHMARK_CAPTURE(BM_ReportBySize, collisions, "collisions")
+    ->Arg(1500)
+    ->Arg(6000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_ReportBySize, pins, "pins")
+    ->Arg(1500)
+    ->Arg(6000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_ReportBySize, package, "package")
+    ->Arg(1500)
+    ->Arg(6000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+// A new project from the device-tree texts that export-pin and export-power write of the chip's project
+// (1000 routes and the supplies), written to a file. The floor parses the chip and a project of that size.
+void BM_ImportBySize(benchmark::State& state) {
+  const fs::path dir = scaled(static_cast<int>(state.range(0)));
+  const fs::path tmp = fs::temp_directory_path();
+  const std::string pinctrl = (tmp / "muxsmith-cli-bench-pinctrl.dtsi").string();
+  const std::string power = (tmp / "muxsmith-cli-bench-io.dtsi").string();
+  const std::string project = (dir / "CVBIG.ppr").string();
+  run({cli_path(), "--data", dir.string(), "export-pin", project, "-o", pinctrl, "--no-keep"}, state);
+  run({cli_path(), "--data", dir.string(), "export-power", project, "-o", power, "--no-keep"}, state);
+  compare_with_bare_parse(state,
+                          {cli_path(), "--data", dir.string(), "import-dts", "--chip", "CVBIG", pinctrl, "--power",
+                           power, "-o", (tmp / "muxsmith-cli-bench-import.ppr").string()},
+                          {(dir / "CVBIG.json").string(), project});
+}
+BENCHMARK(BM_ImportBySize)->Arg(1500)->Arg(6000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // A check of the chip's project against itself: the current project is refused where opening it would
 // be, the comparison reads the two projects' maps. The floor parses the chip and the project twice.
 void BM_Check(benchmark::State& state, const char* command) {
