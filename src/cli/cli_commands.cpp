@@ -190,8 +190,7 @@ Result validate(const Options& o) {
 Result package(const Options& o) {
   const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), PINS | POWER);
   // The drawing reads the pins' names and types and the power domains' order.
-  const ppr::PackageModel model(p.chip_members({"pin", "power_domain"}), *p.pins(), p.signals().get(),
-                                p.domain_map().get());
+  const ppr::PackageModel model(*p.chip_description(), *p.pins(), p.signals().get(), p.domain_map().get());
   ppr::PackageSvgOptions options;
   options.project = p.project().Name();
   options.chip = p.chip_name();

@@ -12,6 +12,7 @@
 #include "ppr/layout/package_layout.h"
 #include "ppr/model/pin_table.h"
 #include "ppr/model/domain_map.h"
+#include "ppr/store/file_util.h"
 #include "ppr/model/signal_catalogue.h"
 
 using namespace ppr;
@@ -492,4 +493,43 @@ TEST(PackageSvg, DrawsTheUnplacedRowBelowTheOutline) {
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator(); ++it)
     inside += std::stoi((*it)[1]) < outline_bottom;
   EXPECT_EQ(inside, static_cast<int>(model.size()) - 1);
+}
+
+// The command line draws the package from the description's parsed document, the window from its JSON
+// value: both must place the same pins with the same facts, whatever the description holds.
+TEST(PackageModel, ReadFromTheDocumentAsFromTheJsonValue) {
+  const std::string odd = R"({"pin": {
+      "A1": {"type": 0, "name": "GPIO0_A1/UART2_TX_M0"},
+      "A2": {"type": 2, "name": "VSS", "type": 5},
+      "B1": {"type": 18446744073709551615, "name": "NC"},
+      "B2": "not a pin",
+      "C1": {"name": 7},
+      "A1": {"type": 4, "name": "GPIO0_A1"},
+      "NC1": {"type": 1}},
+    "power_domain": {"PMUIO0": {"key": 1}, "io_key": ["VCCIO1", "PMUIO0", 3, "VCCIO1"], "pmu_key": "x",
+                     "other_key": ["VCCIO2"]}})";
+  // The odd description's pin table comes from its one well-formed signal pin.
+  const std::string odd_table = R"({"pin": {"A1": {"type": 4, "name": "GPIO0_A1/UART2_TX_M0"}},
+    "ip": {"uart2": {"map": {"UART2_TX_M0": ["A1", "GPIO0A1", "O", "1", "R", "a1"]}},
+           "gpio0": {"map": {"GPIO0_A1": ["A1", "GPIO0A1", "I/O", "0", "R", "a1"]}}}})";
+  const std::string demo = fixture::demo_chip().dump();
+  for (const auto& [text, table_text] : {std::pair{demo, demo}, std::pair{odd, odd_table}}) {
+    const Json chip = parse_json(text);
+    const auto document = std::make_shared<const JsonDocument>(text);
+    const Json table_chip = parse_json(table_text);
+    const auto signals = std::make_shared<SignalDS>(table_chip);
+    const PinPanelDS pins{table_chip, JsonMap{}, signals};
+    const PackageModel from_json{chip, pins, signals.get(), nullptr};
+    const PackageModel from_document{*document, pins, signals.get(), nullptr};
+    ASSERT_EQ(from_document.size(), from_json.size());
+    for (std::size_t i = 0; i < from_json.size(); ++i) {
+      const PlacedPin& a = from_document.layout().pins[i];
+      const PlacedPin& b = from_json.layout().pins[i];
+      EXPECT_EQ(std::tie(a.pin, a.type, a.net, a.row, a.col), std::tie(b.pin, b.type, b.net, b.row, b.col)) << b.pin;
+      EXPECT_EQ(from_document.facts(i).functions, from_json.facts(i).functions) << b.pin;
+      EXPECT_EQ(from_document.facts(i).gpio, from_json.facts(i).gpio) << b.pin;
+    }
+    EXPECT_EQ(from_document.domains(), from_json.domains());
+    EXPECT_EQ(from_document.nonsignal_types(), from_json.nonsignal_types());
+  }
 }

@@ -11,6 +11,7 @@
 #include "ppr/model/domain_map.h"
 #include "ppr/model/signal_catalogue.h"
 #include "ppr/model/text_util.h"
+#include "ppr/store/json_reader.h"
 
 namespace ppr {
 namespace {
@@ -259,23 +260,13 @@ void PackageLayout::index() {
   }
 }
 
-PackageLayout layout_package(const Json& pins) {
+namespace {
+
+PackageLayout layout_entries(std::vector<Entry> entries) {
   PackageLayout out;
-  if (!pins.is_object() || pins.empty()) {
+  if (entries.empty()) {
     out.index();
     return out;
-  }
-  std::vector<Entry> entries;
-  entries.reserve(pins.size());
-  for (const auto& [name, pin] : pins.items()) {
-    Entry e{name, 0, {}};
-    if (pin.is_object()) {
-      auto t = pin.find("type");
-      if (t != pin.end() && t->is_number_integer()) e.type = t->get<int>();
-      auto n = pin.find("name");
-      if (n != pin.end() && n->is_string()) e.net = n->get<std::string>();
-    }
-    entries.push_back(std::move(e));
   }
   // The naming that more than half of the names follow decides the shape.
   std::vector<std::size_t> balls, numbered;
@@ -305,6 +296,51 @@ PackageLayout layout_package(const Json& pins) {
   }
   out.index();
   return out;
+}
+
+// The pins of the description's "pin" object as its parsed document holds them, read as the JSON value
+// of the description would be (a repeated key counts once, at its first place, with its last value).
+std::vector<Entry> document_entries(simdjson::dom::element pins) {
+  std::vector<Entry> entries;
+  simdjson::dom::object object;
+  if (pins.get_object().get(object)) return entries;
+  const JsonMembers members = object_members(object);
+  entries.reserve(members.size());
+  for (const auto& [name, pin] : members) {
+    Entry e{std::string(name), 0, {}};
+    if (pin.is_object()) {
+      if (const std::optional<simdjson::dom::element> t = find_member(pin, "type")) {
+        if (t->is_int64())
+          e.type = static_cast<int>(t->get_int64().value_unsafe());
+        else if (t->is_uint64())
+          e.type = static_cast<int>(t->get_uint64().value_unsafe());
+      }
+      std::string_view net;
+      if (const std::optional<simdjson::dom::element> n = find_member(pin, "name"); n && !n->get_string().get(net))
+        e.net = std::string(net);
+    }
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+}  // namespace
+
+PackageLayout layout_package(const Json& pins) {
+  std::vector<Entry> entries;
+  if (!pins.is_object()) return layout_entries(std::move(entries));
+  entries.reserve(pins.size());
+  for (const auto& [name, pin] : pins.items()) {
+    Entry e{name, 0, {}};
+    if (pin.is_object()) {
+      auto t = pin.find("type");
+      if (t != pin.end() && t->is_number_integer()) e.type = t->get<int>();
+      auto n = pin.find("name");
+      if (n != pin.end() && n->is_string()) e.net = n->get<std::string>();
+    }
+    entries.push_back(std::move(e));
+  }
+  return layout_entries(std::move(entries));
 }
 
 int cell_pitch(const PackageLayout& l) { return l.shape == PackageShape::BallGrid ? kBallPitch : kNamedPitch; }
@@ -350,7 +386,46 @@ PackageModel::PackageModel(const Json& chip, const PinPanelDS& pins, const Signa
   static const Json kNone;
   const auto pin_member = chip.is_object() ? chip.find("pin") : chip.end();
   layout_ = layout_package(chip.is_object() && pin_member != chip.end() ? *pin_member : kNone);
+  read_facts(pins, signals, power);
 
+  if (chip.is_object()) {
+    auto pd = chip.find("power_domain");
+    if (pd != chip.end() && pd->is_object()) {
+      for (const auto& [key, list] : pd->items()) {
+        if (key.size() < 3 || key.compare(key.size() - 3, 3, "key") != 0 || !list.is_array()) continue;
+        for (const Json& d : list)
+          if (d.is_string()) add_domain(d.get_ref<const std::string&>());
+      }
+    }
+  }
+}
+
+PackageModel::PackageModel(const JsonDocument& chip, const PinPanelDS& pins, const SignalDS* signals,
+                           const PowerDS* power) {
+  const simdjson::dom::element root = chip.root();
+  const std::optional<simdjson::dom::element> pin_member = find_member(root, "pin");
+  layout_ = layout_entries(pin_member ? document_entries(*pin_member) : std::vector<Entry>());
+  read_facts(pins, signals, power);
+
+  simdjson::dom::object domains;
+  const std::optional<simdjson::dom::element> pd = find_member(root, "power_domain");
+  if (pd && !pd->get_object().get(domains)) {
+    for (const auto& [key, list] : object_members(domains)) {
+      simdjson::dom::array names;
+      if (key.size() < 3 || key.compare(key.size() - 3, 3, "key") != 0 || list.get_array().get(names)) continue;
+      for (const simdjson::dom::element d : names) {
+        std::string_view name;
+        if (!d.get_string().get(name)) add_domain(name);
+      }
+    }
+  }
+}
+
+void PackageModel::add_domain(std::string_view domain) {
+  if (std::find(domains_.begin(), domains_.end(), domain) == domains_.end()) domains_.emplace_back(domain);
+}
+
+void PackageModel::read_facts(const PinPanelDS& pins, const SignalDS* signals, const PowerDS* power) {
   // The GPIO of a pin: the catalogue's entries of one pin all name the same GPIO; the first one counts.
   std::unordered_map<std::string_view, std::string_view> gpio_of;
   if (signals) {
@@ -377,18 +452,6 @@ PackageModel::PackageModel(const Json& chip, const PinPanelDS& pins, const Signa
     }
   }
   nonsignal_types_.assign(types.begin(), types.end());
-
-  if (chip.is_object()) {
-    auto pd = chip.find("power_domain");
-    if (pd != chip.end() && pd->is_object()) {
-      for (const auto& [key, list] : pd->items()) {
-        if (key.size() < 3 || key.compare(key.size() - 3, 3, "key") != 0 || !list.is_array()) continue;
-        for (const Json& d : list)
-          if (d.is_string() && std::find(domains_.begin(), domains_.end(), d.get<std::string>()) == domains_.end())
-            domains_.push_back(d.get<std::string>());
-      }
-    }
-  }
 }
 
 BallState PackageModel::state(std::size_t i, const PinPanelDS& pins) const {

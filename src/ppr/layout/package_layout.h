@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ppr/model/json_types.h"
+#include "ppr/store/json_document.h"
 #include "ppr/layout/view_colours.h"
 
 namespace ppr {
@@ -137,6 +138,8 @@ class PackageModel {
   // `chip` is the whole description; `pins` the pin table of the project, which decides which pins are
   // signal pins; `signals` and `power` may be null (no GPIO names, no domains).
   PackageModel(const Json& chip, const PinPanelDS& pins, const SignalDS* signals, const PowerDS* power);
+  // The same read from the description's parsed document, without its JSON value.
+  PackageModel(const JsonDocument& chip, const PinPanelDS& pins, const SignalDS* signals, const PowerDS* power);
 
   const PackageLayout& layout() const { return layout_; }
   std::size_t size() const { return layout_.pins.size(); }
@@ -154,6 +157,9 @@ class PackageModel {
   const std::vector<int>& nonsignal_types() const { return nonsignal_types_; }
 
  private:
+  void read_facts(const PinPanelDS& pins, const SignalDS* signals, const PowerDS* power);
+  void add_domain(std::string_view domain);
+
   PackageLayout layout_;
   std::vector<BallFacts> facts_;
   std::vector<std::string> domains_;
