@@ -462,6 +462,23 @@ TEST_F(PackageModelTest, TooltipNamesPinGpioFunctionsRoutesAndDomain) {
 
 // The SVG draws the tray: the odd name's ball lies below the package's outline, under the "unplaced"
 // label, and the picture says which side it shows and marks the corner of A1.
+// Names come from the project and the description, so the five characters XML reserves are written as
+// entities wherever a name lands: the title, the heading and a ball's tooltip.
+TEST(PackageSvg, EscapesReservedCharactersOfNames) {
+  Json chip = fixture::demo_chip();
+  chip["pin"]["VDD<&>"] = Json{{"name", "V'DD\""}, {"type", 1}};
+  auto signals = std::make_shared<SignalDS>(chip);
+  PinPanelDS pins{chip, JsonMap{}, signals};
+  PackageModel model{chip, pins, signals.get(), nullptr};
+  const std::string svg = package_svg(model, pins, nullptr, PackageSvgOptions{"a&b <board>", "chip's \"x\"", false});
+  const std::string heading = "a&amp;b &lt;board&gt; - chip&apos;s &quot;x&quot;";
+  EXPECT_NE(svg.find("<title>" + heading + "</title>"), std::string::npos);
+  EXPECT_NE(svg.find(">" + heading + "</text>"), std::string::npos);
+  EXPECT_NE(svg.find("<title>VDD&lt;&amp;&gt;\nType: 1 (V&apos;DD&quot;)</title>"), std::string::npos);
+  EXPECT_EQ(svg.find("<board>"), std::string::npos);
+  EXPECT_EQ(svg.find("VDD<"), std::string::npos);
+}
+
 TEST(PackageSvg, DrawsTheUnplacedRowBelowTheOutline) {
   Json chip = fixture::demo_chip();
   chip["pin"]["VDD1"] = Json{{"name", "VDD"}, {"type", 1}};

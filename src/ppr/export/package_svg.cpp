@@ -1,5 +1,7 @@
 #include "ppr/export/package_svg.h"
 
+#include <charconv>
+
 #include <fmt/format.h>
 
 #include "ppr/model/pin_table.h"
@@ -11,32 +13,50 @@ constexpr int kHeader = 44;      // the line with the project and chip name, and
 constexpr int kLegendLine = 18;  // one legend entry
 constexpr int kLegendWidth = 200;
 
-// Text content and attribute values: the five characters XML reserves.
+// Text content and attribute values: the five characters XML reserves. Runs of other characters are
+// appended whole: a drawing escapes a tooltip for every ball.
+void append_xml_escaped(std::string& out, std::string_view s) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char* entity = nullptr;
+    switch (s[i]) {
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      case '"':
+        entity = "&quot;";
+        break;
+      case '\'':
+        entity = "&apos;";
+        break;
+      default:
+        continue;
+    }
+    out.append(s.substr(run, i - run));
+    out += entity;
+    run = i + 1;
+  }
+  out.append(s.substr(run));
+}
+
 std::string xml_escape(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  append_xml_escaped(out, s);
   return out;
+}
+
+void append_int(std::string& out, int value) {
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  (void)ec;  // an int always fits
+  out.append(digits, end);
 }
 
 }  // namespace
@@ -110,9 +130,20 @@ std::string package_svg(const PackageModel& model, const PinPanelDS& pins, const
     const BallState state = model.state(i, pins);
     const UnitPoint c = cell_centre(l, p.row, p.col);
     const std::string tip = ball_tooltip(model, i, pins, voltage ? voltage(model.facts(i).domain) : std::string());
-    out += fmt::format("<circle cx=\"{}\" cy=\"{}\" r=\"{}\" class=\"{}\" fill=\"{}\"><title>{}</title></circle>\n",
-                       c.x, c.y, radius, ball_state_name(state),
-                       css_colour(ball_colour(model, i, state, options.by_domain)), xml_escape(tip));
+    // Appended piece by piece: a format call per ball was a large part of the drawing's time.
+    out += "<circle cx=\"";
+    append_int(out, c.x);
+    out += "\" cy=\"";
+    append_int(out, c.y);
+    out += "\" r=\"";
+    append_int(out, radius);
+    out += "\" class=\"";
+    out += ball_state_name(state);
+    out += "\" fill=\"";
+    out += css_colour(ball_colour(model, i, state, options.by_domain));
+    out += "\"><title>";
+    append_xml_escaped(out, tip);
+    out += "</title></circle>\n";
   }
   out += "</g>\n";
   if (named) {

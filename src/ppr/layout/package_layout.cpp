@@ -593,20 +593,42 @@ std::string ball_tooltip(const PackageModel& model, std::size_t i, const PinPane
                          const BallTipLabels& labels) {
   const PlacedPin& p = model.pin(i);
   const BallFacts& f = model.facts(i);
+  // Appended piece by piece: the drawing makes one for every ball.
   std::string out = p.pin;
+  const auto line = [&out](std::string_view label) {
+    out += '\n';
+    out += label;
+    out += ": ";
+  };
   if (!f.listed) {
-    out += fmt::format("\n{}: {}", labels.type, p.type);
-    if (!p.net.empty()) out += " (" + p.net + ")";
+    line(labels.type);
+    out += std::to_string(p.type);
+    if (!p.net.empty()) {
+      out += " (";
+      out += p.net;
+      out += ')';
+    }
     return out;
   }
-  auto or_none = [&](const std::string& s) { return s.empty() ? labels.none : s; };
+  const auto or_none = [&](std::string_view s) { out += s.empty() ? std::string_view(labels.none) : s; };
   const std::vector<std::string> routes = pins.get_route(p.pin);
-  out += fmt::format("\n{}: {}", labels.gpio, or_none(f.gpio));
-  out += fmt::format("\n{}: {}", labels.functions, or_none(join(f.functions, ", ")));
-  out += fmt::format("\n{}: {}", labels.routes, or_none(join(routes, ", ")));
-  std::string domain = f.domain;
-  if (!domain.empty() && !voltage.empty()) domain += " (" + voltage + ")";
-  out += fmt::format("\n{}: {}", labels.domain, or_none(domain));
+  line(labels.gpio);
+  or_none(f.gpio);
+  line(labels.functions);
+  or_none(join(f.functions, ", "));
+  line(labels.routes);
+  or_none(join(routes, ", "));
+  line(labels.domain);
+  if (f.domain.empty()) {
+    or_none(f.domain);
+  } else {
+    out += f.domain;
+    if (!voltage.empty()) {
+      out += " (";
+      out += voltage;
+      out += ')';
+    }
+  }
   return out;
 }
 
