@@ -1,7 +1,5 @@
 #include "ppr/model/open_project.h"
 
-#include <unordered_set>
-
 #include <fmt/format.h>
 
 #include "ppr/model/chip_description.h"
@@ -19,15 +17,18 @@ namespace {
 constexpr int kFirstPowerColumn = 2;
 constexpr int kPowerEntrySize = 3;
 
-// Whether a function is one of the project's routes, as the pin table asks it of every function of every
-// pin: routes still in the project file's document are looked up by their names there, unconverted.
-PinPanelDS::RoutedTest routed_test(const PPR& project) {
-  const StoredRoutes* stored = project.stored_routes();
-  if (!stored) return [&routes = project.IORoute()](std::string_view f) { return routes.contains(std::string(f)); };
-  auto names = std::make_shared<std::unordered_set<std::string_view>>();
-  names->reserve(stored->routes.size());
-  for (const auto [name, value] : stored->routes) names->insert(name);
-  return [names](std::string_view f) { return names->count(f) != 0; };
+// The names of the project's routes, as the pin table marks the routed functions of every pin: routes
+// still in the project file's document are named from there, unconverted.
+std::vector<std::string_view> route_names(const PPR& project) {
+  std::vector<std::string_view> names;
+  if (const StoredRoutes* stored = project.stored_routes()) {
+    names.reserve(stored->routes.size());
+    for (const auto [name, value] : stored->routes) names.push_back(name);
+  } else {
+    names.reserve(project.IORoute().size());
+    for (const auto& [name, row] : project.IORoute()) names.emplace_back(name);
+  }
+  return names;
 }
 
 std::optional<ChipRef> find_chip(const ChipLookup& chips, const std::string& chip) {
@@ -130,7 +131,7 @@ void OpenProject::build(unsigned tables) {
     const Json power_domain = to_json(*find_member(chip, "power_domain"));
     if (tables & SIGNALS) signals_ = std::make_shared<const SignalDS>(chip_.description);
     if ((tables & PINS) == PINS)
-      pins_ = std::make_shared<PinPanelDS>(*chip_.description, routed_test(project_), signals_);
+      pins_ = std::make_shared<PinPanelDS>(*chip_.description, route_names(project_), signals_);
     if (tables & POWER) domain_map_ = std::make_shared<const PowerDS>(power_domain);
     domains_ = std::make_unique<const PowerDomains>(power_domain);
     modes_ = std::make_unique<const IpModes>(*chip_.description);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -48,32 +49,55 @@ const std::string& key_text(const OrderedTable<PinRow>::Row& row, int key) {
 
 }  // namespace
 
-PinPanelDS::PinPanelDS(const JsonDocument& chip, const JsonMap& routes, std::shared_ptr<const SignalDS> signals)
-    : signals_(std::move(signals)) {
-  read(chip.root(), [&routes](std::string_view f) { return routes.contains(std::string(f)); });
+namespace {
+
+std::vector<std::string_view> names_of(const JsonMap& routes) {
+  std::vector<std::string_view> names;
+  names.reserve(routes.size());
+  for (const auto& [name, row] : routes) names.emplace_back(name);
+  return names;
 }
 
-PinPanelDS::PinPanelDS(const JsonDocument& chip, const RoutedTest& routed, std::shared_ptr<const SignalDS> signals)
+}  // namespace
+
+PinPanelDS::PinPanelDS(const JsonDocument& chip, const JsonMap& routes, std::shared_ptr<const SignalDS> signals)
     : signals_(std::move(signals)) {
-  read(chip.root(), routed);
+  read(chip.root(), names_of(routes));
+}
+
+PinPanelDS::PinPanelDS(const JsonDocument& chip, const std::vector<std::string_view>& routes,
+                       std::shared_ptr<const SignalDS> signals)
+    : signals_(std::move(signals)) {
+  read(chip.root(), routes);
 }
 
 PinPanelDS::PinPanelDS(const Json& chip, const JsonMap& routes, std::shared_ptr<const SignalDS> signals)
     : signals_(std::move(signals)) {
-  read(JsonDocument::from_value(chip)->root(),
-       [&routes](std::string_view f) { return routes.contains(std::string(f)); });
+  read(JsonDocument::from_value(chip)->root(), names_of(routes));
 }
 
-void PinPanelDS::read(simdjson::dom::element chip, const RoutedTest& routed) {
+void PinPanelDS::read(simdjson::dom::element chip, const std::vector<std::string_view>& routes) {
   if (!chip.is_object()) return;
   const auto start = std::chrono::steady_clock::now();
+
+  // Which functions are routed: with a catalogue (which every kept function is in) by catalogue
+  // position, so that each function of each pin is looked up once; without one by name.
+  std::vector<bool> routed_signal;
+  std::unordered_set<std::string_view> routed_name;
+  if (signals_) {
+    routed_signal.assign(signals_->size(), false);
+    for (const std::string_view route : routes)
+      if (const std::optional<std::size_t> at = signals_->position(route)) routed_signal[*at] = true;
+  } else {
+    routed_name.insert(routes.begin(), routes.end());
+  }
 
   const std::optional<simdjson::dom::element> pins = find_member(chip, "pin");
   if (!pins || !pins->is_object()) throw ChipDataError("chip description: missing \"pin\" object");
   const JsonMembers pin_list = object_members(pins->get_object().value_unsafe());
   rows_.reserve(pin_list.size());
   // The functions are views into the description until a row is made of them: a pin has a dozen.
-  std::vector<std::string_view> functions;
+  std::vector<std::pair<std::string_view, bool>> functions;  // (function, routed)
   for (const auto& [pin, obj] : pin_list) {
     if (!obj.is_object()) throw ChipDataError(fmt::format("chip description: pin \"{}\" is not an object", pin));
     const std::optional<simdjson::dom::element> type = find_member(obj, "type");
@@ -92,17 +116,23 @@ void PinPanelDS::read(simdjson::dom::element chip, const RoutedTest& routed) {
     for (std::size_t from = 0; from <= names.size();) {
       const std::size_t to = std::min(names.find('/', from), names.size());
       const std::string_view f = names.substr(from, to - from);
-      // An empty part cannot name a signal; without a catalogue every other function counts as usable.
-      if (!f.empty() && (!signals_ || signals_->contains(f))) functions.push_back(f);
       from = to + 1;
+      // An empty part cannot name a signal; without a catalogue every other function counts as usable.
+      if (f.empty()) continue;
+      if (!signals_) {
+        functions.emplace_back(f, routed_name.count(f) != 0);
+      } else if (const std::optional<std::size_t> at = signals_->position(f)) {
+        functions.emplace_back(f, routed_signal[*at]);
+      }
     }
     if (functions.empty()) continue;
 
     PinRow row;
-    for (const std::string_view f : functions) {
+    row.functions.reserve(names.size());  // at most the whole name
+    for (const auto& [f, routed] : functions) {
       if (!row.functions.empty()) row.functions += '/';
       row.functions += f;
-      if (routed(f)) {
+      if (routed) {
         if (!row.to.empty()) row.to += '/';
         row.to += f;
       }

@@ -2,7 +2,6 @@
 // plus the pin view's filters, filter text and sort keys.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,9 +29,9 @@ class PinPanelDS {
   // every function of a pin counts as usable). Throws ChipDataError for a pin without "type" or "name".
   PinPanelDS(const JsonDocument& chip, const JsonMap& routes, std::shared_ptr<const SignalDS> signals);
   PinPanelDS(const Json& chip, const JsonMap& routes, std::shared_ptr<const SignalDS> signals);
-  // The same with the project's routes given by a test of a function name: whether it is routed.
-  using RoutedTest = std::function<bool(std::string_view function)>;
-  PinPanelDS(const JsonDocument& chip, const RoutedTest& routed, std::shared_ptr<const SignalDS> signals);
+  // The same with the names of the project's routes.
+  PinPanelDS(const JsonDocument& chip, const std::vector<std::string_view>& routes,
+             std::shared_ptr<const SignalDS> signals);
 
   // The rows to show: a fresh copy, filtered ("routed", "collision", filter text on gpio or pin name)
   // and stably sorted by the sort keys ("pin" or a column name), compared by character code.
@@ -73,7 +72,7 @@ class PinPanelDS {
   const SignalDS* signals() const { return signals_.get(); }
 
  private:
-  void read(simdjson::dom::element chip, const RoutedTest& routed);
+  void read(simdjson::dom::element chip, const std::vector<std::string_view>& routes);
 
   struct Filter {
     bool routed = false;
