@@ -43,9 +43,11 @@ MainFrame::MainFrame(wxWindow* parent, const std::filesystem::path& program_dir)
   if (wxTheApp) wxTheApp->Bind(wxEVT_END_SESSION, &MainFrame::OnEndSession, this);
   InitializeUI();
   RestoreLayout();
-  // The chips and templates are scanned once the window is up: its first frame needs none of them, and a
-  // data folder with large chips would otherwise hold the window back.
+  // Once the window is up: the menu items (the first frame shows only the menu titles; making the items
+  // and their key chords was a good part of the menus' cost), and the chips and templates, which the first
+  // frame needs none of (a data folder with large chips would otherwise hold the window back).
   CallAfter([this] {
+    BuildMenuItems();
     ResumeTabMeasuring();
     EnsureDataLibrary();
   });

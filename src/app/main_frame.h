@@ -410,7 +410,10 @@ class MainFrame : public wxFrame {
   // What the open project hands the package view.
   void FeedPackageView(PackagePanelEx& view);
 
+  // The menu bar with its titles and empty menus, and the tool row; the handlers of every action.
   void BuildMenusAndTools();
+  // Fills the menus with their items and key chords, once. Until then a menu holds nothing.
+  void BuildMenuItems();
   void BuildNotebooks();
   // Lets the notebooks measure their tab rows again; BuildNotebooks fixes the height while the pages
   // are added.
@@ -427,6 +430,7 @@ class MainFrame : public wxFrame {
   wxAuiToolBar* _tool_bar = nullptr;
   wxMenu* _menu_recent = nullptr;
   wxMenu* _menu_view = nullptr;
+  bool _menu_items_built = false;
   wxAuiNotebook* _nb_left_bottom = nullptr;
   wxAuiNotebook* _nb_center = nullptr;
   wxAuiNotebook* _nb_left_top = nullptr;
