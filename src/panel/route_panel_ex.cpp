@@ -293,6 +293,7 @@ void RoutePanelEx::UpdateCollisionLabel() {
     // The label's size is the text's in the label's font. The toolkit measured the label when it was made,
     // empty and in the default font, and takes the large font into its own measuring only at a later
     // frame, after this layout: the text is measured here.
+    UseCollisionFont();
     wxSize size;
     m_static_collision->GetTextExtent(text, &size.x, &size.y);
     m_static_collision->SetMinSize(size);
