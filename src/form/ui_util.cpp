@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 #include <wx/artprov.h>
+#include <wx/dcclient.h>
 #include <wx/grid.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
@@ -83,20 +84,38 @@ void FitToContents(wxTopLevelWindow& window) {
   if (wxSizer* sizer = window.GetSizer()) sizer->SetSizeHints(&window);
 }
 
-int ColumnLabelWidth(const wxGrid& grid, int col) {
-  // The label renderer keeps a few pixels free on each side of the text and draws a border.
-  constexpr int kLabelPadding = 12;
-  int w = 0;
-  int h = 0;
-  const wxFont font = grid.GetLabelFont();
-  grid.GetGridColLabelWindow()->GetTextExtent(grid.GetColLabelValue(col), &w, &h, nullptr, nullptr, &font);
-  return w + kLabelPadding;
-}
+namespace {
+
+// The label renderer keeps a few pixels free on each side of the text and draws a border.
+constexpr int kLabelPadding = 12;
+
+// A drawing context of the grid's label window with the label font: labels are measured as the grid
+// draws them (and as its own label sizing measures them). The context's fonts are the ones the window's
+// first paint uses anyway; measuring through the label window itself made its own copy of the label
+// font for the window's text layout, before the window could be shown (about 3 M instructions at start).
+class LabelMeasure {
+ public:
+  explicit LabelMeasure(const wxGrid& grid) : grid_(grid), dc_(grid.GetGridColLabelWindow()) {
+    dc_.SetFont(grid.GetLabelFont());
+  }
+  int Width(int col) { return dc_.GetTextExtent(grid_.GetColLabelValue(col)).x + kLabelPadding; }
+
+ private:
+  const wxGrid& grid_;
+  wxClientDC dc_;
+};
+
+}  // namespace
+
+int ColumnLabelWidth(const wxGrid& grid, int col) { return LabelMeasure(grid).Width(col); }
 
 void FitColumnsToLabels(wxGrid& grid, int first, int end) {
   if (end < 0 || end > grid.GetNumberCols()) end = grid.GetNumberCols();
-  for (int c = std::max(first, 0); c < end; ++c) {
-    const int needed = ColumnLabelWidth(grid, c);
+  first = std::max(first, 0);
+  if (first >= end) return;
+  LabelMeasure measure(grid);
+  for (int c = first; c < end; ++c) {
+    const int needed = measure.Width(c);
     if (grid.GetColSize(c) < needed) grid.SetColSize(c, needed);
   }
 }
