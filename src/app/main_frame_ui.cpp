@@ -1,8 +1,6 @@
 // Strings, menus, tool row, docking layout and the enabling rules of the main window.
 #include <wx/artprov.h>
 #include <wx/iconbndl.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
 
 #include "app/main_frame.h"
 #include "form/ui_util.h"
@@ -127,7 +125,8 @@ const std::vector<MainFrame::Action>& MainFrame::ActionTable() {
 const std::vector<MainFrame::Page>& MainFrame::PageTable() {
   static const std::vector<Page> table = {
       {MENU_VIEW_PIN_ID, "pin", Dock::Bottom, true,
-       [](M& f, wxWindow* p) -> wxWindow* { return new PinPanelEx(p, f._language, f._icon_dir); }},
+       [](M& f, wxWindow* p) -> wxWindow* { return new PinPanelEx(p, f._language, f._icon_dir); },
+       &PinPanelEx::IconFiles},
       {MENU_VIEW_PROBLEM_ID, "problems", Dock::Bottom, true,
        [](M& f, wxWindow* p) -> wxWindow* { return new ProblemPanelEx(p, f._language, f._icon_dir); }},
       {MENU_VIEW_PACKAGE_ID, "package", Dock::Bottom, true,
@@ -141,7 +140,8 @@ const std::vector<MainFrame::Page>& MainFrame::PageTable() {
       {MENU_VIEW_LOG_ID, "log", Dock::Right, false,
        [](M& f, wxWindow* p) -> wxWindow* { return new LogPanelEx(p, f._language, f._icon_dir); }},
       {MENU_VIEW_ROUTE_ID, "function", Dock::Centre, true,
-       [](M& f, wxWindow* p) -> wxWindow* { return new RoutePanelEx(p, f._language, f._icon_dir); }},
+       [](M& f, wxWindow* p) -> wxWindow* { return new RoutePanelEx(p, f._language, f._icon_dir); },
+       &RoutePanelEx::IconFiles},
   };
   return table;
 }
@@ -439,6 +439,21 @@ wxAuiNotebook* MainFrame::NotebookOf(Dock dock) const {
   return _nb_left_top;
 }
 
+std::vector<std::string> MainFrame::FirstFrameIcons() {
+  std::vector<std::string> names;
+  for (const Action& a : ActionTable())
+    if (a.icon) names.emplace_back(a.icon);
+  names.emplace_back("main.ico");
+  for (Dock dock : {Dock::Bottom, Dock::Right, Dock::Centre}) {
+    for (const Page& p : PageTable()) {
+      if (p.dock != dock || !p.shown_at_start) continue;
+      if (p.icons) names.insert(names.end(), p.icons().begin(), p.icons().end());
+      break;
+    }
+  }
+  return names;
+}
+
 void MainFrame::SetWindowIcon() {
   const std::filesystem::path ico = _icon_dir / "main.ico";
   std::error_code ec;
@@ -446,14 +461,7 @@ void MainFrame::SetWindowIcon() {
     SPDLOG_DEBUG("icon {} missing, keeping the toolkit's window icon", ico.string());
     return;
   }
-  // The image handlers are in place: the tool icons were loaded before.
-  wxLogNull quiet;  // a damaged file must not pop up the toolkit's error box
-  std::string bytes;
-  wxIconBundle icons;
-  if (ui::ReadWholeFile(ico, bytes)) {
-    wxMemoryInputStream in(bytes.data(), bytes.size());
-    icons = wxIconBundle(in, wxBITMAP_TYPE_ICO);
-  }
+  const wxIconBundle icons = ui::LoadIconBundle(ico);
   if (icons.IsEmpty()) {
     SPDLOG_DEBUG("icon {} unreadable, keeping the toolkit's window icon", ico.string());
     return;
