@@ -75,9 +75,11 @@ std::vector<IconPreload*>& Preloads() {
   return preloads;
 }
 
+// The newest preload's decoding of the file (it read the file last), if one holds it.
 std::optional<IconPreload::Decoded> TakePreloaded(const std::filesystem::path& path, bool bundle) {
-  for (IconPreload* p : Preloads())
-    if (std::optional<IconPreload::Decoded> d = p->Take(path, bundle)) return d;
+  std::vector<IconPreload*>& preloads = Preloads();
+  for (auto it = preloads.rbegin(); it != preloads.rend(); ++it)
+    if (std::optional<IconPreload::Decoded> d = (*it)->Take(path, bundle)) return d;
   return std::nullopt;
 }
 
