@@ -38,9 +38,9 @@ std::string LowerExtension(const std::filesystem::path& path) {
 
 // Reads a whole file and decodes it: the one image LoadIcon shows, or, for `bundle`, every image in the
 // order the toolkit's icon bundle reads them (each from the start of the file). Writes nothing to the
-// program's log, whose set-up the main thread may be changing meanwhile: the loads report a file they
-// could not read when they take the result. (The toolkit queues its own messages from a worker for the
-// main thread.)
+// program's log, whose set-up the main thread may be changing meanwhile, and keeps the toolkit's decoders
+// quiet: from a worker their complaints would pop up as an error box at some later moment, and a damaged
+// icon is no news for a box; the loads log a file they could not use when they take the result.
 IconPreload::Decoded Decode(const std::filesystem::path& path, bool bundle) {
   IconPreload::Decoded out;
   std::string bytes;
@@ -52,13 +52,13 @@ IconPreload::Decoded Decode(const std::filesystem::path& path, bool bundle) {
     out.read_error = e.what();
     return out;
   }
+  wxLogNull quiet;  // this thread's toolkit messages
   wxMemoryInputStream in(bytes.data(), bytes.size());
   if (!bundle) {
     wxImage img;
     if (img.LoadFile(in)) out.images.push_back(img);
     return out;
   }
-  wxLogNull quiet;  // a damaged file must not pop up the toolkit's error box
   wxImageHandler* handler = wxImage::FindHandler(wxBITMAP_TYPE_ICO);
   const int count = handler ? handler->GetImageCount(in) : 0;
   for (int i = 0; i < count; ++i) {

@@ -43,8 +43,9 @@ int ShowMessage(wxWindow* parent, const wxString& text, long style, std::string_
 // The caption of the program's message boxes.
 wxString MessageCaption(std::string_view language);
 
-// Loads a PNG (or ICO) from the icon directory. A missing or unreadable file is logged and replaced by
-// a stock bitmap of the toolkit of the given size, so the control still shows something.
+// Loads a PNG (or ICO) from the icon directory. A missing, unreadable or damaged file is logged (the
+// program's log, not a toolkit error box) and replaced by a stock bitmap of the toolkit of the given size,
+// so the control still shows something.
 wxBitmap LoadIcon(const std::filesystem::path& icon_dir, const std::string& name, int size = 32);
 
 // Every size an icon file (.ico) holds, as a window's icons; empty when the file cannot be read or holds

@@ -87,29 +87,28 @@ TEST_F(IconPreloadTest, EachFileIsTakenOnceAndLaterLoadsReadTheFileAgain) {
 }
 
 // What the worker could not read or decode ends as it would on the spot: a stock picture of the size
-// asked for, or no window icon.
+// asked for, or no window icon, and no error box of the toolkit's (the test's guard fails on any dialog),
+// now or once events run.
 TEST_F(IconPreloadTest, UnreadableAndDamagedFilesEndAsOnTheSpot) {
   Write(Dir() / "damaged.png", "\x89PNG\r\n\x1a\nnot really");
   Write(Dir() / "damaged.ico", std::string("\0\0\1\0\2\0garbage", 14));
   fs::remove(Dir() / "del.png");
   const std::vector<std::string> names{"del.png", "damaged.png", "damaged.ico"};
   const std::string stock = Pixels(ui::LoadIcon(Dir(), "del.png", 24));
-  {
-    wxLogNull quiet;  // the decoder's own complaint about the damaged picture
-    for (const bool preloaded : {false, true}) {
-      SCOPED_TRACE(preloaded ? "preloaded" : "on the spot");
-      std::optional<ui::IconPreload> preload;
-      if (preloaded) preload.emplace(Dir(), names);
-      for (const char* name : {"del.png", "damaged.png"}) {
-        const wxBitmap bmp = ui::LoadIcon(Dir(), name, 24);
-        EXPECT_EQ(bmp.GetSize(), wxSize(24, 24)) << name;
-        EXPECT_EQ(Pixels(bmp), stock) << name;
-      }
-      EXPECT_TRUE(ui::LoadIconBundle(Dir() / "damaged.ico").IsEmpty());
-      EXPECT_TRUE(ui::LoadIconBundle(Dir() / "missing.ico").IsEmpty());
+  for (const bool preloaded : {false, true}) {
+    SCOPED_TRACE(preloaded ? "preloaded" : "on the spot");
+    std::optional<ui::IconPreload> preload;
+    if (preloaded) preload.emplace(Dir(), names);
+    for (const char* name : {"del.png", "damaged.png"}) {
+      const wxBitmap bmp = ui::LoadIcon(Dir(), name, 24);
+      EXPECT_EQ(bmp.GetSize(), wxSize(24, 24)) << name;
+      EXPECT_EQ(Pixels(bmp), stock) << name;
     }
+    EXPECT_TRUE(ui::LoadIconBundle(Dir() / "damaged.ico").IsEmpty());
+    EXPECT_TRUE(ui::LoadIconBundle(Dir() / "missing.ico").IsEmpty());
+    preload.reset();
+    FlushEvents();
   }
-  FlushEvents();
 }
 
 }  // namespace
