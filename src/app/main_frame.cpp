@@ -17,13 +17,15 @@ std::filesystem::path get_program_dir() {
   return exe.parent_path();
 }
 
-MainFrame::MainFrame(wxWindow* parent, const std::filesystem::path& program_dir)
-    : wxFrame(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(1600, 768),
-              wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL),
-      _program_dir(program_dir) {
+MainFrame::MainFrame(wxWindow* parent, const std::filesystem::path& program_dir) : _program_dir(program_dir) {
+  const ppr::platform::RunFolders folders = ppr::platform::run_folders(_program_dir);
+  // The icons are decoded on a worker thread while the toolkit makes the frame, which takes a good part
+  // of the start and needs none of them; the tool row, the views and the window icon take them decoded.
+  _icon_preload = std::make_unique<ui::IconPreload>(folders.icon_dir, FirstFrameIcons());
+  Create(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(1600, 768),
+         wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);
   // The settings are read before the log is set up; what they log is kept until then.
   ppr::start_log_buffer();
-  const ppr::platform::RunFolders folders = ppr::platform::run_folders(_program_dir);
   ppr::platform::prepare_run_folders(folders);
   _icon_dir = folders.icon_dir;
   _tmp_dir = folders.tmp_dir;
@@ -43,9 +45,12 @@ MainFrame::MainFrame(wxWindow* parent, const std::filesystem::path& program_dir)
   if (wxTheApp) wxTheApp->Bind(wxEVT_END_SESSION, &MainFrame::OnEndSession, this);
   InitializeUI();
   RestoreLayout();
-  // The chips and templates are scanned once the window is up: its first frame needs none of them, and a
-  // data folder with large chips would otherwise hold the window back.
+  // Once the window is up: the menu items (the first frame shows only the menu titles; making the items
+  // and their key chords was a good part of the menus' cost), and the chips and templates, which the first
+  // frame needs none of (a data folder with large chips would otherwise hold the window back).
   CallAfter([this] {
+    _icon_preload.reset();  // what the first frame needed is taken
+    BuildMenuItems();
     ResumeTabMeasuring();
     EnsureDataLibrary();
   });

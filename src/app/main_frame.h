@@ -110,6 +110,8 @@ class MainFrame : public wxFrame {
     Dock dock;
     bool shown_at_start;
     wxWindow* (*make)(MainFrame& frame, wxWindow* parent);
+    // The icon files the view loads when it is made; nullptr: none worth decoding ahead.
+    const std::vector<std::string>& (*icons)() = nullptr;
   };
   static const std::vector<Action>& ActionTable();
   static const std::vector<Page>& PageTable();
@@ -360,8 +362,9 @@ class MainFrame : public wxFrame {
   // ---- state owned by the window ----
   std::filesystem::path _program_dir;
   std::filesystem::path _icon_dir;
-  std::vector<std::filesystem::path> _data_dirs;  // read in order: an installed program's user folder first
-  std::filesystem::path _tmp_dir;                 // empty when Temp could not be created
+  std::unique_ptr<ui::IconPreload> _icon_preload;  // until the window is up
+  std::vector<std::filesystem::path> _data_dirs;   // read in order: an installed program's user folder first
+  std::filesystem::path _tmp_dir;                  // empty when Temp could not be created
   std::filesystem::path _config_file;
   ppr::Json _configs = ppr::Json::object();  // the settings map, key order as read
   bool _config_unreadable = false;           // config.json was there but unusable: kept as .bak at exit
@@ -410,7 +413,10 @@ class MainFrame : public wxFrame {
   // What the open project hands the package view.
   void FeedPackageView(PackagePanelEx& view);
 
+  // The menu bar with its titles and empty menus, and the tool row; the handlers of every action.
   void BuildMenusAndTools();
+  // Fills the menus with their items and key chords, once. Until then a menu holds nothing.
+  void BuildMenuItems();
   void BuildNotebooks();
   // Lets the notebooks measure their tab rows again; BuildNotebooks fixes the height while the pages
   // are added.
@@ -422,11 +428,15 @@ class MainFrame : public wxFrame {
   // The tab text of a page: its caption, with the problem counts for the Problems view.
   wxString TabText(const PageSlot& slot) const;
   void SetWindowIcon();
+  // The icon files the first frame shows: the tool row's, the window icon and those of the views made
+  // with it (the first page shown in each notebook).
+  static std::vector<std::string> FirstFrameIcons();
 
   wxAuiManager _aui_mgr;
   wxAuiToolBar* _tool_bar = nullptr;
   wxMenu* _menu_recent = nullptr;
   wxMenu* _menu_view = nullptr;
+  bool _menu_items_built = false;
   wxAuiNotebook* _nb_left_bottom = nullptr;
   wxAuiNotebook* _nb_center = nullptr;
   wxAuiNotebook* _nb_left_top = nullptr;

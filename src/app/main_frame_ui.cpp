@@ -1,8 +1,6 @@
 // Strings, menus, tool row, docking layout and the enabling rules of the main window.
 #include <wx/artprov.h>
 #include <wx/iconbndl.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
 
 #include "app/main_frame.h"
 #include "form/ui_util.h"
@@ -127,7 +125,8 @@ const std::vector<MainFrame::Action>& MainFrame::ActionTable() {
 const std::vector<MainFrame::Page>& MainFrame::PageTable() {
   static const std::vector<Page> table = {
       {MENU_VIEW_PIN_ID, "pin", Dock::Bottom, true,
-       [](M& f, wxWindow* p) -> wxWindow* { return new PinPanelEx(p, f._language, f._icon_dir); }},
+       [](M& f, wxWindow* p) -> wxWindow* { return new PinPanelEx(p, f._language, f._icon_dir); },
+       &PinPanelEx::IconFiles},
       {MENU_VIEW_PROBLEM_ID, "problems", Dock::Bottom, true,
        [](M& f, wxWindow* p) -> wxWindow* { return new ProblemPanelEx(p, f._language, f._icon_dir); }},
       {MENU_VIEW_PACKAGE_ID, "package", Dock::Bottom, true,
@@ -141,7 +140,8 @@ const std::vector<MainFrame::Page>& MainFrame::PageTable() {
       {MENU_VIEW_LOG_ID, "log", Dock::Right, false,
        [](M& f, wxWindow* p) -> wxWindow* { return new LogPanelEx(p, f._language, f._icon_dir); }},
       {MENU_VIEW_ROUTE_ID, "function", Dock::Centre, true,
-       [](M& f, wxWindow* p) -> wxWindow* { return new RoutePanelEx(p, f._language, f._icon_dir); }},
+       [](M& f, wxWindow* p) -> wxWindow* { return new RoutePanelEx(p, f._language, f._icon_dir); },
+       &RoutePanelEx::IconFiles},
   };
   return table;
 }
@@ -295,12 +295,47 @@ void MainFrame::BuildMenusAndTools() {
   _tool_bar->SetToolBitmapSize(wxSize(32, 32));
   _tool_bar->SetToolPacking(5);
 
+  // The menus start empty: the first frame shows only their titles, and their items come once the window
+  // is up (BuildMenuItems). The handlers are bound here, so a tool works from the first frame on.
   wxMenu* menus[] = {new wxMenu(), new wxMenu(), new wxMenu(), new wxMenu()};
   _menu_view = menus[static_cast<int>(Menu::View)];
-  const std::vector<Page>& pages = PageTable();
   for (int m = 0; m < 4; ++m) {
-    wxMenu* menu = menus[m];
     bool tools = false;
+    for (const Action& a : ActionTable()) {
+      if (static_cast<int>(a.menu) != m) continue;
+      switch (a.kind) {
+        case ActionKind::Item:
+          Bind(wxEVT_MENU, a.handler, this, a.id);
+          break;
+        case ActionKind::Check:
+          Bind(wxEVT_MENU, &MainFrame::OnViewCheck, this, a.id);
+          break;
+        case ActionKind::Submenu:
+          break;
+      }
+      if (a.enabled) Bind(wxEVT_UPDATE_UI, &MainFrame::OnActionUpdateUI, this, a.id);
+      if (a.icon) {
+        const wxString label = ui::Pick(a.label, _language);
+        _tool_bar->AddTool(a.id, label, ui::LoadIcon(_icon_dir, a.icon, 32), label);
+        tools = true;
+      }
+    }
+    if (tools) _tool_bar->AddSeparator();
+    bar->Append(menus[m], ui::Pick(T_MENU_TITLES[m], _language));
+  }
+  Bind(wxEVT_UPDATE_UI, &MainFrame::OnRecentUpdateUI, this, MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX);
+  // One binding serves every recent entry, however often the submenu is rebuilt.
+  Bind(wxEVT_MENU, &MainFrame::OnRecentClick, this, MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX - 1);
+  SetMenuBar(bar);
+  _tool_bar->Realize();
+}
+
+void MainFrame::BuildMenuItems() {
+  wxMenuBar* bar = GetMenuBar();
+  if (_menu_items_built || !bar) return;
+  _menu_items_built = true;
+  for (int m = 0; m < 4; ++m) {
+    wxMenu* menu = bar->GetMenu(static_cast<size_t>(m));
     for (const Action& a : ActionTable()) {
       if (static_cast<int>(a.menu) != m) continue;
       if (a.separator_before) menu->AppendSeparator();
@@ -310,14 +345,12 @@ void MainFrame::BuildMenusAndTools() {
       switch (a.kind) {
         case ActionKind::Item:
           item = menu->Append(a.id, text);
-          Bind(wxEVT_MENU, a.handler, this, a.id);
           break;
         case ActionKind::Check: {
           item = menu->AppendCheckItem(a.id, text);
-          bool shown = false;
-          for (const Page& p : pages) shown = shown || (p.view_id == a.id && p.shown_at_start);
-          item->Check(shown);
-          Bind(wxEVT_MENU, &MainFrame::OnViewCheck, this, a.id);
+          // The pages shown now, which a remembered layout may have changed since the window was made.
+          const PageSlot* s = SlotOf(a.id);
+          item->Check(s && s->notebook->GetPageIndex(s->page) != wxNOT_FOUND);
           break;
         }
         case ActionKind::Submenu:
@@ -330,20 +363,8 @@ void MainFrame::BuildMenusAndTools() {
         wxAcceleratorEntry entry;
         if (entry.FromString(wxString::FromAscii(chord))) item->AddExtraAccel(entry);
       }
-      if (a.enabled) Bind(wxEVT_UPDATE_UI, &MainFrame::OnActionUpdateUI, this, a.id);
-      if (a.icon) {
-        _tool_bar->AddTool(a.id, label, ui::LoadIcon(_icon_dir, a.icon, 32), label);
-        tools = true;
-      }
     }
-    if (tools) _tool_bar->AddSeparator();
-    bar->Append(menu, ui::Pick(T_MENU_TITLES[m], _language));
   }
-  Bind(wxEVT_UPDATE_UI, &MainFrame::OnRecentUpdateUI, this, MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX);
-  // One binding serves every recent entry, however often the submenu is rebuilt.
-  Bind(wxEVT_MENU, &MainFrame::OnRecentClick, this, MENU_PRJ_RECENT_ID_BASE, MENU_PRJ_RECENT_ID_MAX - 1);
-  SetMenuBar(bar);
-  _tool_bar->Realize();
 }
 
 void MainFrame::BuildRecentMenu() {
@@ -418,6 +439,21 @@ wxAuiNotebook* MainFrame::NotebookOf(Dock dock) const {
   return _nb_left_top;
 }
 
+std::vector<std::string> MainFrame::FirstFrameIcons() {
+  std::vector<std::string> names;
+  for (const Action& a : ActionTable())
+    if (a.icon) names.emplace_back(a.icon);
+  names.emplace_back("main.ico");
+  for (Dock dock : {Dock::Bottom, Dock::Right, Dock::Centre}) {
+    for (const Page& p : PageTable()) {
+      if (p.dock != dock || !p.shown_at_start) continue;
+      if (p.icons) names.insert(names.end(), p.icons().begin(), p.icons().end());
+      break;
+    }
+  }
+  return names;
+}
+
 void MainFrame::SetWindowIcon() {
   const std::filesystem::path ico = _icon_dir / "main.ico";
   std::error_code ec;
@@ -425,14 +461,7 @@ void MainFrame::SetWindowIcon() {
     SPDLOG_DEBUG("icon {} missing, keeping the toolkit's window icon", ico.string());
     return;
   }
-  // The image handlers are in place: the tool icons were loaded before.
-  wxLogNull quiet;  // a damaged file must not pop up the toolkit's error box
-  std::string bytes;
-  wxIconBundle icons;
-  if (ui::ReadWholeFile(ico, bytes)) {
-    wxMemoryInputStream in(bytes.data(), bytes.size());
-    icons = wxIconBundle(in, wxBITMAP_TYPE_ICO);
-  }
+  const wxIconBundle icons = ui::LoadIconBundle(ico);
   if (icons.IsEmpty()) {
     SPDLOG_DEBUG("icon {} unreadable, keeping the toolkit's window icon", ico.string());
     return;

@@ -1,10 +1,7 @@
 #include "form/peripheral_panel_form.h"
 
 PeripheralPanel::PeripheralPanel(wxWindow* parent, wxWindowID id) : wxPanel(parent, id) {
-  auto* outer = new wxBoxSizer(wxVERTICAL);
-  m_panel_device = new wxPanel(this, wxID_ANY);
-  m_sizer_device = new wxBoxSizer(wxVERTICAL);
-  m_panel_device->SetSizer(m_sizer_device);
-  outer->Add(m_panel_device, 1, wxEXPAND | wxALL, 5);
-  SetSizer(outer);
+  SetSizer(new wxBoxSizer(wxVERTICAL));
 }
+
+void PeripheralPanel::PlaceDeviceTree(wxWindow* tree) { GetSizer()->Add(tree, 1, wxEXPAND | wxALL, 5); }

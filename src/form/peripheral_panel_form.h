@@ -1,4 +1,6 @@
-// Layout of the peripheral view: one inner panel that the behaviour class fills with the device tree.
+// Layout of the peripheral view: the device tree, which the behaviour class makes, 5 pixels in from the
+// view's edges. (The tree sits in the view itself: a panel of its own around it drew nothing and was one
+// more window to make and show.)
 #pragma once
 
 #include <wx/panel.h>
@@ -9,6 +11,6 @@ class PeripheralPanel : public wxPanel {
   explicit PeripheralPanel(wxWindow* parent, wxWindowID id = wxID_ANY);
 
  protected:
-  wxPanel* m_panel_device = nullptr;
-  wxBoxSizer* m_sizer_device = nullptr;  // vertical sizer of m_panel_device
+  // Places the device tree, a child of the view, in the view's layout.
+  void PlaceDeviceTree(wxWindow* tree);
 };

@@ -20,18 +20,16 @@ PinPanel::PinPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
   m_sizer_top->Add(m_text_filter, 0, wxEXPAND | wxALL, 5);
   main->Add(m_sizer_top, 1, wxEXPAND, 0);
 
-  m_panel_pins = new wxPanel(this, wxID_ANY);
-  auto* grid_sizer = new wxBoxSizer(wxVERTICAL);
-  m_grid_pins = new wxGrid(m_panel_pins, wxID_ANY);
+  // The grid sits in the view itself: a panel of its own around it, filled edge to edge, drew nothing and
+  // was one more window to make and show.
+  m_grid_pins = new wxGrid(this, wxID_ANY);
   {
     // One size computation for all the columns, not one per column.
     wxGridUpdateLocker batch(m_grid_pins);
     m_grid_pins->CreateGrid(0, kCols, wxGrid::wxGridSelectRows);
     LayoutPinGrid();
   }
-  grid_sizer->Add(m_grid_pins, 1, wxEXPAND, 0);
-  m_panel_pins->SetSizer(grid_sizer);
-  main->Add(m_panel_pins, 19, wxEXPAND, 0);
+  main->Add(m_grid_pins, 19, wxEXPAND, 0);
 
   SetSizer(main);
   Layout();

@@ -28,6 +28,5 @@ class PinPanel : public wxPanel {
   wxBitmapToggleButton* m_btn_filter_collision;
   wxStaticLine* m_staticline_one;
   wxSearchCtrl* m_text_filter;
-  wxPanel* m_panel_pins;
   wxGrid* m_grid_pins;
 };

@@ -24,14 +24,12 @@ RoutePanel::RoutePanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
   m_button_move_up = make_button();
   m_button_move_down = make_button();
 
-  // The collision count, in a large font. It starts empty and hidden, and the view shows it with the first
-  // count: until then it would only be measured, and a font of a new size is a font look-up of its own
-  // before the window can be shown. The row's height is the buttons' either way, and the label only
-  // takes the room after them. It resizes with the row's layout, not on its own, so setting the font
-  // does not measure it either.
+  // The collision count, in a large font (UseCollisionFont). It starts empty and hidden, and the view shows
+  // it with the first count: until then it would only be measured, and a font of a new size is a font
+  // look-up of its own before the window can be shown. The row's height is the buttons' either way, and
+  // the label only takes the room after them. It resizes with the row's layout, not on its own.
   m_static_collision = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                         wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-  m_static_collision->SetFont(wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
   m_static_collision->Hide();
   buttons->Add(m_static_collision, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
   top->Add(buttons, 1, wxEXPAND, 0);
@@ -53,4 +51,10 @@ RoutePanel::RoutePanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
 
   SetSizer(top);
   Layout();
+}
+
+void RoutePanel::UseCollisionFont() {
+  if (m_collision_font_set) return;
+  m_collision_font_set = true;
+  m_static_collision->SetFont(wxFont(18, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
 }

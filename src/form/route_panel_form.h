@@ -12,6 +12,11 @@ class RoutePanel : public wxPanel {
   explicit RoutePanel(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                       const wxSize& size = wxSize(900, 500), long style = wxTAB_TRAVERSAL);
 
+  // Gives the collision label its large font, once; called before the label is first measured or shown.
+  // Setting it while the label is empty and hidden would restyle the label before the window can be
+  // shown, for nothing the first frame shows.
+  void UseCollisionFont();
+
   // Controls are public: the main window reads the grid's row count and tests drive them directly.
   wxSearchCtrl* m_text_filter_route;
   wxBitmapButton* m_button_clear;
@@ -22,4 +27,7 @@ class RoutePanel : public wxPanel {
   wxBitmapButton* m_button_move_down;
   wxStaticText* m_static_collision;
   wxGrid* m_grid_route;
+
+ private:
+  bool m_collision_font_set = false;
 };

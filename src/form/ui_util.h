@@ -2,11 +2,18 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 #include <wx/bitmap.h>
+#include <wx/iconbndl.h>
+#include <wx/image.h>
 #include <wx/string.h>
 
 class wxGrid;
@@ -36,14 +43,45 @@ int ShowMessage(wxWindow* parent, const wxString& text, long style, std::string_
 // The caption of the program's message boxes.
 wxString MessageCaption(std::string_view language);
 
-// The whole content of a file (the core's reader, with its size limit); false when it cannot be read.
-// The toolkit's image readers probe the stream they are given many times over, which is cheap in memory
-// and a seek and a read each on an open file.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes);
-
-// Loads a PNG (or ICO) from the icon directory. A missing or unreadable file is logged and replaced by
-// a stock bitmap of the toolkit of the given size, so the control still shows something.
+// Loads a PNG (or ICO) from the icon directory. A missing, unreadable or damaged file is logged (the
+// program's log, not a toolkit error box) and replaced by a stock bitmap of the toolkit of the given size,
+// so the control still shows something.
 wxBitmap LoadIcon(const std::filesystem::path& icon_dir, const std::string& name, int size = 32);
+
+// Every size an icon file (.ico) holds, as a window's icons; empty when the file cannot be read or holds
+// no image (logged).
+wxIconBundle LoadIconBundle(const std::filesystem::path& path);
+
+// Icon files decoded ahead on a worker thread while the window that shows them is being made: making a
+// frame keeps the toolkit busy for a while and needs none of them. While one is
+// alive, LoadIcon and LoadIconBundle take the images it decoded for their file (waiting for the worker
+// if it has not got that far) instead of decoding the file themselves. Each file is taken once; a later
+// load reads the file again. What is taken is what decoding on the spot gives: the bytes read by the
+// same reader, the same decoder, a .ico file read as LoadIconBundle reads it and any other as LoadIcon
+// does; a file that cannot be read or decoded is reported when it is taken. Made, used and destroyed on
+// the main thread only.
+class IconPreload {
+ public:
+  // Starts decoding the files `names` of `icon_dir`, in that order.
+  IconPreload(const std::filesystem::path& icon_dir, const std::vector<std::string>& names);
+  // Waits for the worker; images not taken are dropped.
+  ~IconPreload();
+  IconPreload(const IconPreload&) = delete;
+  IconPreload& operator=(const IconPreload&) = delete;
+
+  struct Decoded {
+    std::optional<std::string> read_error;  // the reader's message when the file could not be read
+    std::vector<wxImage> images;            // empty when nothing could be decoded
+  };
+  // The decoded file, once, when it is among this preload's files and was decoded the way `bundle` asks
+  // (every image of an icon file, or the one image LoadIcon reads); absent otherwise.
+  std::optional<Decoded> Take(const std::filesystem::path& path, bool bundle);
+
+ private:
+  struct File;
+  std::vector<std::unique_ptr<File>> files_;
+  std::thread worker_;
+};
 
 // Sizes a dialog to what its sizer needs with the fonts and texts it has now; the minimum size recorded
 // on the sizer (the designed size) stays the least size. Call again after the texts change. The toolkit

@@ -46,8 +46,8 @@ wxBitmap CheckBoxBitmap(wxWindow* win, bool checked) {
 PeripheralPanelEx::PeripheralPanelEx(wxWindow* parent, const std::string& language,
                                      const std::filesystem::path& /*icon_dir*/)
     : PeripheralPanel(parent) {
-  _device_tree = new wxTreeCtrl(m_panel_device, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_DEFAULT_STYLE);
-  m_sizer_device->Add(_device_tree, 1, wxEXPAND);
+  _device_tree = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_DEFAULT_STYLE);
+  PlaceDeviceTree(_device_tree);
 
   _device_tree->Bind(wxEVT_LEFT_DOWN, &PeripheralPanelEx::OnTreeLeftDown, this);
   _device_tree->Bind(wxEVT_LEFT_DCLICK, &PeripheralPanelEx::OnTreeLeftDown, this);

@@ -60,9 +60,14 @@ PinPanelEx::PinPanelEx(wxWindow* parent, const std::string& language, const std:
 
 PinPanelEx::~PinPanelEx() { _focus_timer.Stop(); }
 
+const std::vector<std::string>& PinPanelEx::IconFiles() {
+  static const std::vector<std::string> files{"route.png", "collision.png"};  // the two filter buttons
+  return files;
+}
+
 void PinPanelEx::LoadFilterIcons(const std::filesystem::path& icon_dir) {
-  m_btn_filter_route->SetBitmap(ui::LoadIcon(icon_dir, "route.png"));
-  m_btn_filter_collision->SetBitmap(ui::LoadIcon(icon_dir, "collision.png"));
+  m_btn_filter_route->SetBitmap(ui::LoadIcon(icon_dir, IconFiles()[0]));
+  m_btn_filter_collision->SetBitmap(ui::LoadIcon(icon_dir, IconFiles()[1]));
 }
 
 void PinPanelEx::SetLanguage(const std::string& language) {

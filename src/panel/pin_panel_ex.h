@@ -42,6 +42,9 @@ class PinPanelEx : public PinPanel {
 
   void SetLanguage(const std::string& language);
 
+  // The icon files the view loads when it is made, from the icon folder it is given.
+  static const std::vector<std::string>& IconFiles();
+
   // Rebuilds the rows from the table's filtered, sorted iteration.
   void Refill();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -140,12 +141,10 @@ RoutePanelEx::RoutePanelEx(wxWindow* parent, const std::string& language, const 
   m_grid_route->SetTable(_table, true, wxGrid::wxGridSelectRows);
   for (int c = 0; c < ROUTE_GRID_COL_COUNT; ++c) m_grid_route->SetColSize(c, kColWidths[c]);
 
-  m_button_clear->SetBitmapLabel(ui::LoadIcon(icon_dir, "clear.png"));
-  m_button_del->SetBitmapLabel(ui::LoadIcon(icon_dir, "del.png"));
-  m_button_go_first->SetBitmapLabel(ui::LoadIcon(icon_dir, "go_first.png"));
-  m_button_go_last->SetBitmapLabel(ui::LoadIcon(icon_dir, "go_last.png"));
-  m_button_move_up->SetBitmapLabel(ui::LoadIcon(icon_dir, "move_up.png"));
-  m_button_move_down->SetBitmapLabel(ui::LoadIcon(icon_dir, "move_down.png"));
+  wxBitmapButton* const buttons[] = {m_button_clear,   m_button_del,     m_button_go_first,
+                                     m_button_go_last, m_button_move_up, m_button_move_down};
+  for (std::size_t i = 0; i < std::size(buttons); ++i)
+    buttons[i]->SetBitmapLabel(ui::LoadIcon(icon_dir, IconFiles()[i]));
 
   _pop_menu.Append(POPMENU_JUMP_PIN_ID, ui::Pick(POPMENU_JUMP_PIN, language));
   _pop_menu.Append(POPMENU_JUMP_SIGNAL_ID, ui::Pick(POPMENU_JUMP_SIGNAL, language));
@@ -181,6 +180,12 @@ RoutePanelEx::RoutePanelEx(wxWindow* parent, const std::string& language, const 
 }
 
 RoutePanelEx::~RoutePanelEx() { _focus_timer.Stop(); }
+
+const std::vector<std::string>& RoutePanelEx::IconFiles() {
+  static const std::vector<std::string> files{"clear.png",   "del.png",     "go_first.png",
+                                              "go_last.png", "move_up.png", "move_down.png"};
+  return files;
+}
 
 void RoutePanelEx::SetLanguage(const std::string& language) {
   _language = language;
@@ -293,6 +298,7 @@ void RoutePanelEx::UpdateCollisionLabel() {
     // The label's size is the text's in the label's font. The toolkit measured the label when it was made,
     // empty and in the default font, and takes the large font into its own measuring only at a later
     // frame, after this layout: the text is measured here.
+    UseCollisionFont();
     wxSize size;
     m_static_collision->GetTextExtent(text, &size.x, &size.y);
     m_static_collision->SetMinSize(size);

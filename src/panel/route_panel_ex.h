@@ -52,6 +52,10 @@ class RoutePanelEx : public RoutePanel {
 
   void SetLanguage(const std::string& language);
 
+  // The icon files the view loads when it is made, from the icon folder it is given: the pictures of the
+  // button row, left to right.
+  static const std::vector<std::string>& IconFiles();
+
   // The attached route table, or null. The peripheral view holds the same object.
   std::shared_ptr<ppr::RoutePanelDS> DataSource() const { return _ds; }
   // Attaches a table (fills the grid, creates the property dialog) or, with null, detaches (empties the

@@ -257,3 +257,40 @@ TEST(MainFrameChords, EveryChordNamesOneAction) {
   ASSERT_NE(undo_all, nullptr);
   EXPECT_NE(undo_all->accel, nullptr);
 }
+
+namespace {
+
+class MainFrameMenusAtStart : public MainFrameFixture {};
+
+// The menus' items come once the window is up (the first frame shows the menu titles only), made as the
+// window stands then: a project opened before any event ran, as a start with a project on the command
+// line may, is the first recent project, and a page hidden meanwhile has its View item unchecked.
+TEST_F(MainFrameMenusAtStart, ItemsShowTheWindowAsItStandsOnceItIsUp) {
+  std::filesystem::copy(std::filesystem::path(MUXSMITH_SOURCE_DIR) / "data", Dir() / "data");
+  CopyIcons();
+  WriteConfig("{\n    \"APP_VERSION\": \"v1.0\",\n    \"LANGUAGE\": \"eng\"\n}");
+  frame_ = new MainFrame(nullptr, Dir());
+  ASSERT_TRUE(frame_->OpenProjectFile(Dir() / "data" / "CV7100-EVB.ppr", false));
+  frame_->ShowPage(frame_->NotebookCenter(), wxS("Peripheral"), false);
+  frame_->Show();
+  FlushEvents();
+  wxMenuBar* bar = frame_->GetMenuBar();
+  ASSERT_EQ(bar->GetMenuCount(), 4u);
+  ASSERT_NE(frame_->RecentMenu(), nullptr);
+  ASSERT_GE(frame_->RecentMenu()->GetMenuItemCount(), 1u);
+  EXPECT_EQ(ui::S8(frame_->RecentMenu()->FindItemByPosition(0)->GetItemLabelText()), "CV7100-EVB");
+  EXPECT_FALSE(frame_->ViewMenu()->IsChecked(MainFrame::MENU_VIEW_PERI_ID));
+  EXPECT_TRUE(frame_->ViewMenu()->IsChecked(MainFrame::MENU_VIEW_PWD_ID));
+  EXPECT_TRUE(frame_->ViewMenu()->IsChecked(MainFrame::MENU_VIEW_PIN_ID));
+  wxMenuItem* open = bar->FindItem(MainFrame::MENU_PRJ_OPEN_ID);
+  ASSERT_NE(open, nullptr);
+  std::unique_ptr<wxAcceleratorEntry> accel(open->GetAccel());
+  ASSERT_NE(accel, nullptr);
+  EXPECT_EQ(accel->GetKeyCode(), 'O');
+  // Checking the item brings the page back, as from the start.
+  frame_->ProcessCommand(MainFrame::MENU_VIEW_PERI_ID);
+  FlushEvents();
+  EXPECT_TRUE(frame_->IsPageShown(frame_->NotebookCenter(), wxS("Peripheral")));
+}
+
+}  // namespace
