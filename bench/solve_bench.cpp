@@ -43,12 +43,12 @@ JsonMap clean_routes(const JsonMap& routes, const SignalDS& signals, const IpMod
   std::unordered_map<std::string, std::size_t> mode_of_ip;
   for (const auto& [name, row] : routes) {
     const SignalRow* s = signals.find(name);
-    if (!s || taken.count(s->pin)) continue;
-    if (const auto m = modes.mode_of(s->ip, name); m && s->value != 0) {
-      const auto [it, added] = mode_of_ip.try_emplace(s->ip, *m);
+    if (!s || taken.count(std::string(s->pin))) continue;
+    if (const auto m = modes.mode_of(std::string(s->ip), name); m && s->value != 0) {
+      const auto [it, added] = mode_of_ip.try_emplace(std::string(s->ip), *m);
       if (!added && it->second != *m) continue;
     }
-    taken.insert(s->pin);
+    taken.insert(std::string(s->pin));
     out.put(name, row);
   }
   return out;
@@ -118,7 +118,7 @@ struct BigChip {
       needed.insert(ip);
     }
     if (needs.size() < 100 || blocked_ip.empty()) throw std::runtime_error("too few IPs for the needs");
-    for (const auto& [name, row] : *signals) by_ip[row.ip].push_back(name);
+    for (const auto& [name, row] : *signals) by_ip[std::string(row.ip)].emplace_back(name);
     // The contended needs: for each mode of the blocked IP, a need of another IP fixed to a mode of its own
     // that takes one of that mode's pins (its pins otherwise free), then the blocked IP's need.
     contended = needs;
@@ -150,8 +150,10 @@ struct BigChip {
     JsonMap routes = clean.routes;
     for (const std::string& mode : *modes.modes(blocked_ip)) {
       for (const auto& [name, row] : *signals) {
-        if (row.ip != blocked_ip || !ends_with(name, "_" + mode) || !clean.pins->data().contains(row.pin)) continue;
-        for (const std::string& f : split(clean.pins->data().find(row.pin)->functions, '/'))
+        const std::string pin(row.pin);
+        if (row.ip != blocked_ip || !ends_with(std::string(name), "_" + mode) || !clean.pins->data().contains(pin))
+          continue;
+        for (const std::string& f : split(clean.pins->data().find(pin)->functions, '/'))
           if (signals->find(f)->value == 0) routes.put(f, Json::array({"", "", "", "", "", ""}));
         break;
       }
@@ -173,7 +175,7 @@ struct BigChip {
     for (const std::string& name : by_ip.at(ip)) {
       const auto m = modes.mode_of(ip, name);
       if (m && (*modes.modes(ip))[*m] != mode) continue;
-      const std::string& pin = signals->find(name)->pin;
+      const std::string pin(signals->find(name)->pin);
       if (!clean.pins->data().contains(pin) || std::find(pins.begin(), pins.end(), pin) != pins.end()) return {};
       pins.push_back(pin);
     }

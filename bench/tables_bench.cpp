@@ -21,11 +21,11 @@ const fs::path kData = MUXSMITH_BENCH_DATA;
 struct BigChip {
   std::string text = read_file(kData / "CVBIG.json");
   Json chip = Json::parse(text);
-  JsonDocument doc{text};
+  std::shared_ptr<const JsonDocument> doc = std::make_shared<const JsonDocument>(text);
   PPR project = PPR::create_from_file(kData / "CVBIG.ppr");
   std::shared_ptr<const SignalDS> signals = std::make_shared<SignalDS>(doc);
   std::shared_ptr<const PowerDS> power = std::make_shared<PowerDS>(chip["power_domain"]);
-  PinPanelDS pins{doc, project.IORoute(), signals};
+  PinPanelDS pins{*doc, project.IORoute(), signals};
   RoutePanelDS routes{&project.IORoute(), signals, power};
 };
 
@@ -46,7 +46,7 @@ void BM_BuildAllTables(benchmark::State& state) {
   const BigChip& b = big();
   for (auto _ : state) {
     auto signals = std::make_shared<const SignalDS>(b.doc);
-    PinPanelDS pins(b.doc, b.project.IORoute(), signals);
+    PinPanelDS pins(*b.doc, b.project.IORoute(), signals);
     auto power = std::make_shared<const PowerDS>(b.chip["power_domain"]);
     RoutePanelDS routes(&b.project.IORoute(), signals, power);
     benchmark::DoNotOptimize(pins);
