@@ -344,11 +344,8 @@ bool property_exported(const ExportedProperties& used, RouteCol column) {
   return true;
 }
 
-// A stored value the export ignores, and one the export writes while the function view hides it (the
-// engineer cannot see what goes to the board). Only routes the export writes are looked at: an unknown
-// route has a rule of its own.
-// Appends the pieces to `out`: a project can have a problem of this rule for most of its routes, and a
-// format call per message was most of the check's time.
+// The pieces appended into one string: a project can have a hidden-property problem for most of its
+// routes, and a format call per message was most of the check's time.
 template <class... Pieces>
 std::string concat(const Pieces&... pieces) {
   std::string out;
@@ -357,6 +354,9 @@ std::string concat(const Pieces&... pieces) {
   return out;
 }
 
+// A stored value the export ignores, and one the export writes while the function view hides it (the
+// engineer cannot see what goes to the board). Only routes the export writes are looked at: an unknown
+// route has a rule of its own.
 // The problems come in the order report_order gives them among themselves (every other part of its key
 // being the same for all: by route name, then by property name), so that the check can merge them with
 // the others instead of sorting them all.

@@ -17,17 +17,12 @@ namespace {
 constexpr int kFirstPowerColumn = 2;
 constexpr int kPowerEntrySize = 3;
 
-// The names of the project's routes, as the pin table marks the routed functions of every pin: routes
-// still in the project file's document are named from there, unconverted.
-std::vector<std::string_view> route_names(const PPR& project) {
+// The names of the routes still in the project file's document, as the pin table marks the routed
+// functions of every pin, read there without converting the routes.
+std::vector<std::string_view> stored_route_names(const StoredRoutes& stored) {
   std::vector<std::string_view> names;
-  if (const StoredRoutes* stored = project.stored_routes()) {
-    names.reserve(stored->routes.size());
-    for (const auto [name, value] : stored->routes) names.push_back(name);
-  } else {
-    names.reserve(project.IORoute().size());
-    for (const auto& [name, row] : project.IORoute()) names.emplace_back(name);
-  }
+  names.reserve(stored.routes.size());
+  for (const auto [name, value] : stored.routes) names.push_back(name);
   return names;
 }
 
@@ -130,8 +125,11 @@ void OpenProject::build(unsigned tables) {
   try {
     const Json power_domain = to_json(*find_member(chip, "power_domain"));
     if (tables & SIGNALS) signals_ = std::make_shared<const SignalDS>(chip_.description);
-    if ((tables & PINS) == PINS)
-      pins_ = std::make_shared<PinPanelDS>(*chip_.description, route_names(project_), signals_);
+    if ((tables & PINS) == PINS) {
+      const StoredRoutes* stored = project_.stored_routes();
+      pins_ = stored ? std::make_shared<PinPanelDS>(*chip_.description, stored_route_names(*stored), signals_)
+                     : std::make_shared<PinPanelDS>(*chip_.description, project_.IORoute(), signals_);
+    }
     if (tables & POWER) domain_map_ = std::make_shared<const PowerDS>(power_domain);
     domains_ = std::make_unique<const PowerDomains>(power_domain);
     modes_ = std::make_unique<const IpModes>(*chip_.description);

@@ -47,10 +47,6 @@ const std::string& key_text(const OrderedTable<PinRow>::Row& row, int key) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 std::vector<std::string_view> names_of(const JsonMap& routes) {
   std::vector<std::string_view> names;
   names.reserve(routes.size());

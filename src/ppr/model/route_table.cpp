@@ -28,30 +28,6 @@ namespace {
   throw ChipDataError(fmt::format("project: route \"{}\" is not an array of six strings", name));
 }
 
-}  // namespace
-
-void check_route_row(const std::string& name, const Json& value) {
-  bool ok = value.is_array() && value.size() == 6;
-  if (ok)
-    for (const auto& v : value) ok = ok && v.is_string();
-  if (!ok) throw_bad_route_row(name);
-}
-
-RoutePanelDS::RoutePanelDS(const JsonMap* routes, std::shared_ptr<const SignalDS> signals,
-                           std::shared_ptr<const PowerDS> power)
-    : signals_(std::move(signals)), power_(std::move(power)) {
-  if (!routes) return;
-  rows_.reserve(routes->size());
-  for (const auto& [name, value] : *routes) {
-    check_route_row(name, value);
-    RouteRow row;
-    for (std::size_t i = 0; i < row.size(); ++i) row[i] = value[i].get<std::string>();
-    rows_.put(name, std::move(row));
-  }
-}
-
-namespace {
-
 // Calls `each(name, cells)` for every route of the document, in the order of the JSON value (a repeated
 // route name counts once, at its first place, with its last row); the six cells are checked to be strings.
 template <class Each>
@@ -69,11 +45,31 @@ void for_each_stored_row(const StoredRoutes& routes, const Each& each) {
 
 }  // namespace
 
+void check_route_row(const std::string& name, const Json& value) {
+  bool ok = value.is_array() && value.size() == 6;
+  if (ok)
+    for (const auto& v : value) ok = ok && v.is_string();
+  if (!ok) throw_bad_route_row(name);
+}
+
 void check_route_rows(const PPR& project) {
   if (const StoredRoutes* stored = project.stored_routes())
     for_each_stored_row(*stored, [](std::string_view, const std::array<std::string_view, 6>&) {});
   else
     for (const auto& [name, value] : project.IORoute()) check_route_row(name, value);
+}
+
+RoutePanelDS::RoutePanelDS(const JsonMap* routes, std::shared_ptr<const SignalDS> signals,
+                           std::shared_ptr<const PowerDS> power)
+    : signals_(std::move(signals)), power_(std::move(power)) {
+  if (!routes) return;
+  rows_.reserve(routes->size());
+  for (const auto& [name, value] : *routes) {
+    check_route_row(name, value);
+    RouteRow row;
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = value[i].get<std::string>();
+    rows_.put(name, std::move(row));
+  }
 }
 
 RoutePanelDS::RoutePanelDS(const StoredRoutes& routes, std::shared_ptr<const SignalDS> signals,
