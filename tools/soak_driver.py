@@ -248,6 +248,34 @@ class Driver:
         self.xdo("key", "Return")
         self.settle(0.4)
 
+    def clear_route_filter(self):
+        """View > Reset Layout (the View menu's last entry), then the Function view's search box, which the
+        default layout puts at the top left, emptied: Export Pin writes the routes that the Function view
+        lists, and a search word typed earlier may hide every one of them."""
+        self.open_menu_bar()
+        self.settle(0.3)
+        self.xdo("key", "Right", "Right", "Right")
+        self.settle(0.2)
+        self.xdo("key", "Up", "Return")
+        self.settle(0.8)
+        x, y, _, _ = self.geometry(self.main)
+        self.xdo("mousemove", "--sync", x + 200, y + 118)
+        self.xdo("click", 1)
+        self.settle(0.2)
+        self.xdo("key", "ctrl+a", "BackSpace")
+        self.settle(0.5)
+
+    def export_from_menu(self, item):
+        """Opens an export by the Function menu and returns the dialog it shows, waiting up to 3 s for it
+        (the sanitizer build is slow); None when none comes."""
+        self.function_menu(item)
+        for _ in range(10):
+            win = self.top_dialog()
+            if win:
+                return win
+            self.settle(0.3)
+        return None
+
     # ---- the end ----------------------------------------------------------------------------
     def cli(self, *cmd):
         return subprocess.run([self.args.cli, "--data", self.args.data, *cmd], capture_output=True, timeout=120)
@@ -271,16 +299,15 @@ class Driver:
             self.settle(0.8)
         self.answer_dialogs()
         if not os.path.exists(final):
-            self.screenshot("final_save")
+            screen = self.screenshot("final_save")
             shown = ", ".join("%s %r %s" % (w, self.name(w), self.geometry(w)) for w in self.windows())
-            return ["the final Save As wrote no file (windows: %s; screen: %s)"
-                    % (shown, os.path.join(self.args.work, "final_save.png"))]
+            return ["the final Save As wrote no file (windows: %s; screen: %s)" % (shown, screen)]
         self.saved.append(final)
         outputs = {}
+        self.clear_route_filter()
         for item, name in ((0, "pin"), (1, "power")):
             path = os.path.join(self.args.work, "exports", "window_%s.dtsi" % name)
-            self.function_menu(item)
-            win = self.top_dialog()
+            win = self.export_from_menu(item)
             if win and self.name(win) != DIALOG_DTS:
                 # While the checks report errors the export first asks whether to go on: Yes, the default.
                 self.xdo("key", "Return")
@@ -299,7 +326,8 @@ class Driver:
             if r.returncode != 0:
                 problems.append("muxsmith-cli %s of the final save failed: %s" % (cmd, r.stderr.decode().strip()))
             elif window_text is None:
-                problems.append("the window exported no %s text" % name)
+                problems.append("the window exported no %s text (screen: %s)"
+                                % (name, self.screenshot("no_%s_export" % name)))
             elif name == "pin" and sorted(window_text.split(b"\n")) != sorted(r.stdout.split(b"\n")):
                 # The saved file moves a changed route to the end, so only the order within a group may differ.
                 problems.append("the window's pinctrl text differs from the saved file's")
@@ -314,11 +342,18 @@ class Driver:
 
     def screenshot(self, name):
         path = os.path.join(self.args.work, name + ".png")
-        # A diagnostic only: ImageMagick's import, when installed, reads the screen as drawn.
+        # A diagnostic only: ImageMagick's import, when installed, reads the screen as drawn; else xwd's
+        # dump of the screen is kept as it is.
         try:
             subprocess.run(["import", "-window", "root", path], timeout=60, capture_output=True)
+            return path
         except (OSError, subprocess.TimeoutExpired):
-            pass
+            path = path[:-4] + ".xwd"
+            try:
+                subprocess.run(["xwd", "-root", "-silent", "-out", path], timeout=60, capture_output=True)
+            except (OSError, subprocess.TimeoutExpired):
+                pass
+        return path
 
     def title_has_no_project(self):
         return "Project:" not in self.name(self.main)
