@@ -612,7 +612,7 @@ void PackagePanelEx::OnRightUp(wxMouseEvent& e) {
   const auto i = BallAt(e.GetPosition());
   if (!i || !_model->facts(*i).listed) return;
   const std::string pin = _model->pin(*i).pin;
-  const std::vector<std::string>& functions = _model->facts(*i).functions;
+  const std::vector<std::string> functions = _model->functions(*i);
   const std::vector<std::string> routes = _source.pins->get_route(pin);
   wxMenu menu;
   for (std::size_t k = 0; k < functions.size(); ++k) {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -377,7 +378,8 @@ TEST_F(PackageModelTest, EveryPinIsPlacedAndOnlyPinTableRowsAreSignalBalls) {
     EXPECT_EQ(f.gpio, w.gpio);
     EXPECT_EQ(f.domain, w.domain);
   }
-  EXPECT_EQ(model.facts(at("A10")).functions, (std::vector<std::string>{"UART1_TX", "UART1_RX"}));
+  EXPECT_EQ(model.functions(at("A10")), (std::vector<std::string>{"UART1_TX", "UART1_RX"}));
+  EXPECT_TRUE(model.functions(at("C2")).empty());
   EXPECT_EQ(model.nonsignal_types(), (std::vector<int>{0, 1, 4}));
   EXPECT_EQ(model.domains(), (std::vector<std::string>{"vccio1", "vccio2", "pmuio1", "ignored"}));
 }
@@ -450,6 +452,9 @@ TEST_F(PackageModelTest, TooltipNamesPinGpioFunctionsRoutesAndDomain) {
   EXPECT_EQ(ball_tooltip(model, at("D1"), pins, ""),
             "D1\nGPIO: GPIO1A1\nFunctions: SHARED_SIG, GPIO1_A1\nRoutes: none\nDomain: none");
   EXPECT_EQ(ball_tooltip(model, at("C1"), pins, ""), "C1\nType: 1 (I2C1_SCL)");
+  pins.add_route("A10", "UART1_TX");
+  EXPECT_EQ(ball_tooltip(model, at("A10"), pins, ""),
+            "A10\nGPIO: GPIO2A1\nFunctions: UART1_TX, UART1_RX\nRoutes: UART1_RX, UART1_TX\nDomain: vccio1");
   BallTipLabels cn;
   cn.gpio = "G";
   cn.functions = "功能";
@@ -458,6 +463,29 @@ TEST_F(PackageModelTest, TooltipNamesPinGpioFunctionsRoutesAndDomain) {
   cn.none = "无";
   EXPECT_EQ(ball_tooltip(model, at("B3"), pins, "", cn),
             "B3\nG: GPIO0B3\n功能: I2C1_SDA, GPIO0_B3\nR: 无\n电源域: pmuio1");
+}
+
+// The drawing asks for each domain's voltage once and gives every ball the voltage of its own domain,
+// whichever domain came first.
+TEST_F(PackageModelTest, EveryBallOfTheDrawingShowsItsOwnDomainsVoltage) {
+  std::map<std::string, int> asked;
+  const auto voltage = [&asked](const std::string& domain) {
+    ++asked[domain];
+    return domain.empty() ? std::string("never shown") : "V(" + domain + ")";
+  };
+  const std::string svg = package_svg(model, pins, voltage, PackageSvgOptions{});
+  for (const auto& [domain, times] : asked) EXPECT_EQ(times, 1) << domain;
+  EXPECT_GE(asked.size(), 3u);  // vccio1, pmuio1 and the balls without a domain
+  EXPECT_NE(svg.find("Domain: vccio1 (V(vccio1))</title>"), std::string::npos);
+  EXPECT_NE(svg.find("Domain: pmuio1 (V(pmuio1))</title>"), std::string::npos);
+  EXPECT_EQ(svg.find("never shown"), std::string::npos);
+  for (std::size_t pos = svg.find("Domain: "); pos != std::string::npos; pos = svg.find("Domain: ", pos + 1)) {
+    const std::size_t end = svg.find('\n', pos);
+    const std::string line = svg.substr(pos, end - pos);
+    if (line.find(" (") == std::string::npos) continue;
+    const std::string domain = line.substr(8, line.find(' ', 8) - 8);
+    EXPECT_NE(line.find("(V(" + domain + "))"), std::string::npos) << line;
+  }
 }
 
 // The SVG draws the tray: the odd name's ball lies below the package's outline, under the "unplaced"

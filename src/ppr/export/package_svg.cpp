@@ -1,6 +1,7 @@
 #include "ppr/export/package_svg.h"
 
 #include <charconv>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -13,9 +14,15 @@ constexpr int kHeader = 44;      // the line with the project and chip name, and
 constexpr int kLegendLine = 18;  // one legend entry
 constexpr int kLegendWidth = 200;
 
-// Text content and attribute values: the five characters XML reserves. Runs of other characters are
-// appended whole: a drawing escapes a tooltip for every ball.
+// Text content and attribute values: the five characters XML reserves. A drawing escapes a tooltip for
+// every ball and hardly any holds one of them, so a text is searched for each first (the library's search
+// runs many bytes a step) and appended whole when it has none.
 void append_xml_escaped(std::string& out, std::string_view s) {
+  const auto holds = [s](char c) { return std::memchr(s.data(), c, s.size()) != nullptr; };
+  if (!holds('&') && !holds('<') && !holds('>') && !holds('"') && !holds('\'')) {
+    out.append(s);
+    return;
+  }
   std::size_t run = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char* entity = nullptr;
@@ -125,11 +132,21 @@ std::string package_svg(const PackageModel& model, const PinPanelDS& pins, const
                        at.x, at.y + 3);
   }
   out += "<g class=\"balls\" stroke=\"#404040\" stroke-width=\"1\">\n";
+  // A chip has a few domains and many balls: each domain's voltage is asked for once.
+  std::vector<std::pair<std::string_view, std::string>> voltages;
+  const auto voltage_of = [&](const std::string& domain) -> std::string_view {
+    if (!voltage) return {};
+    for (const auto& [d, v] : voltages)
+      if (d == domain) return v;
+    return voltages.emplace_back(domain, voltage(domain)).second;
+  };
+  std::string tip;  // one buffer for every ball's tooltip
   for (std::size_t i = 0; i < model.size(); ++i) {
     const PlacedPin& p = model.pin(i);
     const BallState state = model.state(i, pins);
     const UnitPoint c = cell_centre(l, p.row, p.col);
-    const std::string tip = ball_tooltip(model, i, pins, voltage ? voltage(model.facts(i).domain) : std::string());
+    tip.clear();
+    append_ball_tooltip(tip, model, i, pins, voltage_of(model.facts(i).domain));
     // Appended piece by piece: a format call per ball was a large part of the drawing's time.
     out += "<circle cx=\"";
     append_int(out, c.x);
@@ -140,7 +157,7 @@ std::string package_svg(const PackageModel& model, const PinPanelDS& pins, const
     out += "\" class=\"";
     out += ball_state_name(state);
     out += "\" fill=\"";
-    out += css_colour(ball_colour(model, i, state, options.by_domain));
+    append_css_colour(out, ball_colour(model, i, state, options.by_domain));
     out += "\"><title>";
     append_xml_escaped(out, tip);
     out += "</title></circle>\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -430,7 +431,7 @@ void PackageModel::read_facts(const PinPanelDS& pins, const SignalDS* signals, c
   std::unordered_map<std::string_view, std::string_view> gpio_of;
   if (signals) {
     gpio_of.reserve(signals->size());
-    for (const auto& [name, row] : *signals) gpio_of.emplace(row.pin, row.gpio);
+    for (const auto& [name, row] : *signals) gpio_of.try_emplace(row.pin, row.gpio);
   }
 
   std::set<int> types;
@@ -440,7 +441,7 @@ void PackageModel::read_facts(const PinPanelDS& pins, const SignalDS* signals, c
     BallFacts& f = facts_[i];
     if (const PinRow* row = pins.data().find(p.pin)) {
       f.listed = true;
-      f.functions = split(row->functions, '/');
+      f.functions = row->functions;
     } else {
       types.insert(p.type);
     }
@@ -452,6 +453,11 @@ void PackageModel::read_facts(const PinPanelDS& pins, const SignalDS* signals, c
     }
   }
   nonsignal_types_.assign(types.begin(), types.end());
+}
+
+std::vector<std::string> PackageModel::functions(std::size_t i) const {
+  const BallFacts& f = facts_[i];
+  return f.listed ? split(f.functions, '/') : std::vector<std::string>();
 }
 
 BallState PackageModel::state(std::size_t i, const PinPanelDS& pins) const {
@@ -573,7 +579,18 @@ Rgb ball_colour(const PackageModel& model, std::size_t i, BallState state, bool 
   return kRouteRgb;
 }
 
-std::string css_colour(Rgb c) { return fmt::format("#{:02x}{:02x}{:02x}", c.r, c.g, c.b); }
+void append_css_colour(std::string& out, Rgb c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const char text[7] = {'#',           kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15], kHex[c.b >> 4],
+                        kHex[c.b & 15]};
+  out.append(text, sizeof text);
+}
+
+std::string css_colour(Rgb c) {
+  std::string out;
+  append_css_colour(out, c);
+  return out;
+}
 
 std::vector<LegendEntry> package_legend(const PackageModel& model, bool by_domain, const LegendLabels& labels) {
   std::vector<LegendEntry> out = {
@@ -589,12 +606,35 @@ std::vector<LegendEntry> package_legend(const PackageModel& model, bool by_domai
   return out;
 }
 
+namespace {
+
+// A '/'-separated list as the tooltip words it, ", " between the items.
+void append_listed(std::string& out, std::string_view list) {
+  for (std::size_t at = 0;;) {
+    const std::size_t slash = list.find('/', at);
+    out.append(list.substr(at, slash - at));
+    if (slash == std::string_view::npos) return;
+    out += ", ";
+    at = slash + 1;
+  }
+}
+
+}  // namespace
+
 std::string ball_tooltip(const PackageModel& model, std::size_t i, const PinPanelDS& pins, const std::string& voltage,
                          const BallTipLabels& labels) {
+  std::string out;
+  append_ball_tooltip(out, model, i, pins, voltage, labels);
+  return out;
+}
+
+void append_ball_tooltip(std::string& out, const PackageModel& model, std::size_t i, const PinPanelDS& pins,
+                         std::string_view voltage, const BallTipLabels& labels) {
   const PlacedPin& p = model.pin(i);
   const BallFacts& f = model.facts(i);
-  // Appended piece by piece: the drawing makes one for every ball.
-  std::string out = p.pin;
+  // Appended piece by piece, the lists straight from the tables' '/'-separated texts: the drawing makes
+  // one for every ball.
+  out += p.pin;
   const auto line = [&out](std::string_view label) {
     out += '\n';
     out += label;
@@ -602,25 +642,33 @@ std::string ball_tooltip(const PackageModel& model, std::size_t i, const PinPane
   };
   if (!f.listed) {
     line(labels.type);
-    out += std::to_string(p.type);
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, p.type);
+    (void)ec;  // an int always fits
+    out.append(digits, end);
     if (!p.net.empty()) {
       out += " (";
       out += p.net;
       out += ')';
     }
-    return out;
+    return;
   }
-  const auto or_none = [&](std::string_view s) { out += s.empty() ? std::string_view(labels.none) : s; };
-  const std::vector<std::string> routes = pins.get_route(p.pin);
+  const auto listed_or_none = [&](std::string_view list) {
+    if (list.empty())
+      out += labels.none;
+    else
+      append_listed(out, list);
+  };
+  const PinRow* row = pins.data().find(p.pin);
   line(labels.gpio);
-  or_none(f.gpio);
+  out += f.gpio.empty() ? std::string_view(labels.none) : std::string_view(f.gpio);
   line(labels.functions);
-  or_none(join(f.functions, ", "));
+  listed_or_none(f.functions);
   line(labels.routes);
-  or_none(join(routes, ", "));
+  listed_or_none(row ? std::string_view(row->to) : std::string_view());
   line(labels.domain);
   if (f.domain.empty()) {
-    or_none(f.domain);
+    out += labels.none;
   } else {
     out += f.domain;
     if (!voltage.empty()) {
@@ -629,7 +677,6 @@ std::string ball_tooltip(const PackageModel& model, std::size_t i, const PinPane
       out += ')';
     }
   }
-  return out;
 }
 
 }  // namespace ppr

@@ -127,10 +127,10 @@ const char* ball_state_name(BallState s);
 
 // Per placed pin, what the chip's tables say about it; none of it changes while a project is open.
 struct BallFacts {
-  bool listed = false;                 // a signal pin: a row of the pin table
-  std::string gpio;                    // from the signal catalogue; empty when the pin has none
-  std::string domain;                  // IO power domain of the GPIO; empty when none
-  std::vector<std::string> functions;  // usable functions (the pin table's), for a signal pin
+  bool listed = false;    // a signal pin: a row of the pin table
+  std::string gpio;       // from the signal catalogue; empty when the pin has none
+  std::string domain;     // IO power domain of the GPIO; empty when none
+  std::string functions;  // usable functions (the pin table's, '/' between them), for a signal pin
 };
 
 class PackageModel {
@@ -145,6 +145,8 @@ class PackageModel {
   std::size_t size() const { return layout_.pins.size(); }
   const PlacedPin& pin(std::size_t i) const { return layout_.pins[i]; }
   const BallFacts& facts(std::size_t i) const { return facts_[i]; }
+  // The usable functions of a signal pin, one by one; none for a non-signal pin.
+  std::vector<std::string> functions(std::size_t i) const;
 
   // The state from the routes that the pin table lists for the pin now.
   BallState state(std::size_t i, const PinPanelDS& pins) const;
@@ -196,6 +198,9 @@ struct BallTipLabels {
 // voltage (or, for a non-signal ball, its type and net). `voltage` is the domain's voltage; may be empty.
 std::string ball_tooltip(const PackageModel& model, std::size_t i, const PinPanelDS& pins, const std::string& voltage,
                          const BallTipLabels& labels = {});
+// The same text appended to `out`; `voltage` may be empty.
+void append_ball_tooltip(std::string& out, const PackageModel& model, std::size_t i, const PinPanelDS& pins,
+                         std::string_view voltage, const BallTipLabels& labels = {});
 
 // ---- the legend ---------------------------------------------------------------------------------
 

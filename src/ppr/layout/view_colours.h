@@ -18,5 +18,6 @@ inline constexpr Rgb kCollisionRgb{255, 0, 0};
 
 // "#rrggbb".
 std::string css_colour(Rgb c);
+void append_css_colour(std::string& out, Rgb c);
 
 }  // namespace ppr
