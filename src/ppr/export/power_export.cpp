@@ -3,6 +3,8 @@
 #include <unordered_map>
 
 #include "ppr/model/text_util.h"
+#include "ppr/store/json_document.h"
+#include "ppr/store/json_reader.h"
 
 namespace ppr {
 
@@ -10,35 +12,26 @@ namespace {
 
 std::string text_or_empty(const Json& j) { return j.is_string() ? j.get<std::string>() : std::string(); }
 
-std::vector<std::string> string_list(const Json& j) {
+std::string text_or_empty(simdjson::dom::element e) {
+  std::string_view text;
+  return e.get(text) ? std::string() : std::string(text);
+}
+
+std::vector<std::string> string_list(simdjson::dom::element e) {
   std::vector<std::string> out;
-  if (!j.is_array()) return out;
-  out.reserve(j.size());
-  for (const Json& e : j)
-    if (e.is_string()) out.push_back(e.get<std::string>());
+  simdjson::dom::array list;
+  if (e.get(list)) return out;
+  out.reserve(list.size());
+  for (const simdjson::dom::element item : list) {
+    std::string_view text;
+    if (!item.get(text)) out.emplace_back(text);
+  }
   return out;
 }
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
-
-// Member of an object by key, through one index built per object (ordered_json's find is linear).
-class MemberIndex {
- public:
-  explicit MemberIndex(const Json& obj) {
-    if (!obj.is_object()) return;
-    index_.reserve(obj.size());
-    for (auto it = obj.begin(); it != obj.end(); ++it) index_.emplace(it.key(), &it.value());
-  }
-  const Json* find(const std::string& key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : it->second;
-  }
-
- private:
-  std::unordered_map<std::string, const Json*> index_;
-};
 
 // Header line of a row and its members, six to a line.
 void append_block(std::string& out, const PowerRow& row, const std::vector<std::string>& members) {
@@ -60,24 +53,33 @@ void append_block(std::string& out, const PowerRow& row, const std::vector<std::
 
 }  // namespace
 
-PowerDomains::PowerDomains(const Json& power_domain) {
-  if (!power_domain.is_object()) return;
-  const MemberIndex members(power_domain);
-  for (auto it = power_domain.begin(); it != power_domain.end(); ++it) {
-    if (!ends_with(it.key(), "key") || !it.value().is_array()) continue;
-    for (const Json& name_j : it.value()) {
-      if (!name_j.is_string()) continue;
-      const std::string name = name_j.get<std::string>();
-      if (domains_.contains(name)) continue;
+// The description's member is read from a parsed document, where it usually lies; a JSON value goes
+// through one.
+PowerDomains::PowerDomains(const Json& power_domain)
+    : PowerDomains(from_member(JsonDocument::from_value(power_domain)->root())) {}
+
+PowerDomains PowerDomains::from_member(simdjson::dom::element power_domain) {
+  PowerDomains out;
+  simdjson::dom::object object;
+  if (power_domain.get(object)) return out;
+  const JsonMembers members = object_members(object);
+  std::unordered_map<std::string_view, simdjson::dom::element> by_name(members.begin(), members.end());
+  for (const auto& [key, value] : members) {
+    simdjson::dom::array names;
+    if (!ends_with(key, "key") || value.get(names)) continue;
+    for (const simdjson::dom::element name_value : names) {
+      std::string_view name;
+      if (name_value.get(name) || out.domains_.contains(std::string(name))) continue;
       PowerDomain d;
-      if (const Json* obj = members.find(name); obj && obj->is_object()) {
-        if (auto f = obj->find("default"); f != obj->end()) d.support = text_or_empty(*f);
-        if (auto f = obj->find("nets"); f != obj->end()) d.nets = join(string_list(*f), "|");
-        if (auto f = obj->find("gpio"); f != obj->end()) d.gpio = string_list(*f);
+      if (const auto obj = by_name.find(name); obj != by_name.end() && obj->second.is_object()) {
+        if (const auto f = find_member(obj->second, "default")) d.support = text_or_empty(*f);
+        if (const auto f = find_member(obj->second, "nets")) d.nets = join(string_list(*f), "|");
+        if (const auto f = find_member(obj->second, "gpio")) d.gpio = string_list(*f);
       }
-      domains_.put(name, std::move(d));
+      out.domains_.put(std::string(name), std::move(d));
     }
   }
+  return out;
 }
 
 std::vector<PowerRow> power_rows(const PowerDomains& domains, const JsonMap* io_power) {

@@ -9,6 +9,10 @@
 #include "ppr/model/json_types.h"
 #include "ppr/model/ordered_table.h"
 
+namespace simdjson::dom {
+class element;
+}  // namespace simdjson::dom
+
 namespace ppr {
 
 // One domain of the description's "power_domain" object.
@@ -26,6 +30,9 @@ class PowerDomains {
  public:
   PowerDomains() = default;
   explicit PowerDomains(const Json& power_domain);
+  // The same read from the member in a parsed description (a function, not a constructor: the JSON
+  // value's constructor is chosen without the document's type at hand).
+  static PowerDomains from_member(simdjson::dom::element power_domain);
 
   const OrderedTable<PowerDomain>& domains() const { return domains_; }
   const PowerDomain* find(const std::string& name) const { return domains_.find(name); }

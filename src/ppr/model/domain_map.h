@@ -8,6 +8,10 @@
 
 #include "ppr/model/json_types.h"
 
+namespace simdjson::dom {
+class element;
+}  // namespace simdjson::dom
+
 namespace ppr {
 
 class PowerDS {
@@ -16,6 +20,9 @@ class PowerDS {
   // domains, a later assignment replacing an earlier one. Not an object: empty map. A listed domain
   // without an object or without a "gpio" array throws ChipDataError.
   explicit PowerDS(const Json& power_domain);
+  // The same read from the member in a parsed description (a function, not a constructor: the JSON
+  // value's constructor is chosen without the document's type at hand).
+  static PowerDS from_member(simdjson::dom::element power_domain);
 
   std::optional<std::string> get_power_io(const std::string& gpio) const;
   // The same without a copy: the stored domain name, or null.
@@ -27,6 +34,8 @@ class PowerDS {
   std::size_t size() const { return map_.size(); }
 
  private:
+  PowerDS() = default;
+
   std::unordered_map<std::string, std::string> map_;
 };
 

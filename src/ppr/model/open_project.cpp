@@ -119,19 +119,20 @@ std::unique_ptr<OpenProject> OpenProject::open(PPR project, ChipRef chip, unsign
 OpenProject::OpenProject(PPR project, ChipRef chip) : project_(std::move(project)), chip_(std::move(chip)) {}
 
 void OpenProject::build(unsigned tables) {
-  // The tables are read from the parsed document; only the small power-domain member becomes a JSON value.
+  // The tables are read from the parsed document.
   const simdjson::dom::element chip = chip_.description->root();
   // A malformed description throws here, before anything is shown: the tables are all or nothing.
   try {
-    const Json power_domain = to_json(*find_member(chip, "power_domain"));
+    // The member is there: a description is checked for it before a project of its chip opens.
+    const simdjson::dom::element power_domain = *find_member(chip, "power_domain");
     if (tables & SIGNALS) signals_ = std::make_shared<const SignalDS>(chip_.description);
     if ((tables & PINS) == PINS) {
       const StoredRoutes* stored = project_.stored_routes();
       pins_ = stored ? std::make_shared<PinPanelDS>(*chip_.description, stored_route_names(*stored), signals_)
                      : std::make_shared<PinPanelDS>(*chip_.description, project_.IORoute(), signals_);
     }
-    if (tables & POWER) domain_map_ = std::make_shared<const PowerDS>(power_domain);
-    domains_ = std::make_unique<const PowerDomains>(power_domain);
+    if (tables & POWER) domain_map_ = std::make_shared<const PowerDS>(PowerDS::from_member(power_domain));
+    domains_ = std::make_unique<const PowerDomains>(PowerDomains::from_member(power_domain));
     modes_ = std::make_unique<const IpModes>(*chip_.description);
   } catch (const std::exception& e) {
     throw OpenError(OpenError::MalformedChip, e.what(), project_.Chip(), chip_.file);
