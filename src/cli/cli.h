@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -113,6 +114,8 @@ ExitCode run_command(const Options& options);
 // The project opened as the desktop program opens it, its chip's description found in `data_dirs`, with
 // the tables `tables` (ppr::OpenProject::Tables). It lives until the program ends. Throws InputError.
 ppr::OpenProject& open_project(const fs::path& path, const std::vector<fs::path>& data_dirs, unsigned tables);
+// Keeps a project made otherwise until the program ends, as open_project keeps its projects.
+ppr::OpenProject& keep_until_exit(std::unique_ptr<ppr::OpenProject> project);
 
 // Writes `text` to standard output, byte for byte. Throws InputError when the write fails.
 void write_stdout(std::string_view text);

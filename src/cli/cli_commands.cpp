@@ -90,10 +90,14 @@ std::vector<std::unique_ptr<OpenProject>>* const g_opened = new std::vector<std:
 
 }  // namespace
 
+OpenProject& keep_until_exit(std::unique_ptr<OpenProject> project) {
+  return *g_opened->emplace_back(std::move(project));
+}
+
 // The same open-project object, the same checks of the chip description and the route rows as the window.
 OpenProject& open_project(const fs::path& path, const std::vector<fs::path>& data_dirs, unsigned tables) {
   try {
-    return *g_opened->emplace_back(OpenProject::open_file(path, ppr::chips_in_folders(data_dirs), tables));
+    return keep_until_exit(OpenProject::open_file(path, ppr::chips_in_folders(data_dirs), tables));
   } catch (const ppr::OpenError& e) {
     throw_input_error(e, path, data_dirs);
   }

@@ -52,7 +52,7 @@ ExitCode run_import(const Options& o) {
   if (o.power_file) power_text = read_input(*o.power_file);
 
   const std::string name = o.project_name ? *o.project_name : ppr::platform::path_to_utf8(pinctrl_path.stem());
-  std::unique_ptr<ppr::OpenProject> project = new_project(o, name);
+  ppr::OpenProject* project = &keep_until_exit(new_project(o, name));
 
   std::optional<ppr::ImportFile> power;
   if (power_text) power = ppr::ImportFile{ppr::shown_path(*o.power_file), *power_text};

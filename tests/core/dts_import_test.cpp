@@ -234,6 +234,7 @@ TEST(DtsImport, AGpioAndFunctionOfSeveralSignalsTakeTheOneTheCommentNames) {
       {"<1 CV_PA1 7 &pcfg_pull_none>", "TWIN_A", true},
       {"/* TWIN_B */ <1 CV_PA1 7 &pcfg_pull_none>", "TWIN_B", false},
       {"<1 CV_PA1 7 &pcfg_pull_none>, /* twin_a */", "TWIN_A", false},
+      {"<1 CV_PA1 7 &pcfg_pull_none>, /* Twin_B */", "TWIN_B", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

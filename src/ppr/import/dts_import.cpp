@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cctype>
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -217,7 +219,11 @@ std::optional<Config> parse_config(std::string_view suffix, bool gpio_function, 
 
 // Key of the catalogue index: the GPIO's bank digit, port letter and pin digit, and the function value.
 std::string gpio_key(char bank, char port, char pin, long value) {
-  return fmt::format("{}{}{}#{}", bank, port, pin, value);
+  // Made for every signal of the catalogue: written by hand, short enough to need no allocation.
+  char text[32] = {bank, port, pin, '#'};
+  const auto [end, ec] = std::to_chars(text + 4, text + sizeof text, value);
+  (void)ec;  // a long always fits
+  return std::string(text, end);
 }
 
 class Importer {
@@ -227,12 +233,10 @@ class Importer {
       const std::size_t n = row.gpio.size();
       if (n < 3) continue;
       by_gpio_[gpio_key(row.gpio[n - 3], row.gpio[n - 2], row.gpio[n - 1], row.value)].push_back(&name);
-      gpios_.emplace(row.gpio.substr(n - 3));
+      gpios_.insert(row.gpio.substr(n - 3));
     }
-    for (const auto& [name, row] : chip.signals) {
-      exact_.emplace(std::string(name), &name);
-      folded_.emplace(to_lower(name), &name);
-    }
+    exact_.reserve(chip.signals.size());
+    for (const auto& [name, row] : chip.signals) exact_.emplace(name, &name);
   }
 
   void pinctrl(const ImportFile& file) {
@@ -379,6 +383,10 @@ class Importer {
     for (char ch : c->text)
       if (std::isalnum(static_cast<unsigned char>(ch)) == 0 && ch != '_') return nullptr;
     if (const auto it = exact_.find(c->text); it != exact_.end()) return it->second;
+    // The lower-case names are made when a comment first names a signal in other letters: a file that
+    // this program wrote never does.
+    if (folded_.empty())
+      for (const auto& [name, row] : chip_.signals) folded_.emplace(to_lower(name), &name);
     if (const auto it = folded_.find(to_lower(c->text)); it != folded_.end()) return it->second;
     return nullptr;
   }
@@ -503,9 +511,11 @@ class Importer {
   const ImportChip& chip_;
   Labels labels_;
   std::unordered_map<std::string, std::vector<const std::string_view*>> by_gpio_;  // gpio_key -> signals, in order
-  std::set<std::string> gpios_;                                                    // bank, port, pin of every GPIO
-  std::unordered_map<std::string, const std::string_view*> exact_, folded_;        // signal names, as is and lower case
-  std::unordered_map<std::string, int> imported_;                                  // signal -> its line
+  std::unordered_set<std::string_view> gpios_;                                     // bank, port, pin of every GPIO
+  // Signal names as they are, and in lower case (made at the first use).
+  std::unordered_map<std::string_view, const std::string_view*> exact_;
+  mutable std::unordered_map<std::string, const std::string_view*> folded_;
+  std::unordered_map<std::string, int> imported_;  // signal -> its line
   const ImportFile* file_ = nullptr;
   DtsSource source_;
   ImportResult result_;
