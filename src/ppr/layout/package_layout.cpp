@@ -118,19 +118,22 @@ std::set<long long> stray_values(const std::vector<long long>& values) {
 
 // The ball grid over the entries `use` (all of them parse as ball names); false when even without its
 // strays the grid is far larger than its balls.
-bool layout_ball_grid(const std::vector<Entry>& entries, std::vector<std::size_t> use, PackageLayout& out,
-                      Cells& cells) {
-  std::vector<BallName> names(entries.size());
-  for (std::size_t i : use) names[i] = *parse_ball(entries[i].name);
+// `names` holds the parsed name of every entry in `use`.
+bool layout_ball_grid(const std::vector<Entry>& entries, const std::vector<BallName>& names,
+                      std::vector<std::size_t> use, PackageLayout& out, Cells& cells) {
   const auto alphabet_of = [&](const std::vector<std::size_t>& which) {
-    std::set<char> letters;
+    std::array<bool, 26> letters{};  // row letters are capitals A..Z
     bool own = false;
     for (std::size_t i : which)
       for (char c : names[i].letters) {
-        letters.insert(c);
+        letters[static_cast<std::size_t>(c - 'A')] = true;
         if (kBallRowAlphabet.find(c) == std::string_view::npos) own = true;
       }
-    return own ? std::string(letters.begin(), letters.end()) : std::string(kBallRowAlphabet);
+    if (!own) return std::string(kBallRowAlphabet);
+    std::string alphabet;
+    for (std::size_t k = 0; k < letters.size(); ++k)
+      if (letters[k]) alphabet += static_cast<char>('A' + k);
+    return alphabet;
   };
   std::string alphabet = alphabet_of(use);
   std::vector<long long> ranks(entries.size(), 0);
@@ -244,20 +247,18 @@ std::optional<std::size_t> PackageLayout::at(int row, int col) const {
   return static_cast<std::size_t>(i);
 }
 
-std::optional<std::size_t> PackageLayout::find(const std::string& pin) const {
-  auto it = by_name_.find(pin);
-  if (it == by_name_.end()) return std::nullopt;
-  return it->second;
+std::optional<std::size_t> PackageLayout::find(std::string_view pin) const {
+  return by_name_.find(pin, [this](std::size_t at) { return std::string_view(pins[at].pin); });
 }
 
 void PackageLayout::index() {
   cells_.assign(static_cast<std::size_t>(total_rows()) * static_cast<std::size_t>(cols), -1);
-  by_name_.clear();
-  by_name_.reserve(pins.size());
+  by_name_ = ViewIndex(pins.size());
+  const auto name_at = [this](std::size_t at) { return std::string_view(pins[at].pin); };
   for (std::size_t i = 0; i < pins.size(); ++i) {
     const PlacedPin& p = pins[i];
     cells_[static_cast<std::size_t>(p.row) * static_cast<std::size_t>(cols) + p.col] = static_cast<std::int32_t>(i);
-    by_name_.emplace(p.pin, i);
+    by_name_.insert(p.pin, i, name_at);  // the first of a repeated name keeps it
   }
 }
 
@@ -271,19 +272,24 @@ PackageLayout layout_entries(std::vector<Entry> entries) {
   }
   // The naming that more than half of the names follow decides the shape.
   std::vector<std::size_t> balls, numbered;
+  std::vector<BallName> ball_names(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (parse_ball(entries[i].name)) balls.push_back(i);
+    if (std::optional<BallName> b = parse_ball(entries[i].name)) {
+      ball_names[i] = std::move(*b);
+      balls.push_back(i);
+    }
     if (pin_number(entries[i].name)) numbered.push_back(i);
   }
   Cells cells(entries.size());
   const auto majority = [&](const std::vector<std::size_t>& v) { return 2 * v.size() > entries.size(); };
-  const bool shaped = (majority(balls) && layout_ball_grid(entries, balls, out, cells)) ||
+  const bool shaped = (majority(balls) && layout_ball_grid(entries, ball_names, balls, out, cells)) ||
                       (majority(numbered) && layout_perimeter(entries, numbered, out, cells));
   if (!shaped) {
     out = PackageLayout{};
     cells.assign(entries.size(), std::nullopt);
     layout_compact(entries, out, cells);
   }
+  out.pins.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     Entry& e = entries[i];
     if (!cells[i]) out.unplaced.push_back(i);
@@ -427,15 +433,19 @@ void PackageModel::add_domain(std::string_view domain) {
 }
 
 void PackageModel::read_facts(const PinPanelDS& pins, const SignalDS* signals, const PowerDS* power) {
+  facts_.resize(layout_.pins.size());
   // The GPIO of a pin: the catalogue's entries of one pin all name the same GPIO; the first one counts.
-  std::unordered_map<std::string_view, std::string_view> gpio_of;
+  std::vector<bool> has_gpio(layout_.pins.size(), false);
   if (signals) {
-    gpio_of.reserve(signals->size());
-    for (const auto& [name, row] : *signals) gpio_of.try_emplace(row.pin, row.gpio);
+    for (const auto& [name, row] : *signals) {
+      const std::optional<std::size_t> at = layout_.find(row.pin);
+      if (!at || has_gpio[*at]) continue;
+      has_gpio[*at] = true;
+      facts_[*at].gpio = row.gpio;
+    }
   }
 
   std::set<int> types;
-  facts_.resize(layout_.pins.size());
   for (std::size_t i = 0; i < layout_.pins.size(); ++i) {
     const PlacedPin& p = layout_.pins[i];
     BallFacts& f = facts_[i];
@@ -445,12 +455,8 @@ void PackageModel::read_facts(const PinPanelDS& pins, const SignalDS* signals, c
     } else {
       types.insert(p.type);
     }
-    auto g = gpio_of.find(p.pin);
-    if (g != gpio_of.end()) {
-      f.gpio = g->second;
-      if (power)
-        if (const std::string* d = power->find(f.gpio)) f.domain = *d;
-    }
+    if (has_gpio[i] && power)
+      if (const std::string* d = power->find(f.gpio)) f.domain = *d;
   }
   nonsignal_types_.assign(types.begin(), types.end());
 }

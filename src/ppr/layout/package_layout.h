@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ppr/model/json_types.h"
 #include "ppr/store/json_document.h"
+#include "ppr/store/view_index.h"
 #include "ppr/layout/view_colours.h"
 
 namespace ppr {
@@ -59,14 +59,14 @@ class PackageLayout {
   // Index into `pins` of the ball at a cell (of the package or the tray); nullopt for an empty cell or
   // one outside them.
   std::optional<std::size_t> at(int row, int col) const;
-  std::optional<std::size_t> find(const std::string& pin) const;
+  std::optional<std::size_t> find(std::string_view pin) const;
 
   // Fills the cell and name indexes from `pins`; the layout function calls it.
   void index();
 
  private:
   std::vector<std::int32_t> cells_;  // rows * cols, -1 where empty
-  std::unordered_map<std::string, std::size_t> by_name_;
+  ViewIndex by_name_;                // positions in `pins`, found by the names there (a copy's index reads the copy's)
 };
 
 // Rows of a ball grid skip the letters that read like digits or each other.
