@@ -133,7 +133,6 @@ void OpenProject::build(unsigned tables) {
     }
     if (tables & POWER) domain_map_ = std::make_shared<const PowerDS>(PowerDS::from_member(power_domain));
     domains_ = std::make_unique<const PowerDomains>(PowerDomains::from_member(power_domain));
-    modes_ = std::make_unique<const IpModes>(*chip_.description);
   } catch (const std::exception& e) {
     throw OpenError(OpenError::MalformedChip, e.what(), project_.Chip(), chip_.file);
   }
@@ -149,6 +148,13 @@ void OpenProject::build(unsigned tables) {
   }
   for (const PowerRow& row : ppr::power_rows(*domains_, &project_.IOPower()))
     power_.put(row.name, Json::array({row.support, row.supply, row.voltage}));
+}
+
+const IpModes& OpenProject::ip_modes() const {
+  // The reader throws nothing: a malformed mode list reads as no modes, so reading late refuses nothing
+  // that the open would have refused.
+  std::call_once(modes_read_, [this] { modes_ = std::make_unique<const IpModes>(*chip_.description); });
+  return *modes_;
 }
 
 std::vector<PowerRow> OpenProject::power_rows() const { return ppr::power_rows(*domains_, &power_); }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -122,14 +123,15 @@ class OpenProject {
 
   // The chip's power domains and pin-mapping modes, as the checks and the power view read them.
   const PowerDomains& power_domains() const { return *domains_; }
-  const IpModes& ip_modes() const { return *modes_; }
+  // The modes are read at the first ask: only the checks and auto-assign need them.
+  const IpModes& ip_modes() const;
   // The power settings with the edits since the last save: one entry per power domain of the chip, in the
   // chip's order, domain -> [support, supply, voltage].
   const JsonMap& power() const { return power_; }
   // The same as the power view's rows (with each domain's pins).
   std::vector<PowerRow> power_rows() const;
   // The design-rule checks' inputs on the tables as they are now.
-  RuleInputs rule_inputs() const { return RuleInputs{*routes_, *domains_, *modes_, power_}; }
+  RuleInputs rule_inputs() const { return RuleInputs{*routes_, *domains_, ip_modes(), power_}; }
 
   // Applies one command to the tables and the power settings. A command from the user is recorded in the
   // change log (the redo list is emptied); one from undo or redo is not.
@@ -175,7 +177,8 @@ class OpenProject {
   std::shared_ptr<const PowerDS> domain_map_;
   std::shared_ptr<RoutePanelDS> routes_;
   std::unique_ptr<const PowerDomains> domains_;
-  std::unique_ptr<const IpModes> modes_;
+  mutable std::once_flag modes_read_;
+  mutable std::unique_ptr<const IpModes> modes_;
   JsonMap power_;
   ChangeHistory history_;
   std::optional<FileIdentity> disk_;
