@@ -22,7 +22,7 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/muxsmith_soak.XXXXXX")
 if [ "${SOAK_KEEP:-0}" != 1 ]; then trap 'rm -rf "$work"' EXIT; fi
-mkdir -p "$work/prog" "$work/sanitizer"
+mkdir -p "$work/prog" "$work/sanitizer" "$work/home"
 cp "$bin/muxsmith" "$bin/muxsmith-cli" "$root/config.json" "$work/prog/"
 cp -r "$root/data" "$root/icon" "$work/prog/"
 cp "$root/data/CV7100-EVB.ppr" "$work/demo.ppr"
@@ -38,7 +38,9 @@ set -u
 openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1
-"$WORK/prog/muxsmith" >"$WORK/program.log" 2>&1 &
+# The program gets a home of its own: its instance lock lives there, and a muxsmith already running for
+# this user (the developer's own, another soak) would otherwise be handed the start, and this one exit.
+HOME="$WORK/home" "$WORK/prog/muxsmith" >"$WORK/program.log" 2>&1 &
 app=$!
 ASAN_OPTIONS= UBSAN_OPTIONS= python3 "$ROOT/tools/soak_driver.py" --pid "$app" --work "$WORK" \
   --cli "$WORK/prog/muxsmith-cli" --data "$WORK/prog/data" --project "$WORK/demo.ppr" \
