@@ -113,6 +113,41 @@ TEST(PPR, ConstructorCopiesTheMapsAndHandsOutLiveOnes) {
   EXPECT_NE(p.to_text("D").find("\"vcc\""), std::string::npos);
 }
 
+// The project text is written member by member; it must be exactly the JSON writer's text of the same
+// value, whatever the maps hold: empty maps, non-ASCII and characters that need escaping in names, keys
+// and values, nested values, empty arrays.
+TEST(PPR, TextIsTheJsonWritersTextOfTheProject) {
+  const auto whole = [](const PPR& p, const std::string& date) {
+    Json j = Json::object();
+    j["name"] = p.Name();
+    j["chip"] = p.Chip();
+    j["modified_date"] = date;
+    j["io_route"] = map_to_json(p.IORoute());
+    j["io_power_domain"] = map_to_json(p.IOPower());
+    return dump_json(j);
+  };
+  JsonMap routes;
+  routes.put("UART2_TX_M0", row("up", "level2", "O"));
+  routes.put("\"q\\u\"\n\t\u6d4b", row("\u00e9\u00e8", "\x01", "/"));
+  routes.put("EMPTY", Json::array());
+  routes.put("NESTED", Json::array({Json::object({{"k", Json::array({1, 2.5, nullptr, true})}}), Json::object()}));
+  JsonMap power;
+  power.put("VCCIO1", Json::array({"3.3V", "vcc_3v3", "3.3V"}));
+  power.put("\u7535\u6e90", Json::array({"", "", ""}));
+  const struct {
+    const char* what;
+    PPR project;
+  } cases[]{
+      {"no routes, no supplies", PPR("CV7100", "board")},
+      {"routes and supplies", PPR("CV7100", "\u6d4b\u8bd5\u677f \"x\"", &routes, &power)},
+      {"routes only", PPR("CV\\7200", "n", &routes, nullptr)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.project.to_text("2027-01-03 12:00:00"), whole(c.project, "2027-01-03 12:00:00"));
+  }
+}
+
 TEST(PPR, RouteOperationsAndTheModifiedFlag) {
   PPR p("CV7100", "n");
   p.HasModified(false);

@@ -94,14 +94,59 @@ JsonMap& PPR::routes() const {
   return _routes;
 }
 
+namespace {
+
+// A value as the JSON writer prints it at `indent` spaces (four a level, non-ASCII escaped, as
+// dump_json): the writer's text with every line after the first moved right. A string value holds no
+// raw line break (the writer escapes it), so every line break of the text is the layout's.
+void append_json_at(std::string& out, const Json& value, std::size_t indent) {
+  const std::string text = dump_json(value);
+  std::size_t from = 0;
+  for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', from)) {
+    out.append(text, from, nl + 1 - from);
+    out.append(indent, ' ');
+    from = nl + 1;
+  }
+  out.append(text, from, std::string::npos);
+}
+
+// A map as the value of a top-level member: what dump_json prints for the same object there.
+void append_map(std::string& out, const JsonMap& map) {
+  if (map.size() == 0) {
+    out += "{}";
+    return;
+  }
+  out += "{\n";
+  bool first = true;
+  for (const auto& [key, value] : map) {
+    if (!first) out += ",\n";
+    first = false;
+    out.append(8, ' ');
+    out += Json(key).dump(-1, ' ', true);
+    out += ": ";
+    append_json_at(out, value, 8);
+  }
+  out += "\n    }";
+}
+
+}  // namespace
+
+// dump_json's text of {"name", "chip", "modified_date", "io_route", "io_power_domain"}, written member by
+// member: the two maps are printed where they lie instead of being copied into one JSON value first (for a
+// large project most of a save's time went to that copy and its freeing).
 std::string PPR::to_text(const std::string& date) const {
-  Json j = Json::object();
-  j["name"] = _name;
-  j["chip"] = _chip;
-  j["modified_date"] = date;
-  j["io_route"] = map_to_json(routes());
-  j["io_power_domain"] = map_to_json(_power);
-  return dump_json(j);
+  std::string out = "{\n    \"name\": ";
+  out += Json(_name).dump(-1, ' ', true);
+  out += ",\n    \"chip\": ";
+  out += Json(_chip).dump(-1, ' ', true);
+  out += ",\n    \"modified_date\": ";
+  out += Json(date).dump(-1, ' ', true);
+  out += ",\n    \"io_route\": ";
+  append_map(out, routes());
+  out += ",\n    \"io_power_domain\": ";
+  append_map(out, _power);
+  out += "\n}";
+  return out;
 }
 
 namespace {
