@@ -1,7 +1,5 @@
 #include "ppr/export/dts_export.h"
 
-#include <charconv>
-
 #include "ppr/model/text_util.h"
 
 namespace ppr {
@@ -68,10 +66,7 @@ void SignalElem::write_data(std::string& out) const {
   out += " CV_P";
   out += n >= 2 ? std::string_view(gpio_).substr(n - 2) : std::string_view(gpio_);
   out += ' ';
-  char digits[16];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value_);
-  (void)ec;  // an int always fits
-  out.append(digits, end);
+  append_decimal(out, value_);
   out += " &pcfg_";
   append_config_suffix(out);
   out += ">,\n";

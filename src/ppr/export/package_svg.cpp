@@ -1,11 +1,11 @@
 #include "ppr/export/package_svg.h"
 
-#include <charconv>
 #include <cstring>
 
 #include <fmt/format.h>
 
 #include "ppr/model/pin_table.h"
+#include "ppr/model/text_util.h"
 
 namespace ppr {
 namespace {
@@ -57,13 +57,6 @@ std::string xml_escape(std::string_view s) {
   out.reserve(s.size());
   append_xml_escaped(out, s);
   return out;
-}
-
-void append_int(std::string& out, int value) {
-  char digits[16];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  (void)ec;  // an int always fits
-  out.append(digits, end);
 }
 
 }  // namespace
@@ -149,11 +142,11 @@ std::string package_svg(const PackageModel& model, const PinPanelDS& pins, const
     append_ball_tooltip(tip, model, i, pins, voltage_of(model.facts(i).domain));
     // Appended piece by piece: a format call per ball was a large part of the drawing's time.
     out += "<circle cx=\"";
-    append_int(out, c.x);
+    append_decimal(out, c.x);
     out += "\" cy=\"";
-    append_int(out, c.y);
+    append_decimal(out, c.y);
     out += "\" r=\"";
-    append_int(out, radius);
+    append_decimal(out, radius);
     out += "\" class=\"";
     out += ball_state_name(state);
     out += "\" fill=\"";

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cctype>
 #include <map>
@@ -220,10 +219,9 @@ std::optional<Config> parse_config(std::string_view suffix, bool gpio_function, 
 // Key of the catalogue index: the GPIO's bank digit, port letter and pin digit, and the function value.
 std::string gpio_key(char bank, char port, char pin, long value) {
   // Made for every signal of the catalogue: written by hand, short enough to need no allocation.
-  char text[32] = {bank, port, pin, '#'};
-  const auto [end, ec] = std::to_chars(text + 4, text + sizeof text, value);
-  (void)ec;  // a long always fits
-  return std::string(text, end);
+  std::string key{bank, port, pin, '#'};
+  append_decimal(key, value);
+  return key;
 }
 
 class Importer {

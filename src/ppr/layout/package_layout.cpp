@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -648,10 +647,7 @@ void append_ball_tooltip(std::string& out, const PackageModel& model, std::size_
   };
   if (!f.listed) {
     line(labels.type);
-    char digits[16];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, p.type);
-    (void)ec;  // an int always fits
-    out.append(digits, end);
+    append_decimal(out, p.type);
     if (!p.net.empty()) {
       out += " (";
       out += p.net;

@@ -110,6 +110,9 @@ void append_json_at(std::string& out, const Json& value, std::size_t indent) {
   out.append(text, from, std::string::npos);
 }
 
+// A text as the JSON writer prints it: quoted, escaped, non-ASCII as \u escapes.
+void append_json_text(std::string& out, const std::string& text) { out += Json(text).dump(-1, ' ', true); }
+
 // A map as the value of a top-level member: what dump_json prints for the same object there.
 void append_map(std::string& out, const JsonMap& map) {
   if (map.size() == 0) {
@@ -122,7 +125,7 @@ void append_map(std::string& out, const JsonMap& map) {
     if (!first) out += ",\n";
     first = false;
     out.append(8, ' ');
-    out += Json(key).dump(-1, ' ', true);
+    append_json_text(out, key);
     out += ": ";
     append_json_at(out, value, 8);
   }
@@ -136,11 +139,11 @@ void append_map(std::string& out, const JsonMap& map) {
 // large project most of a save's time went to that copy and its freeing).
 std::string PPR::to_text(const std::string& date) const {
   std::string out = "{\n    \"name\": ";
-  out += Json(_name).dump(-1, ' ', true);
+  append_json_text(out, _name);
   out += ",\n    \"chip\": ";
-  out += Json(_chip).dump(-1, ' ', true);
+  append_json_text(out, _chip);
   out += ",\n    \"modified_date\": ";
-  out += Json(date).dump(-1, ' ', true);
+  append_json_text(out, date);
   out += ",\n    \"io_route\": ";
   append_map(out, routes());
   out += ",\n    \"io_power_domain\": ";

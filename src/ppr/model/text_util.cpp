@@ -1,6 +1,7 @@
 #include "ppr/model/text_util.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace ppr {
 namespace {
@@ -63,6 +64,13 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 std::size_t utf8_length(std::string_view s) {
   return static_cast<std::size_t>(
       std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+void append_decimal(std::string& out, long long value) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  (void)ec;  // a long long always fits
+  out.append(digits, end);
 }
 
 bool is_decimal(std::string_view s) {

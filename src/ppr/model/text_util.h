@@ -36,4 +36,8 @@ std::string trim_blanks(std::string_view s);
 // True when the text is one or more decimal digits and nothing else.
 bool is_decimal(std::string_view s);
 
+// Appends a number in decimal, as std::to_string writes it, without a string of its own: for texts that
+// write a number per line or per ball.
+void append_decimal(std::string& out, long long value);
+
 }  // namespace ppr
