@@ -104,6 +104,12 @@ void compare_with_bare_parse(benchmark::State& state, const std::vector<std::str
 // The chip of `pins` pins and its project (bench/CMakeLists.txt generates them).
 fs::path scaled(int pins) { return kBigData / ("pins-" + std::to_string(pins)); }
 
+// The command benchmarks' settings: the 1500- and 6000-pin chips, timed by the command's CPU time (set in
+// compare_with_bare_parse), at least 2 s each.
+void at_two_sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1500)->Arg(6000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
+
 // Every command that reads a project and its chip, on the scaled chips.
 void BM_CommandBySize(benchmark::State& state, const char* command) {
   const fs::path dir = scaled(static_cast<int>(state.range(0)));
@@ -122,18 +128,8 @@ BENCHMARK_CAPTURE(BM_CommandBySize, export_pin, "export-pin")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_CommandBySize, export_power, "export-power")
-    ->Arg(1500)
-    ->Arg(6000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_CommandBySize, validate, "validate")
-    ->Arg(1500)
-    ->Arg(6000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_CommandBySize, export_power, "export-power")->Apply(at_two_sizes);
+BENCHMARK_CAPTURE(BM_CommandBySize, validate, "validate")->Apply(at_two_sizes);
 
 // The commands that read a project and its chip for a report of their own: the collision list (exit 1:
 // the project has deliberate collisions), the pin table as CSV, the package drawing.
@@ -145,24 +141,9 @@ void BM_ReportBySize(benchmark::State& state, const char* command) {
   compare_with_bare_parse(state, args, {(dir / "CVBIG.json").string(), (dir / "CVBIG.ppr").string()},
                           c == "collisions" ? 1 : 0);
 }
-BENCHMARK_CAPTURE(BM_ReportBySize, collisions, "collisions")
-    ->Arg(1500)
-    ->Arg(6000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_ReportBySize, pins, "pins")
-    ->Arg(1500)
-    ->Arg(6000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_ReportBySize, package, "package")
-    ->Arg(1500)
-    ->Arg(6000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_ReportBySize, collisions, "collisions")->Apply(at_two_sizes);
+BENCHMARK_CAPTURE(BM_ReportBySize, pins, "pins")->Apply(at_two_sizes);
+BENCHMARK_CAPTURE(BM_ReportBySize, package, "package")->Apply(at_two_sizes);
 
 // A new project from the device-tree texts that export-pin and export-power write of the chip's project
 // (1000 routes and the supplies), written to a file. The floor parses the chip and a project of that size.
@@ -179,7 +160,7 @@ void BM_ImportBySize(benchmark::State& state) {
                            power, "-o", (tmp / "muxsmith-cli-bench-import.ppr").string()},
                           {(dir / "CVBIG.json").string(), project});
 }
-BENCHMARK(BM_ImportBySize)->Arg(1500)->Arg(6000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ImportBySize)->Apply(at_two_sizes);
 
 // A check of the chip's project against itself: the current project is refused where opening it would
 // be, the comparison reads the two projects' maps. The floor parses the chip and the project twice.
@@ -189,18 +170,8 @@ void BM_Check(benchmark::State& state, const char* command) {
   std::vector<std::string> args{cli_path(), "--data", dir.string(), command, project, project, "-o", out_path()};
   compare_with_bare_parse(state, args, {(dir / "CVBIG.json").string(), project, project});
 }
-BENCHMARK_CAPTURE(BM_Check, check_iomux, "check-iomux")
-    ->Arg(1500)
-    ->Arg(6000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_Check, check_power, "check-power")
-    ->Arg(1500)
-    ->Arg(6000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Check, check_iomux, "check-iomux")->Apply(at_two_sizes);
+BENCHMARK_CAPTURE(BM_Check, check_power, "check-power")->Apply(at_two_sizes);
 
 void BM_ExportPinBigChip(benchmark::State& state) {
   compare_with_bare_parse(
