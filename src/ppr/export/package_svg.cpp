@@ -78,8 +78,17 @@ std::string package_svg(const PackageModel& model, const PinPanelDS& pins, const
   const int radius = ball_radius(l);
   const bool named = l.shape != PackageShape::BallGrid;
 
+  // Room for the whole text at once: a text that outgrows its room is copied into fresh memory, twice
+  // the size, and a drawing of a large package is megabytes. A ball takes its tooltip's texts (the
+  // functions once more for the routes) and under 160 bytes of markup and labels.
+  std::size_t room = 4096 + legend.size() * 160 + static_cast<std::size_t>(l.rows + l.cols) * 48;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    const PlacedPin& p = model.pin(i);
+    const BallFacts& f = model.facts(i);
+    room += 160 + 2 * p.pin.size() + p.net.size() + f.gpio.size() + f.domain.size() + 2 * f.functions.size();
+  }
   std::string out;
-  out.reserve(256 + model.size() * 200);
+  out.reserve(room);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += fmt::format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0}\" height=\"{1}\" viewBox=\"0 0 {0} {1}\" "

@@ -124,18 +124,19 @@ void write_in_place(const fs::path& path, std::string_view data) {
 }  // namespace
 
 void write_file_atomic(const fs::path& path, std::string_view content, LineEnd line_end) {
-  std::string data;
+  // The text is written as it lies unless its line ends change: a large export is not copied first.
+  std::string converted;
+  std::string_view data = content;
   const std::string_view eol = line_end == LineEnd::Platform ? platform::text_line_end() : std::string_view("\n");
   if (eol != "\n") {
-    data.reserve(content.size() + content.size() / 16);
+    converted.reserve(content.size() + content.size() / 16);
     for (char c : content) {
       if (c == '\n')
-        data.append(eol);
+        converted.append(eol);
       else
-        data.push_back(c);
+        converted.push_back(c);
     }
-  } else {
-    data.assign(content);
+    data = converted;
   }
 
   // Renaming a file over a device or a pipe would put a plain file in its place (as root, in /dev too)

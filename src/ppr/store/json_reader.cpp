@@ -1,5 +1,6 @@
 #include "ppr/store/json_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -295,11 +296,24 @@ JsonTopLevel top_level_of(simdjson::dom::element root) {
 
 void JsonProbe::reserve(std::size_t size) {
   text_.reserve(size + 1 + simdjson::SIMDJSON_PADDING);
-  if (size > parser_.capacity() && parser_.allocate(size, kMaxJsonDepth)) throw std::bad_alloc();
+  walk_room_ = std::max(walk_room_, size);
+}
+
+void JsonProbe::make_walk_room() {
+  // Made at the first walk: a lookup that finds its chip's file by name reads it without one.
+  const std::size_t size = std::max(walk_room_, text_.size());
+  if (size <= parser_.capacity() || !parser_.allocate(size, kMaxJsonDepth)) return;
+  // No room for the largest text: each then takes what it needs, and a text too large for the memory
+  // is refused by the walk.
+  walk_room_ = 0;
+  if (text_.size() > parser_.capacity() && parser_.allocate(text_.size(), kMaxJsonDepth)) {
+    // Left to the walk, which refuses what it has no room for.
+  }
 }
 
 bool JsonProbe::walk() {
   top_ = JsonTopLevel();
+  make_walk_room();
   od::document doc;
   if (parser_.iterate(text_.data(), text_.size(), text_.capacity()).get(doc)) return false;
   od::json_type type;
@@ -332,6 +346,7 @@ bool JsonProbe::walk() {
 
 bool JsonProbe::walk_keys() {
   top_ = JsonTopLevel();
+  make_walk_room();
   od::document doc;
   od::object object;
   if (parser_.iterate(text_.data(), text_.size(), text_.capacity()).get(doc) || doc.get_object().get(object))

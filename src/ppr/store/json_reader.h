@@ -56,8 +56,9 @@ class JsonProbe {
   JsonProbe(const JsonProbe&) = delete;
   JsonProbe& operator=(const JsonProbe&) = delete;
 
-  // Room for texts of up to `size` bytes, made at once, so that reading files of growing sizes does not
-  // move to fresh memory for each larger one. Throws std::bad_alloc.
+  // Room for texts of up to `size` bytes, so that reading files of growing sizes does not move to fresh
+  // memory for each larger one: the text's room is made at once (throws std::bad_alloc), the walk's at
+  // the first walk.
   void reserve(std::size_t size);
   // Reads `path` (refused above `max_size` bytes) and walks it. Throws FileError, JsonSyntaxError or
   // JsonDepthError, with the messages of read_file and parse_document. The answer lives until the next read.
@@ -81,10 +82,14 @@ class JsonProbe {
   bool walk();
   // Takes the root object's keys and text members of text_ into top_, skipping the other values.
   bool walk_keys();
+  // Gives the walk's parser room for the reserved size (or the text's, when larger), or failing that for
+  // the text alone.
+  void make_walk_room();
 
   simdjson::ondemand::parser parser_;
   std::optional<simdjson::dom::parser> dom_;  // made for the first text that the walk refuses
   std::string text_;
+  std::size_t walk_room_ = 0;  // the size reserve() was asked for
   JsonTopLevel top_;
   bool walked_ = false;
 };

@@ -1,7 +1,9 @@
 // An index from text keys to positions in a table that is only ever appended to: open addressing over the
 // positions, at most half full, so a key costs one hash and no allocation of its own. The keys stay in the
 // caller's table (the index holds positions only), so every call is given a function that answers the key
-// at a position.
+// at a position. Each slot keeps the upper half of its key's hash beside the position: a probe that lands on
+// another key is then nearly always told by the slot alone, without reading that key from the table, which
+// for a large table is a miss of the processor's cache.
 #pragma once
 
 #include <cstddef>
@@ -20,23 +22,24 @@ class ViewIndex {
   explicit ViewIndex(std::size_t keys = 0) {
     std::size_t size = 4;
     while (size < 2 * keys) size *= 2;
-    slots_.assign(size, kEmpty);
+    slots_.assign(size, Slot{});
   }
 
   // The position of `key`, or, for a new key, `next`, which is recorded for it. Returns (position, added).
   template <class KeyAt>
   std::pair<std::size_t, bool> insert(std::string_view key, std::size_t next, const KeyAt& key_at) {
     if (2 * (count_ + 1) > slots_.size()) grow(key_at);
-    const std::size_t slot = slot_of(key, key_at);
-    if (slots_[slot] != kEmpty) return {slots_[slot], false};
-    slots_[slot] = static_cast<std::uint32_t>(next);
+    const std::size_t hash = hash_of(key);
+    Slot& slot = slots_[slot_of(key, hash, key_at)];
+    if (slot.at != kEmpty) return {slot.at, false};
+    slot = Slot{static_cast<std::uint32_t>(next), tag_of(hash)};
     ++count_;
     return {next, true};
   }
 
   template <class KeyAt>
   std::optional<std::size_t> find(std::string_view key, const KeyAt& key_at) const {
-    const std::uint32_t at = slots_[slot_of(key, key_at)];
+    const std::uint32_t at = slots_[slot_of(key, hash_of(key), key_at)].at;
     if (at == kEmpty) return std::nullopt;
     return at;
   }
@@ -44,24 +47,42 @@ class ViewIndex {
  private:
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
 
-  // The slot holding `key`, or the empty slot where it would go.
+  struct Slot {
+    std::uint32_t at = kEmpty;  // position in the caller's table
+    std::uint32_t tag = 0;      // tag_of the key's hash
+  };
+
+  static std::size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  static std::uint32_t tag_of(std::size_t hash) { return static_cast<std::uint32_t>(std::uint64_t{hash} >> 32); }
+
+  // The slot holding `key` (whose hash is `hash`), or the empty slot where it would go.
   template <class KeyAt>
-  std::size_t slot_of(std::string_view key, const KeyAt& key_at) const {
+  std::size_t slot_of(std::string_view key, std::size_t hash, const KeyAt& key_at) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = std::hash<std::string_view>{}(key)&mask;
-    while (slots_[slot] != kEmpty && key_at(slots_[slot]) != key) slot = (slot + 1) & mask;
-    return slot;
+    const std::uint32_t tag = tag_of(hash);
+    std::size_t slot = hash & mask;
+    for (;;) {
+      const Slot& s = slots_[slot];
+      if (s.at == kEmpty || (s.tag == tag && key_at(s.at) == key)) return slot;
+      slot = (slot + 1) & mask;
+    }
   }
 
+  // Twice the slots, each key placed again by its hash.
   template <class KeyAt>
   void grow(const KeyAt& key_at) {
-    std::vector<std::uint32_t> old(2 * slots_.size(), kEmpty);
+    std::vector<Slot> old(2 * slots_.size(), Slot{});
     old.swap(slots_);
-    for (const std::uint32_t at : old)
-      if (at != kEmpty) slots_[slot_of(key_at(at), key_at)] = at;
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.at == kEmpty) continue;
+      std::size_t slot = hash_of(key_at(s.at)) & mask;
+      while (slots_[slot].at != kEmpty) slot = (slot + 1) & mask;
+      slots_[slot] = s;
+    }
   }
 
-  std::vector<std::uint32_t> slots_;
+  std::vector<Slot> slots_;
   std::size_t count_ = 0;
 };
 
