@@ -29,7 +29,9 @@ std::string read_input(const fs::path& path) {
 std::unique_ptr<ppr::OpenProject> new_project(const Options& o, const std::string& name) {
   const std::vector<fs::path> dirs = data_folders(o);
   try {
-    return ppr::OpenProject::create(o.chip, name, std::nullopt, ppr::chips_in_folders(dirs));
+    // The import reads the signal catalogue, and the saved project is the route table's: the pin table
+    // and the domain map serve only the window's views.
+    return ppr::OpenProject::create(o.chip, name, std::nullopt, ppr::chips_in_folders(dirs), ppr::OpenProject::SIGNALS);
   } catch (const ppr::OpenError& e) {
     if (e.kind() == ppr::OpenError::UnknownChip) {
       std::string shown;

@@ -158,6 +158,14 @@ TEST(CliErrors, MalformedChipDescription) {
                          R"({"chip": "TCLI", "pin": {"A1": {"name": "X"}}, "ip": {}, )" + members + "}",
                          ppr::LineEnd::LF);
   expect_error(run_cli({"--data", data.path().string(), "pins", kProject}), {bad, "malformed chip description", "A1"});
+  // The import builds no pin table, but refuses the chip all the same, and writes nothing.
+  const fs::path pinctrl = data / "pin.dtsi", imported = data / "imported.ppr";
+  ppr::write_file_atomic(pinctrl, "&pinctrl { g { corvane,pins = <0 CV_PD0 6 &pcfg_pull_none>; }; };",
+                         ppr::LineEnd::LF);
+  expect_error(run_cli({"--data", data.path().string(), "import-dts", "--chip", "TCLI", pinctrl.string(), "-o",
+                        imported.string()}),
+               {bad, "malformed chip description", "A1"});
+  EXPECT_FALSE(fs::exists(imported));
   // A description without one of those members is refused by every command, as the window refuses it.
   ppr::write_file_atomic(data / "b_bad_ip.json", R"({"chip": "TCLI", "pin": {}, "ip": {}})", ppr::LineEnd::LF);
   for (const char* cmd : {"export-pin", "export-power", "collisions", "pins", "validate", "package"}) {

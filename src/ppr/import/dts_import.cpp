@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <cctype>
+#include <climits>
 #include <map>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -16,6 +16,7 @@
 #include "ppr/model/open_project.h"
 #include "ppr/model/route_table.h"
 #include "ppr/model/text_util.h"
+#include "ppr/store/json_reader.h"
 
 namespace ppr {
 
@@ -72,16 +73,18 @@ std::optional<std::pair<char, char>> cell_pin(std::string_view s) {
   return std::nullopt;
 }
 
-// The labels of one of the description's per-GPIO property tables, in table order.
-std::vector<std::string> table_labels(const Json& chip, const char* table) {
+// The labels of one of the description's per-GPIO property tables, in table order (a key that comes
+// twice keeps its first place and its last value, as everywhere the description is read).
+std::vector<std::string> table_labels(simdjson::dom::element chip, const char* table) {
   std::vector<std::string> out;
-  if (!chip.is_object()) return out;
-  const auto t = chip.find(table);
-  if (t == chip.end() || !t->is_object()) return out;
-  const auto kv = t->find("key_value");
-  if (kv == t->end() || !kv->is_object()) return out;
-  for (const Json& label : *kv)
-    if (label.is_string() && !label.get<std::string>().empty()) out.push_back(label.get<std::string>());
+  const std::optional<simdjson::dom::element> t = find_member(chip, table);
+  const std::optional<simdjson::dom::element> kv = t ? find_member(*t, "key_value") : std::nullopt;
+  simdjson::dom::object labels;
+  if (!kv || kv->get_object().get(labels)) return out;
+  for (const auto& [key, label] : object_members(labels)) {
+    std::string_view text;
+    if (!label.get_string().get(text) && !text.empty()) out.emplace_back(text);
+  }
   return out;
 }
 
@@ -89,7 +92,7 @@ std::vector<std::string> table_labels(const Json& chip, const char* table) {
 // chip's table that the export would write back as the same suffix, else the program's own text.
 class Labels {
  public:
-  explicit Labels(const Json& chip)
+  explicit Labels(simdjson::dom::element chip)
       : pull_(table_labels(chip, "pull")),
         drive_(table_labels(chip, "drive_strength")),
         schmitt_(table_labels(chip, "schmitt")) {}
@@ -216,25 +219,29 @@ std::optional<Config> parse_config(std::string_view suffix, bool gpio_function, 
   return c;
 }
 
-// Key of the catalogue index: the GPIO's bank digit, port letter and pin digit, and the function value.
-std::string gpio_key(char bank, char port, char pin, long value) {
-  // Made for every signal of the catalogue: written by hand, short enough to need no allocation.
-  std::string key{bank, port, pin, '#'};
-  append_decimal(key, value);
-  return key;
+// Key of the catalogue index: the GPIO's bank digit, port letter and pin digit (any three characters),
+// then the function value (never negative), in one number; the keys of one GPIO are neighbours in order.
+std::uint64_t gpio_key(char bank, char port, char pin, int value) {
+  const auto byte = [](char c, int shift) { return std::uint64_t{static_cast<unsigned char>(c)} << shift; };
+  return byte(bank, 56) | byte(port, 48) | byte(pin, 40) | static_cast<std::uint32_t>(value);
 }
+
+// The part of a key that names the GPIO.
+constexpr std::uint64_t kGpioPart = ~std::uint64_t{0} << 40;
 
 class Importer {
  public:
-  explicit Importer(const ImportChip& chip) : chip_(chip), labels_(chip.description) {
+  explicit Importer(const ImportChip& chip) : chip_(chip), labels_(chip.description.root()) {
+    // (key, catalogue position), sorted: a GPIO's function value finds its signals in catalogue order.
+    by_gpio_.reserve(chip.signals.size());
+    std::uint32_t at = 0;
     for (const auto& [name, row] : chip.signals) {
       const std::size_t n = row.gpio.size();
-      if (n < 3) continue;
-      by_gpio_[gpio_key(row.gpio[n - 3], row.gpio[n - 2], row.gpio[n - 1], row.value)].push_back(&name);
-      gpios_.insert(row.gpio.substr(n - 3));
+      if (n >= 3 && row.value >= 0)
+        by_gpio_.emplace_back(gpio_key(row.gpio[n - 3], row.gpio[n - 2], row.gpio[n - 1], row.value), at);
+      ++at;
     }
-    exact_.reserve(chip.signals.size());
-    for (const auto& [name, row] : chip.signals) exact_.emplace(name, &name);
+    std::sort(by_gpio_.begin(), by_gpio_.end());
   }
 
   void pinctrl(const ImportFile& file) {
@@ -380,7 +387,7 @@ class Importer {
     if (!c || c->text.empty()) return nullptr;
     for (char ch : c->text)
       if (std::isalnum(static_cast<unsigned char>(ch)) == 0 && ch != '_') return nullptr;
-    if (const auto it = exact_.find(c->text); it != exact_.end()) return it->second;
+    if (const std::optional<std::size_t> at = chip_.signals.position(c->text)) return name_at(*at);
     // The lower-case names are made when a comment first names a signal in other letters: a file that
     // this program wrote never does.
     if (folded_.empty())
@@ -442,16 +449,25 @@ class Importer {
     }
     const char bank_c = static_cast<char>('0' + *bank);
     const std::string gpio = fmt::format("GPIO{}_{}{}", bank_c, pin->first, pin->second);
-    const auto found = by_gpio_.find(gpio_key(bank_c, pin->first, pin->second, *value));
-    if (found == by_gpio_.end()) {
-      if (gpios_.count(std::string{bank_c, pin->first, pin->second}) == 0)
+    // A cell value past the catalogue's range names no function; its GPIO may still be there.
+    const std::uint64_t key =
+        gpio_key(bank_c, pin->first, pin->second, static_cast<int>(std::min<std::int64_t>(*value, INT_MAX)));
+    const auto first = std::lower_bound(by_gpio_.begin(), by_gpio_.end(), std::make_pair(key, std::uint32_t{0}));
+    auto last = first;
+    if (*value <= INT_MAX)
+      while (last != by_gpio_.end() && last->first == key) ++last;
+    if (first == last) {
+      const auto gpio_at =
+          std::lower_bound(by_gpio_.begin(), by_gpio_.end(), std::make_pair(key & kGpioPart, std::uint32_t{0}));
+      if (gpio_at == by_gpio_.end() || (gpio_at->first & kGpioPart) != (key & kGpioPart))
         note(line, fmt::format("the chip has no pin {}", gpio), fmt::format("芯片没有引脚 {}", gpio), true);
       else
         note(line, fmt::format("{} has no function {}", gpio, *value), fmt::format("{} 没有功能 {}", gpio, *value),
              true);
       return;
     }
-    const std::vector<const std::string_view*>& candidates = found->second;
+    std::vector<const std::string_view*> candidates;
+    for (auto it = first; it != last; ++it) candidates.push_back(name_at(it->second));
     const std::string_view* signal = candidates.front();
     for (const std::string_view* n : named)
       if (std::find(candidates.begin(), candidates.end(), n) != candidates.end()) signal = n;
@@ -462,7 +478,7 @@ class Importer {
            fmt::format("{} 的功能 {} 可以是 {} 中的任一个; 按 {} 导入", gpio, *value, join(names, ", "), *signal),
            false);
     }
-    if (const auto seen = imported_.find(std::string(*signal)); seen != imported_.end()) {
+    if (const auto seen = imported_.find(signal); seen != imported_.end()) {
       note(line, fmt::format("{} is already imported from line {}", *signal, seen->second),
            fmt::format("{} 已从第 {} 行导入", *signal, seen->second), true);
       return;
@@ -487,7 +503,7 @@ class Importer {
       note(line, fmt::format("{}: {}; {} routed without properties", config_cell, why[0], *signal),
            fmt::format("{}: {}; {} 已导入, 但不带属性", config_cell, why[1], *signal), false);
 
-    imported_.emplace(std::string(*signal), line);
+    imported_.emplace(signal, line);
     ++result_.routes;
     result_.commands.push_back(
         Command{CMD_ADD_ROUTE, SRC_NONE, route_params(row.pin, *signal, row.ip, row.reg, row.field, row.value)});
@@ -508,12 +524,15 @@ class Importer {
 
   const ImportChip& chip_;
   Labels labels_;
-  std::unordered_map<std::string, std::vector<const std::string_view*>> by_gpio_;  // gpio_key -> signals, in order
-  std::unordered_set<std::string_view> gpios_;                                     // bank, port, pin of every GPIO
-  // Signal names as they are, and in lower case (made at the first use).
-  std::unordered_map<std::string_view, const std::string_view*> exact_;
+  // The name of the signal at a catalogue position: a signal is told by the address of its name there.
+  const std::string_view* name_at(std::size_t at) const {
+    return &(chip_.signals.begin() + static_cast<std::ptrdiff_t>(at))->first;
+  }
+
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> by_gpio_;  // (gpio_key, catalogue position), sorted
+  // Signal names in lower case, made at the first use.
   mutable std::unordered_map<std::string, const std::string_view*> folded_;
-  std::unordered_map<std::string, int> imported_;  // signal -> its line
+  std::unordered_map<const std::string_view*, int> imported_;  // signal -> its line
   const ImportFile* file_ = nullptr;
   DtsSource source_;
   ImportResult result_;
@@ -529,9 +548,8 @@ ImportResult import_dts(const ImportChip& chip, const ImportFile& pinctrl, const
 }
 
 ImportResult import_dts(const OpenProject& target, const ImportFile& pinctrl, const std::optional<ImportFile>& power) {
-  // Of the description the import reads only the property tables' labels.
-  const Json tables = target.chip_members({"pull", "drive_strength", "schmitt"});
-  return import_dts(ImportChip{tables, *target.signals(), target.power_domains()}, pinctrl, power);
+  // Of the description the import reads only the property tables' labels, where they lie.
+  return import_dts(ImportChip{*target.chip_description(), *target.signals(), target.power_domains()}, pinctrl, power);
 }
 
 void apply_import(OpenProject& target, const ImportResult& result) {

@@ -60,7 +60,7 @@ struct ImportNote {
 
 // The chip the project is for: its description (for the property labels) and the tables built from it.
 struct ImportChip {
-  const Json& description;
+  const JsonDocument& description;
   const SignalDS& signals;
   const PowerDomains& domains;
 };

@@ -4,6 +4,7 @@
 
 #include "ppr/model/chip_description.h"
 #include "ppr/model/chip_error.h"
+#include "ppr/model/pin_table.h"
 #include "ppr/model/stored_routes.h"
 #include "ppr/store/data_library.h"
 #include "ppr/store/file_util.h"
@@ -86,8 +87,8 @@ std::unique_ptr<OpenProject> OpenProject::open_file(const fs::path& path, const 
 }
 
 std::unique_ptr<OpenProject> OpenProject::create(const std::string& chip, const std::string& name,
-                                                 const std::optional<fs::path>& board_template,
-                                                 const ChipLookup& chips) {
+                                                 const std::optional<fs::path>& board_template, const ChipLookup& chips,
+                                                 unsigned tables) {
   std::optional<ChipRef> ref = find_chip(chips, chip);
   std::optional<PPR> project;
   if (board_template) {
@@ -99,7 +100,17 @@ std::unique_ptr<OpenProject> OpenProject::create(const std::string& chip, const 
     project.emplace(chip, name);
   }
   project->HasModified(true);
-  return open(std::move(*project), std::move(*ref), ALL);
+  const fs::path file = ref->file;
+  std::unique_ptr<OpenProject> p = open(std::move(*project), std::move(*ref), tables);
+  // Without the pin table a new project is still refused where the table would refuse its chip.
+  if ((tables & PINS) != PINS) {
+    try {
+      check_pin_list(*p->chip_description());
+    } catch (const std::exception& e) {
+      throw OpenError(OpenError::MalformedChip, e.what(), chip, file);
+    }
+  }
+  return p;
 }
 
 std::unique_ptr<OpenProject> OpenProject::open(PPR project, ChipRef chip, unsigned tables) {

@@ -88,7 +88,8 @@ class OpenProject {
   // A new project named `name` on `chip`: empty, or a copy of the board template file `board_template`
   // (renamed, bound to no file). Unsaved and marked modified. Throws OpenError.
   static std::unique_ptr<OpenProject> create(const std::string& chip, const std::string& name,
-                                             const std::optional<fs::path>& board_template, const ChipLookup& chips);
+                                             const std::optional<fs::path>& board_template, const ChipLookup& chips,
+                                             unsigned tables = ALL);
   // A project already read, on a given chip description. Throws OpenError.
   static std::unique_ptr<OpenProject> open(PPR project, ChipRef chip, unsigned tables = ALL);
   // A project file read but not opened on its chip (the other side of a comparison). Throws OpenError:

@@ -47,6 +47,30 @@ const std::string& key_text(const OrderedTable<PinRow>::Row& row, int key) {
   }
 }
 
+// A member of the description's "pin" object: its "name" text when its kind carries signals (0 or 4), or
+// nothing. Throws ChipDataError for a pin without an integer "type" or a "name" text.
+std::optional<std::string_view> signal_names(std::string_view pin, simdjson::dom::element obj) {
+  if (!obj.is_object()) throw ChipDataError(fmt::format("chip description: pin \"{}\" is not an object", pin));
+  const std::optional<simdjson::dom::element> type = find_member(obj, "type");
+  if (!type || !(type->is_int64() || type->is_uint64()))
+    throw ChipDataError(fmt::format("chip description: pin \"{}\" has no integer \"type\"", pin));
+  const std::optional<simdjson::dom::element> name = find_member(obj, "name");
+  if (!name || !name->is_string())
+    throw ChipDataError(fmt::format("chip description: pin \"{}\" has no \"name\" text", pin));
+  // Only the kinds 0 and 4 carry signals; a number past the signed range is neither.
+  const bool signal_kind =
+      type->is_int64() && (type->get_int64().value_unsafe() == 0 || type->get_int64().value_unsafe() == 4);
+  if (!signal_kind) return std::nullopt;
+  return name->get_string().value_unsafe();
+}
+
+// The description's "pin" object; throws ChipDataError when there is none.
+simdjson::dom::object pin_object(simdjson::dom::element chip) {
+  const std::optional<simdjson::dom::element> pins = find_member(chip, "pin");
+  if (!pins || !pins->is_object()) throw ChipDataError("chip description: missing \"pin\" object");
+  return pins->get_object().value_unsafe();
+}
+
 std::vector<std::string_view> names_of(const JsonMap& routes) {
   std::vector<std::string_view> names;
   names.reserve(routes.size());
@@ -88,27 +112,16 @@ void PinPanelDS::read(simdjson::dom::element chip, const std::vector<std::string
     routed_name.insert(routes.begin(), routes.end());
   }
 
-  const std::optional<simdjson::dom::element> pins = find_member(chip, "pin");
-  if (!pins || !pins->is_object()) throw ChipDataError("chip description: missing \"pin\" object");
-  const JsonMembers pin_list = object_members(pins->get_object().value_unsafe());
+  const JsonMembers pin_list = object_members(pin_object(chip));
   rows_.reserve(pin_list.size());
   // The functions are views into the description until a row is made of them: a pin has a dozen.
   std::vector<std::pair<std::string_view, bool>> functions;  // (function, routed)
   for (const auto& [pin, obj] : pin_list) {
-    if (!obj.is_object()) throw ChipDataError(fmt::format("chip description: pin \"{}\" is not an object", pin));
-    const std::optional<simdjson::dom::element> type = find_member(obj, "type");
-    if (!type || !(type->is_int64() || type->is_uint64()))
-      throw ChipDataError(fmt::format("chip description: pin \"{}\" has no integer \"type\"", pin));
-    const std::optional<simdjson::dom::element> name = find_member(obj, "name");
-    if (!name || !name->is_string())
-      throw ChipDataError(fmt::format("chip description: pin \"{}\" has no \"name\" text", pin));
-    // Only the kinds 0 and 4 carry signals; a number past the signed range is neither.
-    const bool signal_kind =
-        type->is_int64() && (type->get_int64().value_unsafe() == 0 || type->get_int64().value_unsafe() == 4);
-    if (!signal_kind) continue;
+    const std::optional<std::string_view> listed_names = signal_names(pin, obj);
+    if (!listed_names) continue;
 
     functions.clear();
-    const std::string_view names = name->get_string().value_unsafe();
+    const std::string_view names = *listed_names;
     for (std::size_t from = 0; from <= names.size();) {
       const std::size_t to = std::min(names.find('/', from), names.size());
       const std::string_view f = names.substr(from, to - from);
@@ -142,6 +155,14 @@ void PinPanelDS::read(simdjson::dom::element chip, const std::vector<std::string
 
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   SPDLOG_DEBUG("PinDS elapsed:{}", elapsed.count());
+}
+
+void check_pin_list(const JsonDocument& chip) {
+  const simdjson::dom::element root = chip.root();
+  if (!root.is_object()) return;
+  // Every member, as the table reads them: a key that comes twice is read for its last value only, and
+  // the table's order of errors is the document's order of first keys.
+  for (const auto& [pin, obj] : object_members(pin_object(root))) signal_names(pin, obj);
 }
 
 std::vector<PinPanelDS::Item> PinPanelDS::rows() const {

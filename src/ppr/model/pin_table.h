@@ -88,4 +88,8 @@ class PinPanelDS {
   std::string filter_text_;
 };
 
+// Refuses a description as the pin table's constructor would (ChipDataError with its message), for a
+// project opened without the table.
+void check_pin_list(const JsonDocument& chip);
+
 }  // namespace ppr
