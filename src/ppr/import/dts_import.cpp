@@ -229,19 +229,61 @@ std::uint64_t gpio_key(char bank, char port, char pin, int value) {
 // The part of a key that names the GPIO.
 constexpr std::uint64_t kGpioPart = ~std::uint64_t{0} << 40;
 
+// Numeric keys with their values, by open addressing at most half full, for a known number of entries.
+// No key is removed, so the entries of one key lie along its probe run in the order they were added.
+class KeyRuns {
+ public:
+  explicit KeyRuns(std::size_t entries) {
+    while ((std::size_t{1} << bits_) < 2 * entries) ++bits_;
+    slots_.assign(std::size_t{1} << bits_, Slot{kFree, 0});
+  }
+  void add(std::uint64_t key, std::uint32_t value) {
+    std::size_t at = home(key);
+    while (slots_[at].key != kFree) at = next(at);
+    slots_[at] = Slot{key, value};
+  }
+  // Calls f(value) for each entry of `key`, in the order they were added.
+  template <class F>
+  void each(std::uint64_t key, F f) const {
+    for (std::size_t at = home(key); slots_[at].key != kFree; at = next(at))
+      if (slots_[at].key == key) f(slots_[at].value);
+  }
+  bool has(std::uint64_t key) const {
+    for (std::size_t at = home(key); slots_[at].key != kFree; at = next(at))
+      if (slots_[at].key == key) return true;
+    return false;
+  }
+
+ private:
+  // No gpio_key: a function value never sets bits 32 to 39.
+  static constexpr std::uint64_t kFree = ~std::uint64_t{0};
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t value;
+  };
+  std::size_t home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+  }
+  std::size_t next(std::size_t at) const { return (at + 1) & (slots_.size() - 1); }
+
+  unsigned bits_ = 2;
+  std::vector<Slot> slots_;
+};
+
 class Importer {
  public:
-  explicit Importer(const ImportChip& chip) : chip_(chip), labels_(chip.description.root()) {
-    // (key, catalogue position), sorted: a GPIO's function value finds its signals in catalogue order.
-    by_gpio_.reserve(chip.signals.size());
+  explicit Importer(const ImportChip& chip)
+      : chip_(chip), labels_(chip.description.root()), by_gpio_(chip.signals.size()), gpios_(chip.signals.size()) {
     std::uint32_t at = 0;
     for (const auto& [name, row] : chip.signals) {
       const std::size_t n = row.gpio.size();
-      if (n >= 3 && row.value >= 0)
-        by_gpio_.emplace_back(gpio_key(row.gpio[n - 3], row.gpio[n - 2], row.gpio[n - 1], row.value), at);
+      if (n >= 3 && row.value >= 0) {
+        const std::uint64_t key = gpio_key(row.gpio[n - 3], row.gpio[n - 2], row.gpio[n - 1], row.value);
+        by_gpio_.add(key, at);
+        if (!gpios_.has(key & kGpioPart)) gpios_.add(key & kGpioPart, 0);
+      }
       ++at;
     }
-    std::sort(by_gpio_.begin(), by_gpio_.end());
   }
 
   void pinctrl(const ImportFile& file) {
@@ -452,22 +494,16 @@ class Importer {
     // A cell value past the catalogue's range names no function; its GPIO may still be there.
     const std::uint64_t key =
         gpio_key(bank_c, pin->first, pin->second, static_cast<int>(std::min<std::int64_t>(*value, INT_MAX)));
-    const auto first = std::lower_bound(by_gpio_.begin(), by_gpio_.end(), std::make_pair(key, std::uint32_t{0}));
-    auto last = first;
-    if (*value <= INT_MAX)
-      while (last != by_gpio_.end() && last->first == key) ++last;
-    if (first == last) {
-      const auto gpio_at =
-          std::lower_bound(by_gpio_.begin(), by_gpio_.end(), std::make_pair(key & kGpioPart, std::uint32_t{0}));
-      if (gpio_at == by_gpio_.end() || (gpio_at->first & kGpioPart) != (key & kGpioPart))
+    std::vector<const std::string_view*> candidates;
+    if (*value <= INT_MAX) by_gpio_.each(key, [&](std::uint32_t at) { candidates.push_back(name_at(at)); });
+    if (candidates.empty()) {
+      if (!gpios_.has(key & kGpioPart))
         note(line, fmt::format("the chip has no pin {}", gpio), fmt::format("芯片没有引脚 {}", gpio), true);
       else
         note(line, fmt::format("{} has no function {}", gpio, *value), fmt::format("{} 没有功能 {}", gpio, *value),
              true);
       return;
     }
-    std::vector<const std::string_view*> candidates;
-    for (auto it = first; it != last; ++it) candidates.push_back(name_at(it->second));
     const std::string_view* signal = candidates.front();
     for (const std::string_view* n : named)
       if (std::find(candidates.begin(), candidates.end(), n) != candidates.end()) signal = n;
@@ -529,7 +565,8 @@ class Importer {
     return &(chip_.signals.begin() + static_cast<std::ptrdiff_t>(at))->first;
   }
 
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> by_gpio_;  // (gpio_key, catalogue position), sorted
+  KeyRuns by_gpio_;  // gpio_key -> catalogue positions
+  KeyRuns gpios_;    // the GPIO part of every key
   // Signal names in lower case, made at the first use.
   mutable std::unordered_map<std::string, const std::string_view*> folded_;
   std::unordered_map<const std::string_view*, int> imported_;  // signal -> its line
