@@ -1,3 +1,10 @@
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "ppr/model/ordered_table.h"
@@ -40,6 +47,47 @@ TEST(OrderedTable, OverwriteKeepsPlaceAndEraseReindexes) {
   EXPECT_EQ(*t.position("c"), 1u);
   EXPECT_EQ(*t.find("c"), 3);
   EXPECT_EQ(t.find("zz"), nullptr);
+}
+
+// Puts, overwrites and erases in a fixed random order, checked after each step against a plain list: the
+// index must find every key at its row's position and no erased one, whatever runs the erases break up.
+TEST(OrderedTable, AgreesWithAPlainListThroughPutsAndErases) {
+  OrderedTable<int> t;
+  std::vector<std::pair<std::string, int>> list;
+  std::mt19937 random(7);
+  const auto listed = [&list](const std::string& key) {
+    return std::find_if(list.begin(), list.end(), [&](const auto& row) { return row.first == key; });
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const std::string key = "k" + std::to_string(random() % 600);
+    if (random() % 3 == 0) {
+      const auto it = listed(key);
+      EXPECT_EQ(t.erase(key), it != list.end()) << key;
+      if (it != list.end()) list.erase(it);
+    } else {
+      t.put(key, step);
+      if (const auto it = listed(key); it != list.end())
+        it->second = step;
+      else
+        list.emplace_back(key, step);
+    }
+    if (step % 97 != 0) continue;
+    ASSERT_EQ(t.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      ASSERT_EQ(t.at(i).first, list[i].first);
+      ASSERT_EQ(t.position(list[i].first), std::optional<std::size_t>(i)) << list[i].first;
+      ASSERT_EQ(*t.find(list[i].first), list[i].second);
+    }
+    for (int k = 0; k < 600; ++k) {
+      const std::string absent = "k" + std::to_string(k);
+      if (listed(absent) == list.end()) {
+        ASSERT_EQ(t.find(absent), nullptr) << absent;
+      }
+    }
+  }
+  // A copy finds its own rows.
+  const OrderedTable<int> copy = t;
+  for (const auto& [key, value] : list) EXPECT_EQ(*copy.find(key), value);
 }
 
 TEST(TextUtil, ShownNameCutsWholeCharactersAndMarksTheCut) {

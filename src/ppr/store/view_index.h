@@ -37,6 +37,36 @@ class ViewIndex {
     return {next, true};
   }
 
+  // Takes out `key`, found at position `at`, and moves every later position one down, as the caller's
+  // table does when it erases its row `at`; the table must still hold that row during the call.
+  template <class KeyAt>
+  void erase(std::string_view key, std::size_t at, const KeyAt& key_at) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t hole = slot_of(key, hash_of(key), key_at);
+    if (slots_[hole].at == kEmpty) return;
+    // Each later key of the run that would be looked for at or before the hole moves into it, so that no
+    // run has a gap.
+    for (std::size_t next = (hole + 1) & mask; slots_[next].at != kEmpty; next = (next + 1) & mask) {
+      const std::size_t home = hash_of(key_at(slots_[next].at)) & mask;
+      const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+      if (stays) continue;
+      slots_[hole] = slots_[next];
+      hole = next;
+    }
+    slots_[hole] = Slot{};
+    --count_;
+    for (Slot& s : slots_)
+      if (s.at != kEmpty && s.at > at) --s.at;
+  }
+
+  // Room for `keys` keys before the index grows.
+  template <class KeyAt>
+  void reserve(std::size_t keys, const KeyAt& key_at) {
+    while (2 * keys > slots_.size()) grow(key_at);
+  }
+
+  void clear() { *this = ViewIndex(); }
+
   template <class KeyAt>
   std::optional<std::size_t> find(std::string_view key, const KeyAt& key_at) const {
     const std::uint32_t at = slots_[slot_of(key, hash_of(key), key_at)].at;
