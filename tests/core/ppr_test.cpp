@@ -130,6 +130,8 @@ TEST(PPR, TextIsTheJsonWritersTextOfTheProject) {
   routes.put("UART2_TX_M0", row("up", "level2", "O"));
   routes.put("\"q\\u\"\n\t\u6d4b", row("\u00e9\u00e8", "\x01", "/"));
   routes.put("EMPTY", Json::array());
+  routes.put("DEL \x7f~ ", row("\x7f", "~", " "));
+  routes.put("MIXED", Json::array({"a", 1, "b"}));
   routes.put("NESTED", Json::array({Json::object({{"k", Json::array({1, 2.5, nullptr, true})}}), Json::object()}));
   JsonMap power;
   power.put("VCCIO1", Json::array({"3.3V", "vcc_3v3", "3.3V"}));

@@ -92,34 +92,36 @@ std::vector<std::string> table_labels(simdjson::dom::element chip, const char* t
 // chip's table that the export would write back as the same suffix, else the program's own text.
 class Labels {
  public:
-  explicit Labels(simdjson::dom::element chip)
-      : pull_(table_labels(chip, "pull")),
-        drive_(table_labels(chip, "drive_strength")),
-        schmitt_(table_labels(chip, "schmitt")) {}
+  // Each text is chosen once: a file names a configuration for every pin.
+  explicit Labels(simdjson::dom::element chip) {
+    const std::vector<std::string> pull = table_labels(chip, "pull");
+    const std::vector<std::string> drive = table_labels(chip, "drive_strength");
+    const std::vector<std::string> schmitt = table_labels(chip, "schmitt");
+    pull_up_ = first(
+        pull, [](const std::string& l) { return icontains(l, "up"); }, kPullUp);
+    pull_down_ = first(
+        pull, [](const std::string& l) { return !icontains(l, "up") && icontains(l, "down"); }, kPullDown);
+    pull_none_ = first(
+        pull, [](const std::string& l) { return !icontains(l, "up") && !icontains(l, "down"); }, kPullNone);
+    schmitt_ = first(
+        schmitt, [](const std::string& l) { return to_lower(l) == "schmitt"; }, kSchmitt);
+    for (std::size_t c = 0; c < drive_.size(); ++c) {
+      for (const std::string& l : drive)
+        if (static_cast<unsigned char>(l.back()) == c && !icontains(l, "disable")) {
+          drive_[c] = l;
+          break;
+        }
+      if (!drive_[c] && c >= '0' && c <= static_cast<std::size_t>(kMaxDriveLevel))
+        drive_[c] = std::string("level ") + static_cast<char>(c);
+    }
+  }
 
-  std::string pull_up() const {
-    return first(
-        pull_, [](const std::string& l) { return icontains(l, "up"); }, kPullUp);
-  }
-  std::string pull_down() const {
-    return first(
-        pull_, [](const std::string& l) { return !icontains(l, "up") && icontains(l, "down"); }, kPullDown);
-  }
-  std::string pull_none() const {
-    return first(
-        pull_, [](const std::string& l) { return !icontains(l, "up") && !icontains(l, "down"); }, kPullNone);
-  }
-  std::string schmitt() const {
-    return first(
-        schmitt_, [](const std::string& l) { return to_lower(l) == "schmitt"; }, kSchmitt);
-  }
+  const std::string& pull_up() const { return pull_up_; }
+  const std::string& pull_down() const { return pull_down_; }
+  const std::string& pull_none() const { return pull_none_; }
+  const std::string& schmitt() const { return schmitt_; }
   // The drive strength written as "_drv_level_<c>"; absent when neither the chip nor the program has one.
-  std::optional<std::string> drive(char c) const {
-    for (const std::string& l : drive_)
-      if (l.back() == c && !icontains(l, "disable")) return l;
-    if (c >= '0' && c <= kMaxDriveLevel) return std::string("level ") + c;
-    return std::nullopt;
-  }
+  const std::optional<std::string>& drive(char c) const { return drive_[static_cast<unsigned char>(c)]; }
 
  private:
   template <class Fits>
@@ -129,7 +131,8 @@ class Labels {
     return own;
   }
 
-  std::vector<std::string> pull_, drive_, schmitt_;
+  std::string pull_up_, pull_down_, pull_none_, schmitt_;
+  std::array<std::optional<std::string>, 256> drive_;  // by the character after "_drv_level_"
 };
 
 // Why a configuration reference was not taken: in English, then in Chinese.
@@ -490,7 +493,7 @@ class Importer {
       return;
     }
     const char bank_c = static_cast<char>('0' + *bank);
-    const std::string gpio = fmt::format("GPIO{}_{}{}", bank_c, pin->first, pin->second);
+    const std::string gpio{'G', 'P', 'I', 'O', bank_c, '_', pin->first, pin->second};
     // A cell value past the catalogue's range names no function; its GPIO may still be there.
     const std::uint64_t key =
         gpio_key(bank_c, pin->first, pin->second, static_cast<int>(std::min<std::int64_t>(*value, INT_MAX)));

@@ -134,9 +134,16 @@ class Reader {
       if (s_[i] == '\n') line_starts_.push_back(i + 1);
   }
 
+  // The line (from 1) of an offset. The reader asks in text order nearly always, so the answer is looked
+  // for from the last one on, a line or two away; an earlier offset is searched for.
   int line_at(std::size_t offset) const {
-    const auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
-    return static_cast<int>(it - line_starts_.begin());
+    if (offset < line_starts_[last_line_]) {
+      const auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+      last_line_ = static_cast<std::size_t>(it - line_starts_.begin()) - 1;
+    } else {
+      while (last_line_ + 1 < line_starts_.size() && line_starts_[last_line_ + 1] <= offset) ++last_line_;
+    }
+    return static_cast<int>(last_line_ + 1);
   }
 
   void run() {
@@ -379,6 +386,8 @@ class Reader {
       v.begin = start;
       if (ch == '<') {
         v.kind = DtsValue::Cells;
+        // Room for a pin's four cells, the common list, before the first moves anything.
+        v.cells.reserve(4);
         ++pos_;
         if (!read_cells(v)) return false;
       } else if (ch == '"') {
@@ -455,6 +464,7 @@ class Reader {
   std::string_view s_;
   DtsSource& out_;
   std::vector<std::size_t> line_starts_;
+  mutable std::size_t last_line_ = 0;  // index into line_starts_ of the line last answered
   std::vector<DtsNode> stack_;
   std::size_t pos_ = 0;
 };
