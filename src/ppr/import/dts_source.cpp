@@ -123,6 +123,16 @@ void clean(std::string_view text, DtsSource& out, std::vector<std::size_t>& unte
       continue;
     }
     ++i;
+    // Past the line's first mark, only a comment, a line break or a string changes anything: the text in
+    // between is stepped over whole.
+    if (!line_start) {
+      static const std::array<bool, 256> kStops = [] {
+        std::array<bool, 256> t{};
+        t['/'] = t['\n'] = t['"'] = true;
+        return t;
+      }();
+      while (i < n && !kStops[static_cast<unsigned char>(text[i])]) ++i;
+    }
   }
 }
 
@@ -130,8 +140,8 @@ class Reader {
  public:
   Reader(std::string_view text, DtsSource& out) : s_(text), out_(out) {
     line_starts_.push_back(0);
-    for (std::size_t i = 0; i < s_.size(); ++i)
-      if (s_[i] == '\n') line_starts_.push_back(i + 1);
+    for (std::size_t i = s_.find('\n'); i != std::string_view::npos; i = s_.find('\n', i + 1))
+      line_starts_.push_back(i + 1);
   }
 
   // The line (from 1) of an offset. The reader asks in text order nearly always, so the answer is looked
