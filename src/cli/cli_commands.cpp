@@ -31,8 +31,8 @@ namespace {
 
 // Of the chip's tables only those that a command reads are built, so a command pays for what it uses.
 using ppr::OpenProject;
-constexpr unsigned NO_TABLES = OpenProject::NO_TABLES, SIGNALS = OpenProject::SIGNALS, PINS = OpenProject::PINS,
-                   POWER = OpenProject::POWER;
+constexpr unsigned SIGNALS = OpenProject::SIGNALS, PINS = OpenProject::PINS, POWER = OpenProject::POWER,
+                   ROUTES_CHECKED_ONLY = OpenProject::ROUTES_CHECKED_ONLY;
 
 // --data, else the folders the program itself reads (beside the executable, or the user's and the shipped
 // one of an installed program).
@@ -123,7 +123,7 @@ Result export_pin(const Options& o) {
 }
 
 Result export_power(const Options& o) {
-  const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), NO_TABLES);
+  const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), ROUTES_CHECKED_ONLY);
   Result r{ppr::io_domain_dts(p.power_rows()), EXIT_OK, true};
   r.dts = ppr::DtsKind::IoDomain;
   return r;
@@ -158,7 +158,7 @@ void append_csv_field(std::string& out, std::string_view field) {
 }
 
 Result pins(const Options& o) {
-  const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), PINS);
+  const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), PINS | ROUTES_CHECKED_ONLY);
   ppr::PinPanelDS& table = *p.pins();
   if (o.routed) table.add_filter("routed");
   if (o.collision) table.add_filter("collision");
@@ -192,7 +192,7 @@ Result validate(const Options& o) {
 
 // The package picture that the package view exports for the same project.
 Result package(const Options& o) {
-  const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), PINS | POWER);
+  const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), PINS | POWER | ROUTES_CHECKED_ONLY);
   // The drawing reads the pins' names and types and the power domains' order.
   const ppr::PackageModel model(*p.chip_description(), *p.pins(), p.signals().get(), p.domain_map().get());
   ppr::PackageSvgOptions options;

@@ -106,7 +106,11 @@ TEST(CliErrors, InvalidProject) {
     TempDir dir;
     const fs::path p = dir / c.name;
     ppr::write_file_atomic(p, c.text, ppr::LineEnd::LF);
-    expect_error(run_cli({"--data", kData, "export-pin", p.string()}), {p.string(), "invalid project file", c.says});
+    // Every command that reads the project refuses it, those that build no route table too.
+    for (const char* cmd : {"export-pin", "export-power", "pins", "package"}) {
+      SCOPED_TRACE(cmd);
+      expect_error(run_cli({"--data", kData, cmd, p.string()}), {p.string(), "invalid project file", c.says});
+    }
     // As the current project of a check it is refused as opening it refuses it, its route rows included.
     expect_error(run_cli({"--data", kData, "check-power", p.string(), kProject}),
                  {p.string(), "invalid project file", c.says});

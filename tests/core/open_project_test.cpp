@@ -135,7 +135,8 @@ TEST(OpenProject, RouteRowsReadTheSameWhateverTablesAreBuilt) {
     SCOPED_TRACE(row);
     const fs::path bad =
         with_routes("bad.ppr", std::string(R"({"UART2_RX_M0": ["", "", "", "", "", ""], "UART2_TX_M0": )") + row + "}");
-    for (unsigned tables : {unsigned{OpenProject::NO_TABLES}, unsigned{OpenProject::ALL}}) {
+    for (unsigned tables : {unsigned{OpenProject::NO_TABLES}, unsigned{OpenProject::ALL},
+                            unsigned{OpenProject::PINS | OpenProject::ROUTES_CHECKED_ONLY}}) {
       try {
         OpenProject::open_file(bad, DemoChips(), tables);
         ADD_FAILURE() << "opened with tables " << tables;

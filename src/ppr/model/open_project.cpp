@@ -150,7 +150,9 @@ void OpenProject::build(unsigned tables) {
   // The route table checks the project's route rows against the chip. Routes still in the project file's
   // document are read there: a command that only exports or checks them never converts them.
   try {
-    if (const StoredRoutes* stored = project_.stored_routes())
+    if (tables & ROUTES_CHECKED_ONLY)
+      check_route_rows(project_);
+    else if (const StoredRoutes* stored = project_.stored_routes())
       routes_ = std::make_shared<RoutePanelDS>(*stored, signals_, domain_map_);
     else
       routes_ = std::make_shared<RoutePanelDS>(&project_.IORoute(), signals_, domain_map_);
@@ -196,6 +198,19 @@ bool OpenProject::needs_save() const {
 }
 
 void OpenProject::sync_project() {
+  // Without a route table nothing can have changed a route.
+  if (routes_) sync_routes();
+  JsonMap& power = project_.IOPower();
+  for (const auto& [name, entry] : power_) {
+    const Json* old = power.find(name);
+    if (!old || *old != entry) {
+      power.put(name, entry);
+      project_.HasModified(true);
+    }
+  }
+}
+
+void OpenProject::sync_routes() {
   JsonMap& stored = project_.IORoute();
   // Every row, whatever filter a view shows.
   for (const auto& [name, row] : routes_->data()) {
@@ -214,15 +229,6 @@ void OpenProject::sync_project() {
     if (!routes_->data().contains(name)) gone.push_back(name);
   }
   for (const std::string& name : gone) project_.DelRoute(name);
-
-  JsonMap& power = project_.IOPower();
-  for (const auto& [name, entry] : power_) {
-    const Json* old = power.find(name);
-    if (!old || *old != entry) {
-      power.put(name, entry);
-      project_.HasModified(true);
-    }
-  }
 }
 
 void OpenProject::save(const fs::path& target) {

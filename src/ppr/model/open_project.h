@@ -79,8 +79,17 @@ class OpenError : public std::runtime_error {
 class OpenProject {
  public:
   // The tables a user of the project needs. The window needs them all; a command-line command builds
-  // only those it reads. The route table is always built: it is what checks the project's route rows.
-  enum Tables : unsigned { NO_TABLES = 0, SIGNALS = 1, PINS = 2 | SIGNALS, POWER = 4, ALL = PINS | POWER };
+  // only those it reads. The route table is built unless ROUTES_CHECKED_ONLY is asked for: the project's
+  // route rows are then checked as the table checks them (a project refused with the table is refused
+  // without it), and routes() is null.
+  enum Tables : unsigned {
+    NO_TABLES = 0,
+    SIGNALS = 1,
+    PINS = 2 | SIGNALS,
+    POWER = 4,
+    ALL = PINS | POWER,
+    ROUTES_CHECKED_ONLY = 8,
+  };
 
   // Reads a project file and opens it on its chip's description. The project is bound to `path` and
   // unmodified. Throws OpenError.
@@ -131,7 +140,7 @@ class OpenProject {
   const JsonMap& power() const { return power_; }
   // The same as the power view's rows (with each domain's pins).
   std::vector<PowerRow> power_rows() const;
-  // The design-rule checks' inputs on the tables as they are now.
+  // The design-rule checks' inputs on the tables as they are now; needs the route table.
   RuleInputs rule_inputs() const { return RuleInputs{*routes_, *domains_, ip_modes(), power_}; }
 
   // Applies one command to the tables and the power settings. A command from the user is recorded in the
@@ -168,6 +177,8 @@ class OpenProject {
  private:
   OpenProject(PPR project, ChipRef chip);
   void build(unsigned tables);
+  // The route table's rows into the project object (see sync_project).
+  void sync_routes();
   // Remembers what the bound file is now: it holds the project as read or written.
   void note_disk_state() { disk_ = file_identity(project_.SavePath()); }
 
