@@ -1,9 +1,10 @@
-// An index from text keys to positions in a table that is only ever appended to: open addressing over the
-// positions, at most half full, so a key costs one hash and no allocation of its own. The keys stay in the
-// caller's table (the index holds positions only), so every call is given a function that answers the key
-// at a position. Each slot keeps the upper half of its key's hash beside the position: a probe that lands on
-// another key is then nearly always told by the slot alone, without reading that key from the table, which
-// for a large table is a miss of the processor's cache.
+// An index from text keys to positions in a table that grows at its end (a row taken out anywhere moves
+// the later ones up, see erase): open addressing over the positions, at most half full, so a key costs one
+// hash and no allocation of its own. The keys stay in the caller's table (the index holds positions only),
+// so every call is given a function that answers the key at a position. Each slot keeps the upper half of
+// its key's hash beside the position: a probe that lands on another key is then nearly always told by the
+// slot alone, without reading that key from the table, which for a large table is a miss of the
+// processor's cache.
 #pragma once
 
 #include <cstddef>
