@@ -12,7 +12,7 @@
 namespace ppr {
 namespace {
 
-using DomainMap = std::unordered_map<std::string, std::string>;
+using DomainMap = OrderedTable<std::string>;
 
 std::optional<simdjson::dom::element> member_of(const JsonMembers& members, std::string_view key) {
   for (const auto& [k, value] : members)
@@ -44,7 +44,7 @@ void map_group(const JsonMembers& power_domain, const char* key, DomainMap& map)
       if (gpio_value.get(gpio))
         throw ChipDataError(fmt::format("chip description: power domain \"{}\" lists a GPIO that is not text", name));
       // A later assignment wins: "pmuio_key" domains are mapped after "vccio_key" ones.
-      map.insert_or_assign(std::string(gpio), std::string(name));
+      map.put(std::string(gpio), std::string(name));
     }
   }
 }
@@ -69,9 +69,8 @@ PowerDS PowerDS::from_member(simdjson::dom::element power_domain) {
 }
 
 std::optional<std::string> PowerDS::get_power_io(const std::string& gpio) const {
-  auto it = map_.find(gpio);
-  if (it == map_.end()) return std::nullopt;
-  return it->second;
+  if (const std::string* domain = map_.find(gpio)) return *domain;
+  return std::nullopt;
 }
 
 }  // namespace ppr

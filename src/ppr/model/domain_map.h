@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "ppr/model/json_types.h"
+#include "ppr/model/ordered_table.h"
 
 namespace simdjson::dom {
 class element;
@@ -26,17 +26,14 @@ class PowerDS {
 
   std::optional<std::string> get_power_io(const std::string& gpio) const;
   // The same without a copy: the stored domain name, or null.
-  const std::string* find(std::string_view gpio) const {
-    auto it = map_.find(std::string(gpio));
-    return it == map_.end() ? nullptr : &it->second;
-  }
-  bool contains(const std::string& gpio) const { return map_.count(gpio) != 0; }
+  const std::string* find(std::string_view gpio) const { return map_.find(gpio); }
+  bool contains(std::string_view gpio) const { return map_.contains(gpio); }
   std::size_t size() const { return map_.size(); }
 
  private:
   PowerDS() = default;
 
-  std::unordered_map<std::string, std::string> map_;
+  OrderedTable<std::string> map_;  // GPIO -> its domain
 };
 
 }  // namespace ppr
