@@ -216,9 +216,15 @@ TEST(OpenProject, SaveWritesTheTablesEditsAndTheUnsavedPowerSettings) {
   EXPECT_EQ(p->rule_inputs().power.find(domain)->at(1), "vcc_new");
   EXPECT_EQ(p->project().IOPower().find(domain)->at(1), "vcc_1v8");  // the project object waits for Save
 
+  std::vector<std::string> order;  // the routes as saved before, the changed one moved to the end
+  for (const auto& [route, row] : p->routes()->data())
+    if (route != first) order.push_back(route);
+  order.push_back(first);
   p->save(dir / "p.ppr");
   const ppr::PPR saved = ppr::PPR::create_from_file(dir / "p.ppr");
-  EXPECT_EQ(saved.IORoute().at(saved.IORoute().size() - 1).first, first);
+  std::vector<std::string> saved_order;
+  for (const auto& [route, row] : saved.IORoute()) saved_order.push_back(route);
+  EXPECT_EQ(saved_order, order);
   EXPECT_EQ(saved.IORoute().find(first)->at(0), "pull-down");
   EXPECT_EQ(saved.IOPower().find(domain)->at(1), "vcc_new");
   // Reopened, every route has the row it was saved with.

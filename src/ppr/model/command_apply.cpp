@@ -10,10 +10,11 @@ int param_int(const CmdParams& p, std::size_t i) {
   return 0;
 }
 
-std::string param_str(const CmdParams& p, std::size_t i) {
-  if (i >= p.size()) return {};
+const std::string& param_str(const CmdParams& p, std::size_t i) {
+  static const std::string kNone;
+  if (i >= p.size()) return kNone;
   if (const std::string* v = std::get_if<std::string>(&p[i])) return *v;
-  return {};
+  return kNone;
 }
 
 CmdParams route_params(std::string_view pin, std::string_view route, std::string_view ip, std::string_view reg,
@@ -68,8 +69,8 @@ void set_column(RouteProps& props, RouteCol col, const std::string& value) {
 }
 
 void add_route(PinPanelDS* pins, RoutePanelDS* routes, const Command& c) {
-  const std::string pin = param_str(c.param, 0);
-  const std::string route = param_str(c.param, 1);
+  const std::string& pin = param_str(c.param, 0);
+  const std::string& route = param_str(c.param, 1);
   if (pins) pins->add_route(pin, route);
   if (!routes) return;
   RouteProps props;
@@ -109,8 +110,8 @@ CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const
       return result;
     }
     case CMD_DEL_ROUTE: {
-      const std::string pin = param_str(c.param, 0);
-      const std::string route = param_str(c.param, 1);
+      const std::string& pin = param_str(c.param, 0);
+      const std::string& route = param_str(c.param, 1);
       CmdParams undo(c.param.begin(), c.param.begin() + std::min(c.param.size(), kRouteParamCount));
       undo.resize(kRouteParamCount, std::string());
       if (!std::holds_alternative<int>(undo[5])) undo[5] = 0;
@@ -125,11 +126,11 @@ CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const
       return result;
     }
     case CMD_CHANGE_ROUTE_PROP: {
-      const std::string pin = param_str(c.param, 0);
-      const std::string route = param_str(c.param, 1);
+      const std::string& pin = param_str(c.param, 0);
+      const std::string& route = param_str(c.param, 1);
       const int kind = param_int(c.param, 2);
-      const std::string new_value = param_str(c.param, 3);
-      const std::string old_value = param_str(c.param, 4);
+      const std::string& new_value = param_str(c.param, 3);
+      const std::string& old_value = param_str(c.param, 4);
       if (routes) {
         RouteProps props;
         // A kind that names no property (the reserved CH_ROUTE, an unknown value) writes the direction.

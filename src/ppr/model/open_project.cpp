@@ -27,6 +27,14 @@ std::vector<std::string_view> stored_route_names(const StoredRoutes& stored) {
   return names;
 }
 
+// Whether a project's stored route row holds the table's row: the same six texts.
+bool same_row(const Json& stored, const RouteRow& row) {
+  if (!stored.is_array() || stored.size() != row.size()) return false;
+  for (std::size_t i = 0; i < row.size(); ++i)
+    if (!stored[i].is_string() || stored[i].get_ref<const std::string&>() != row[i]) return false;
+  return true;
+}
+
 std::optional<ChipRef> find_chip(const ChipLookup& chips, const std::string& chip) {
   std::optional<ChipRef> ref = chips ? chips(chip) : std::nullopt;
   if (!ref || !ref->description)
@@ -214,15 +222,11 @@ void OpenProject::sync_routes() {
   JsonMap& stored = project_.IORoute();
   // Every row, whatever filter a view shows.
   for (const auto& [name, row] : routes_->data()) {
-    Json jrow = Json::array();
-    for (const std::string& v : row) jrow.push_back(v);
     const Json* old = stored.find(name);
-    if (!old) {
-      project_.AddRoute(name, std::move(jrow));
-    } else if (*old != jrow) {
-      project_.DelRoute(name);
-      project_.AddRoute(name, std::move(jrow));
-    }
+    // A row is made only for a route that is new or changed: an unchanged one is compared where it lies.
+    if (old && same_row(*old, row)) continue;
+    if (old) project_.DelRoute(name);
+    project_.AddRoute(name, Json(row));
   }
   std::vector<std::string> gone;
   for (const auto& [name, row] : stored) {

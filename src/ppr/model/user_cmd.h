@@ -47,9 +47,10 @@ namespace ppr {
 using CmdParam = std::variant<int, std::string>;
 using CmdParams = std::vector<CmdParam>;
 
-// Typed access to a parameter list; a missing position or another type gives 0 / empty text.
+// Typed access to a parameter list; a missing position or another type gives 0 / empty text. The text is
+// the list's own (or a shared empty one): valid while the list is.
 int param_int(const CmdParams& p, std::size_t i);
-std::string param_str(const CmdParams& p, std::size_t i);
+const std::string& param_str(const CmdParams& p, std::size_t i);
 
 // The six route parameters: pin, route, IP, register, field, function value.
 CmdParams route_params(std::string_view pin, std::string_view route, std::string_view ip, std::string_view reg,
