@@ -223,7 +223,7 @@ std::optional<Config> parse_config(std::string_view suffix, bool gpio_function, 
 }
 
 // Key of the catalogue index: the GPIO's bank digit, port letter and pin digit (any three characters),
-// then the function value (never negative), in one number; the keys of one GPIO are neighbours in order.
+// then the function value (never negative), in one number.
 std::uint64_t gpio_key(char bank, char port, char pin, int value) {
   const auto byte = [](char c, int shift) { return std::uint64_t{static_cast<unsigned char>(c)} << shift; };
   return byte(bank, 56) | byte(port, 48) | byte(pin, 40) | static_cast<std::uint32_t>(value);
