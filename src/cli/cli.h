@@ -116,6 +116,15 @@ ExitCode run_command(const Options& options);
 ppr::OpenProject& open_project(const fs::path& path, const std::vector<fs::path>& data_dirs, unsigned tables);
 // Keeps a project made otherwise until the program ends, as open_project keeps its projects.
 ppr::OpenProject& keep_until_exit(std::unique_ptr<ppr::OpenProject> project);
+// The same for any other large result of a command (the program ends right after it): kept reachable,
+// never freed.
+void keep_value_until_exit(std::shared_ptr<const void> value);
+template <class T>
+const T& keep_until_exit(T value) {
+  auto kept = std::make_shared<const T>(std::move(value));
+  keep_value_until_exit(kept);
+  return *kept;
+}
 
 // Writes `text` to standard output, byte for byte. Throws InputError when the write fails.
 void write_stdout(std::string_view text);

@@ -87,12 +87,15 @@ ppr::PPR read_checked_project(const fs::path& path, const std::vector<fs::path>&
 // Freeing a big chip's JSON tree and tables costs milliseconds, and the process ends right after the
 // command: opened projects live until exit and go with the process. The pointer keeps them reachable.
 std::vector<std::unique_ptr<OpenProject>>* const g_opened = new std::vector<std::unique_ptr<OpenProject>>;
+std::vector<std::shared_ptr<const void>>* const g_kept = new std::vector<std::shared_ptr<const void>>;
 
 }  // namespace
 
 OpenProject& keep_until_exit(std::unique_ptr<OpenProject> project) {
   return *g_opened->emplace_back(std::move(project));
 }
+
+void keep_value_until_exit(std::shared_ptr<const void> value) { g_kept->push_back(std::move(value)); }
 
 // The same open-project object, the same checks of the chip description and the route rows as the window.
 OpenProject& open_project(const fs::path& path, const std::vector<fs::path>& data_dirs, unsigned tables) {
@@ -194,7 +197,9 @@ Result validate(const Options& o) {
 Result package(const Options& o) {
   const OpenProject& p = open_project(o.projects[0], data_dirs_of(o), PINS | POWER | ROUTES_CHECKED_ONLY);
   // The drawing reads the pins' names and types and the power domains' order.
-  const ppr::PackageModel model(*p.chip_description(), *p.pins(), p.signals().get(), p.domain_map().get());
+  // Kept to the end, as the project is: a ball's texts are thousands of small blocks to free.
+  const ppr::PackageModel& model =
+      keep_until_exit(ppr::PackageModel(*p.chip_description(), *p.pins(), p.signals().get(), p.domain_map().get()));
   ppr::PackageSvgOptions options;
   options.project = p.project().Name();
   options.chip = p.chip_name();

@@ -58,8 +58,9 @@ ExitCode run_import(const Options& o) {
 
   std::optional<ppr::ImportFile> power;
   if (power_text) power = ppr::ImportFile{ppr::shown_path(*o.power_file), *power_text};
-  const ppr::ImportResult result =
-      ppr::import_dts(*project, ppr::ImportFile{ppr::shown_path(pinctrl_path), pinctrl_text}, power);
+  // A command per route and the notes: kept to the end, as the project is.
+  const ppr::ImportResult& result =
+      keep_until_exit(ppr::import_dts(*project, ppr::ImportFile{ppr::shown_path(pinctrl_path), pinctrl_text}, power));
   ppr::apply_import(*project, result);
   try {
     project->save(*o.output);
