@@ -246,18 +246,15 @@ std::optional<std::size_t> PackageLayout::at(int row, int col) const {
   return static_cast<std::size_t>(i);
 }
 
-std::optional<std::size_t> PackageLayout::find(std::string_view pin) const {
-  return by_name_.find(pin, [this](std::size_t at) { return std::string_view(pins[at].pin); });
-}
+std::optional<std::size_t> PackageLayout::find(std::string_view pin) const { return by_name_.find(pin, name_at()); }
 
 void PackageLayout::index() {
   cells_.assign(static_cast<std::size_t>(total_rows()) * static_cast<std::size_t>(cols), -1);
   by_name_ = ViewIndex(pins.size());
-  const auto name_at = [this](std::size_t at) { return std::string_view(pins[at].pin); };
   for (std::size_t i = 0; i < pins.size(); ++i) {
     const PlacedPin& p = pins[i];
     cells_[static_cast<std::size_t>(p.row) * static_cast<std::size_t>(cols) + p.col] = static_cast<std::int32_t>(i);
-    by_name_.insert(p.pin, i, name_at);  // the first of a repeated name keeps it
+    by_name_.insert(p.pin, i, name_at());  // the first of a repeated name keeps it
   }
 }
 

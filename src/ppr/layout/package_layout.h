@@ -65,6 +65,11 @@ class PackageLayout {
   void index();
 
  private:
+  // The name of the pin at a position of `pins`, as by_name_ reads it.
+  auto name_at() const {
+    return [this](std::size_t at) { return std::string_view(pins[at].pin); };
+  }
+
   std::vector<std::int32_t> cells_;  // rows * cols, -1 where empty
   ViewIndex by_name_;                // positions in `pins`, found by the names there (a copy's index reads the copy's)
 };

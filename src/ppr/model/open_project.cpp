@@ -108,14 +108,13 @@ std::unique_ptr<OpenProject> OpenProject::create(const std::string& chip, const 
     project.emplace(chip, name);
   }
   project->HasModified(true);
-  const fs::path file = ref->file;
   std::unique_ptr<OpenProject> p = open(std::move(*project), std::move(*ref), tables);
   // Without the pin table a new project is still refused where the table would refuse its chip.
   if ((tables & PINS) != PINS) {
     try {
       check_pin_list(*p->chip_description());
     } catch (const std::exception& e) {
-      throw OpenError(OpenError::MalformedChip, e.what(), chip, file);
+      throw OpenError(OpenError::MalformedChip, e.what(), chip, p->chip_file());
     }
   }
   return p;

@@ -97,11 +97,21 @@ JsonMap& PPR::routes() const {
 
 namespace {
 
+// A text as the JSON writer prints it: quoted, escaped, non-ASCII as \u escapes. Printable ASCII other
+// than the quote and the backslash stands as it is, which is the common case and needs no writer.
+void append_json_text(std::string& out, const std::string& text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\'; })) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
+  out += Json(text).dump(-1, ' ', true);
+}
+
 // A value as the JSON writer prints it at `indent` spaces (four a level, non-ASCII escaped, as
 // dump_json): the writer's text with every line after the first moved right. A string value holds no
 // raw line break (the writer escapes it), so every line break of the text is the layout's.
-void append_json_text(std::string& out, const std::string& text);
-
 void append_json_at(std::string& out, const Json& value, std::size_t indent) {
   // A route row or a supply entry, an array of texts, is written by hand as the writer lays it out: one
   // text a line, four spaces further in, the bracket back at the indent.
@@ -125,18 +135,6 @@ void append_json_at(std::string& out, const Json& value, std::size_t indent) {
     from = nl + 1;
   }
   out.append(text, from, std::string::npos);
-}
-
-// A text as the JSON writer prints it: quoted, escaped, non-ASCII as \u escapes. Printable ASCII other
-// than the quote and the backslash stands as it is, which is the common case and needs no writer.
-void append_json_text(std::string& out, const std::string& text) {
-  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\'; })) {
-    out += '"';
-    out += text;
-    out += '"';
-    return;
-  }
-  out += Json(text).dump(-1, ' ', true);
 }
 
 // A map as the value of a top-level member: what dump_json prints for the same object there.

@@ -303,11 +303,12 @@ void JsonProbe::make_walk_room() {
   // Made at the first walk: a lookup that finds its chip's file by name reads it without one.
   const std::size_t size = std::max(walk_room_, text_.size());
   if (size <= parser_.capacity() || !parser_.allocate(size, kMaxJsonDepth)) return;
-  // No room for the largest text: each then takes what it needs, and a text too large for the memory
-  // is refused by the walk.
+  // No room for the largest text: each then takes what it needs. Should even this fail, the walk finds
+  // no room and refuses the text.
   walk_room_ = 0;
-  if (text_.size() > parser_.capacity() && parser_.allocate(text_.size(), kMaxJsonDepth)) {
-    // Left to the walk, which refuses what it has no room for.
+  if (text_.size() > parser_.capacity()) {
+    const simdjson::error_code refused = parser_.allocate(text_.size(), kMaxJsonDepth);
+    (void)refused;
   }
 }
 
