@@ -168,3 +168,29 @@ TEST(SignalDS, RepeatedKeysInTheTextCountOnceWithTheirLastValue) {
   // The modes come from the last uart1 too, which has none.
   EXPECT_EQ(IpModes(*doc).modes("uart1"), nullptr);
 }
+
+// The same for a map of any size (a small one is searched, a large one indexed): a repeated signal's
+// earlier entries are never read, not even when they are malformed, and its last entry alone decides
+// whether it is usable.
+TEST(SignalDS, RepeatedSignalsOfAMapOfAnySizeCountWithTheirLastEntry) {
+  for (const int filler : {0, 10, 100}) {
+    std::string map = R"("S_KEEP": ["A1", "GPIO0A1", "O", "1", "R", "a1_sel"],
+                         "S_BAD": "not an entry",
+                         "S_GONE": ["A3", "GPIO0A3", "O", "1", "R", "a3_sel"],)";
+    for (int i = 0; i < filler; ++i)
+      map += "\"F" + std::to_string(i) + "\": [\"F" + std::to_string(i) + "\", \"G\", \"O\", \"1\", \"R\", \"f\"],";
+    map += R"("S_KEEP": ["A2", "GPIO0A2", "O", "2", "R", "a2_sel"],
+              "S_BAD": ["A4", "GPIO0A4", "O", "4", "R", "a4_sel"],
+              "S_GONE": ["A3", "GPIO0A3", "O", "1", "R", ""])";
+    const std::string text = R"({"ip": {"x": {"map": {)" + map + "}}}}";
+    const SignalDS s(std::make_shared<const JsonDocument>(text));
+    const std::vector<std::string> all = names(s);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(filler) + 2) << filler;
+    EXPECT_EQ(all[0], "S_KEEP") << filler;
+    EXPECT_EQ(all[1], "S_BAD") << filler;
+    EXPECT_FALSE(s.contains("S_GONE")) << filler;
+    EXPECT_EQ(s.get_property("S_KEEP", "pin"), "A2") << filler;
+    EXPECT_EQ(s.get_fun_reg_field_value("S_BAD")->value, 4) << filler;
+    EXPECT_EQ(names(SignalDS(parse_json(text))), all) << filler;
+  }
+}

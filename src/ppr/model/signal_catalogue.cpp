@@ -1,5 +1,6 @@
 #include "ppr/model/signal_catalogue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -11,6 +12,12 @@
 
 namespace ppr {
 namespace {
+
+struct Member {
+  std::string_view key;
+  std::size_t hash;
+  simdjson::dom::element value;
+};
 
 // Reads one map entry: exactly six strings. The IP and signal name the entry in the error text.
 SignalRow read_entry(std::string_view ip, std::string_view signal, simdjson::dom::element entry) {
@@ -30,6 +37,38 @@ SignalRow read_entry(std::string_view ip, std::string_view signal, simdjson::dom
     throw ChipDataError(fmt::format(
         "chip description: map entry of signal \"{}\" in IP \"{}\" is not an array of six strings", signal, ip));
   return SignalRow{ip, text[0], text[1], text[2], text[3], text[4], text[5]};
+}
+
+// A map's members as the description's JSON value holds them (a repeated key once, at its first place,
+// with its last value), each with the hash that places it in the catalogue's index: a key is hashed once.
+void map_members(simdjson::dom::object map, std::vector<Member>& out) {
+  // A map the size of an IP's is searched by hash; a larger one gets an index of its own.
+  constexpr std::size_t kScanned = 64;
+  out.clear();
+  const std::size_t size = map.size();
+  out.reserve(size);
+  if (size <= kScanned) {
+    for (const simdjson::dom::key_value_pair member : map) {
+      const std::size_t hash = ViewIndex::hash_of(member.key);
+      const auto same =
+          std::find_if(out.begin(), out.end(), [&](const Member& m) { return m.hash == hash && m.key == member.key; });
+      if (same != out.end())
+        same->value = member.value;
+      else
+        out.push_back({member.key, hash, member.value});
+    }
+    return;
+  }
+  ViewIndex index(size);
+  const auto key_at = [&out](std::size_t at) { return out[at].key; };
+  for (const simdjson::dom::key_value_pair member : map) {
+    const std::size_t hash = ViewIndex::hash_of(member.key);
+    const auto [at, added] = index.insert_hashed(member.key, hash, out.size(), key_at);
+    if (added)
+      out.push_back({member.key, hash, member.value});
+    else
+      out[at].value = member.value;
+  }
 }
 
 }  // namespace
@@ -64,19 +103,23 @@ void SignalDS::read(simdjson::dom::element chip) {
   const JsonMembers ip_list = object_members(*ips);
   // Room for every entry up front: the table then never moves its rows while it grows.
   std::size_t entries = 0;
-  for (const auto& member : ip_list)
-    if (const auto map = find_member(member.second, "map"); map && map->is_object())
-      entries += map->get_object().value_unsafe().size();
+  std::vector<std::optional<simdjson::dom::element>> maps;
+  maps.reserve(ip_list.size());
+  for (const auto& member : ip_list) {
+    maps.push_back(find_member(member.second, "map"));
+    if (maps.back() && maps.back()->is_object()) entries += maps.back()->get_object().value_unsafe().size();
+  }
   rows_.reserve(entries);
   index_ = ViewIndex(entries);
-  JsonMembers signals;
-  for (const auto& [ip, ip_obj] : ip_list) {
+  std::vector<Member> signals;
+  for (std::size_t i = 0; i < ip_list.size(); ++i) {
+    const auto& [ip, ip_obj] = ip_list[i];
     if (!ip_obj.is_object()) throw ChipDataError(fmt::format("chip description: IP \"{}\" is not an object", ip));
-    const std::optional<simdjson::dom::element> map = find_member(ip_obj, "map");
+    const std::optional<simdjson::dom::element>& map = maps[i];
     if (!map || !map->is_object())
       throw ChipDataError(fmt::format("chip description: IP \"{}\" has no \"map\" object", ip));
-    object_members(map->get_object().value_unsafe(), signals);
-    for (const auto& [signal, entry] : signals) {
+    map_members(map->get_object().value_unsafe(), signals);
+    for (const auto& [signal, hash, entry] : signals) {
       SignalRow row = read_entry(ip, signal, entry);
       // A signal without a mux field cannot be selected: it is not usable.
       if (row.field.empty()) continue;
@@ -86,7 +129,7 @@ void SignalDS::read(simdjson::dom::element chip) {
         throw ChipDataError(fmt::format("chip description: signal \"{}\" in IP \"{}\": {}", signal, ip, e.what()));
       }
       // A later IP listing the same signal takes over the row but not its place.
-      const auto [at, added] = index_.insert(signal, rows_.size(), key_at());
+      const auto [at, added] = index_.insert_hashed(signal, hash, rows_.size(), key_at());
       if (added)
         rows_.emplace_back(signal, row);
       else

@@ -29,8 +29,13 @@ class ViewIndex {
   // The position of `key`, or, for a new key, `next`, which is recorded for it. Returns (position, added).
   template <class KeyAt>
   std::pair<std::size_t, bool> insert(std::string_view key, std::size_t next, const KeyAt& key_at) {
+    return insert_hashed(key, hash_of(key), next, key_at);
+  }
+  // The same for a key whose hash_of() the caller has at hand.
+  template <class KeyAt>
+  std::pair<std::size_t, bool> insert_hashed(std::string_view key, std::size_t hash, std::size_t next,
+                                             const KeyAt& key_at) {
     if (2 * (count_ + 1) > slots_.size()) grow(key_at);
-    const std::size_t hash = hash_of(key);
     Slot& slot = slots_[slot_of(key, hash, key_at)];
     if (slot.at != kEmpty) return {slot.at, false};
     slot = Slot{static_cast<std::uint32_t>(next), tag_of(hash)};
@@ -75,6 +80,9 @@ class ViewIndex {
     return at;
   }
 
+  // The hash that places a key; equal keys have equal hashes.
+  static std::size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
  private:
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
 
@@ -83,7 +91,6 @@ class ViewIndex {
     std::uint32_t tag = 0;      // tag_of the key's hash
   };
 
-  static std::size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
   static std::uint32_t tag_of(std::size_t hash) { return static_cast<std::uint32_t>(std::uint64_t{hash} >> 32); }
 
   // The slot holding `key` (whose hash is `hash`), or the empty slot where it would go.
