@@ -507,6 +507,30 @@ TEST(PackageSvg, EscapesReservedCharactersOfNames) {
   EXPECT_EQ(svg.find("VDD<"), std::string::npos);
 }
 
+// A signal ball's tooltip is written where it is shown and escaped only when it needs it: a reserved
+// character at any place of it (the text is looked at sixteen bytes a step, then byte by byte) must be
+// found.
+TEST(PackageSvg, EscapesAReservedCharacterAnywhereInASignalBallsTooltip) {
+  const std::vector<std::pair<char, std::string>> reserved{
+      {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&apos;"}};
+  for (std::size_t place = 0; place < 40; ++place) {
+    const auto& [raw, entity] = reserved[place % reserved.size()];
+    const std::string function = std::string(place, 'X') + raw + "Y";
+    Json chip = fixture::demo_chip();
+    chip["ip"]["uart1"]["map"][function] = Json::array({"A10", "GPIO2A1", "O", "4,4,5", "GRF_A", "a10_sel"});
+    chip["pin"]["A10"]["name"] = "UART1_TX/" + function;
+    auto signals = std::make_shared<SignalDS>(chip);
+    PinPanelDS pins{chip, JsonMap{}, signals};
+    PackageModel model{chip, pins, signals.get(), nullptr};
+    const std::string svg = package_svg(model, pins, nullptr, PackageSvgOptions{});
+    const std::string shown = std::string(place, 'X') + entity + "Y";
+    EXPECT_NE(svg.find("<title>A10\nGPIO: GPIO2A1\nFunctions: UART1_TX, " + shown + "\nRoutes: none"),
+              std::string::npos)
+        << function;
+    EXPECT_EQ(svg.find(function), std::string::npos) << function;
+  }
+}
+
 TEST(PackageSvg, DrawsTheUnplacedRowBelowTheOutline) {
   Json chip = fixture::demo_chip();
   chip["pin"]["VDD1"] = Json{{"name", "VDD"}, {"type", 1}};

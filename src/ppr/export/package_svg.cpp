@@ -1,6 +1,11 @@
 #include "ppr/export/package_svg.h"
 
+#include <charconv>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -14,12 +19,32 @@ constexpr int kHeader = 44;      // the line with the project and chip name, and
 constexpr int kLegendLine = 18;  // one legend entry
 constexpr int kLegendWidth = 200;
 
-// Text content and attribute values: the five characters XML reserves. A drawing escapes a tooltip for
-// every ball and hardly any holds one of them, so a text is searched for each first (the library's search
-// runs many bytes a step) and appended whole when it has none.
+bool reserved_in_xml(char c) { return c == '&' || c == '<' || c == '>' || c == '"' || c == '\''; }
+
+// Whether `s` holds one of the five characters XML reserves. A drawing asks it of a tooltip for every
+// ball and hardly any holds one, so the text is looked at sixteen bytes a step where the processor can.
+bool holds_reserved_in_xml(std::string_view s) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), quot = _mm_set1_epi8('"'),
+                apos = _mm_set1_epi8('\'');
+  for (; i + 16 <= s.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot)), _mm_cmpeq_epi8(v, apos)));
+    if (_mm_movemask_epi8(hit) != 0) return true;
+  }
+#endif
+  for (; i < s.size(); ++i)
+    if (reserved_in_xml(s[i])) return true;
+  return false;
+}
+
+// Text content and attribute values: the five characters XML reserves. A text without any (nearly every
+// one) is appended whole.
 void append_xml_escaped(std::string& out, std::string_view s) {
-  const auto holds = [s](char c) { return std::memchr(s.data(), c, s.size()) != nullptr; };
-  if (!holds('&') && !holds('<') && !holds('>') && !holds('"') && !holds('\'')) {
+  if (!holds_reserved_in_xml(s)) {
     out.append(s);
     return;
   }
@@ -51,6 +76,26 @@ void append_xml_escaped(std::string& out, std::string_view s) {
   }
   out.append(s.substr(run));
 }
+
+// The start of a ball's element: every piece is of bounded length, so it fits the buffer.
+struct BallHead {
+  char text[160];
+  std::size_t size = 0;
+
+  void put(std::string_view s) {
+    std::memcpy(text + size, s.data(), s.size());
+    size += s.size();
+  }
+  void put(int value) {
+    size = static_cast<std::size_t>(std::to_chars(text + size, text + sizeof text, value).ptr - text);
+  }
+  void put(Rgb c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const char colour[7] = {
+        '#', kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15], kHex[c.b >> 4], kHex[c.b & 15]};
+    put(std::string_view(colour, sizeof colour));
+  }
+};
 
 std::string xml_escape(std::string_view s) {
   std::string out;
@@ -142,26 +187,35 @@ std::string package_svg(const PackageModel& model, const PinPanelDS& pins, const
       if (d == domain) return v;
     return voltages.emplace_back(domain, voltage(domain)).second;
   };
-  std::string tip;  // one buffer for every ball's tooltip
+  std::string tip;  // a tooltip that needs escaping
   for (std::size_t i = 0; i < model.size(); ++i) {
     const PlacedPin& p = model.pin(i);
-    const BallState state = model.state(i, pins);
+    const PinRow* row = model.pin_row(i, pins);
+    const BallState state = model.state(i, row);
     const UnitPoint c = cell_centre(l, p.row, p.col);
-    tip.clear();
-    append_ball_tooltip(tip, model, i, pins, voltage_of(model.facts(i).domain));
-    // Appended piece by piece: a format call per ball was a large part of the drawing's time.
-    out += "<circle cx=\"";
-    append_decimal(out, c.x);
-    out += "\" cy=\"";
-    append_decimal(out, c.y);
-    out += "\" r=\"";
-    append_decimal(out, radius);
-    out += "\" class=\"";
-    out += ball_state_name(state);
-    out += "\" fill=\"";
-    append_css_colour(out, ball_colour(model, i, state, options.by_domain));
-    out += "\"><title>";
-    append_xml_escaped(out, tip);
+    // The markup before the tooltip is made in a buffer of its own and appended at once: a format call,
+    // or an append for each piece, per ball was a large part of the drawing's time.
+    BallHead head;
+    head.put("<circle cx=\"");
+    head.put(c.x);
+    head.put("\" cy=\"");
+    head.put(c.y);
+    head.put("\" r=\"");
+    head.put(radius);
+    head.put("\" class=\"");
+    head.put(ball_state_name(state));
+    head.put("\" fill=\"");
+    head.put(ball_colour(model, i, state, options.by_domain));
+    head.put("\"><title>");
+    out.append(head.text, head.size);
+    // The tooltip goes where it is shown, and is taken back and escaped in the rare case that it needs it.
+    const std::size_t tip_at = out.size();
+    append_ball_tooltip(out, model, i, row, voltage_of(model.facts(i).domain));
+    if (holds_reserved_in_xml(std::string_view(out).substr(tip_at))) {
+      tip.assign(out, tip_at);
+      out.resize(tip_at);
+      append_xml_escaped(out, tip);
+    }
     out += "</title></circle>\n";
   }
   out += "</g>\n";

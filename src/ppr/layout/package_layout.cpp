@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include <fmt/format.h>
@@ -462,9 +463,14 @@ std::vector<std::string> PackageModel::functions(std::size_t i) const {
   return f.listed ? split(f.functions, '/') : std::vector<std::string>();
 }
 
-BallState PackageModel::state(std::size_t i, const PinPanelDS& pins) const {
+const PinRow* PackageModel::pin_row(std::size_t i, const PinPanelDS& pins) const {
+  return facts_[i].listed ? pins.data().find(layout_.pins[i].pin) : nullptr;
+}
+
+BallState PackageModel::state(std::size_t i, const PinPanelDS& pins) const { return state(i, pin_row(i, pins)); }
+
+BallState PackageModel::state(std::size_t i, const PinRow* row) const {
   if (!facts_[i].listed) return BallState::NonSignal;
-  const PinRow* row = pins.data().find(layout_.pins[i].pin);
   if (!row || row->to.empty()) return BallState::Free;
   return row->to.find('/') == std::string::npos ? BallState::Routed : BallState::Collision;
 }
@@ -610,16 +616,34 @@ std::vector<LegendEntry> package_legend(const PackageModel& model, bool by_domai
 
 namespace {
 
-// A '/'-separated list as the tooltip words it, ", " between the items.
-void append_listed(std::string& out, std::string_view list) {
-  for (std::size_t at = 0;;) {
-    const std::size_t slash = list.find('/', at);
-    out.append(list.substr(at, slash - at));
-    if (slash == std::string_view::npos) return;
-    out += ", ";
-    at = slash + 1;
+// Writes a tooltip where its caller has made room for it: a drawing makes one for every ball, and an
+// append per piece was most of its time.
+struct TipWriter {
+  char* at;
+
+  void put(std::string_view s) {
+    std::memcpy(at, s.data(), s.size());
+    at += s.size();
   }
-}
+  void line(std::string_view label) {
+    *at++ = '\n';
+    put(label);
+    *at++ = ':';
+    *at++ = ' ';
+  }
+  // A '/'-separated list as the tooltip words it, ", " between the items: at most twice its length.
+  void listed_or_none(std::string_view list, std::string_view none) {
+    if (list.empty()) return put(none);
+    for (const char c : list) {
+      if (c == '/') {
+        *at++ = ',';
+        *at++ = ' ';
+      } else {
+        *at++ = c;
+      }
+    }
+  }
+};
 
 }  // namespace
 
@@ -632,10 +656,13 @@ std::string ball_tooltip(const PackageModel& model, std::size_t i, const PinPane
 
 void append_ball_tooltip(std::string& out, const PackageModel& model, std::size_t i, const PinPanelDS& pins,
                          std::string_view voltage, const BallTipLabels& labels) {
+  append_ball_tooltip(out, model, i, model.pin_row(i, pins), voltage, labels);
+}
+
+void append_ball_tooltip(std::string& out, const PackageModel& model, std::size_t i, const PinRow* row,
+                         std::string_view voltage, const BallTipLabels& labels) {
   const PlacedPin& p = model.pin(i);
   const BallFacts& f = model.facts(i);
-  // Appended piece by piece, the lists straight from the tables' '/'-separated texts: the drawing makes
-  // one for every ball.
   out += p.pin;
   const auto line = [&out](std::string_view label) {
     out += '\n';
@@ -652,30 +679,34 @@ void append_ball_tooltip(std::string& out, const PackageModel& model, std::size_
     }
     return;
   }
-  const auto listed_or_none = [&](std::string_view list) {
-    if (list.empty())
-      out += labels.none;
-    else
-      append_listed(out, list);
-  };
-  const PinRow* row = pins.data().find(p.pin);
-  line(labels.gpio);
-  out += f.gpio.empty() ? std::string_view(labels.none) : std::string_view(f.gpio);
-  line(labels.functions);
-  listed_or_none(f.functions);
-  line(labels.routes);
-  listed_or_none(row ? std::string_view(row->to) : std::string_view());
-  line(labels.domain);
+  const std::string_view routes = row ? std::string_view(row->to) : std::string_view();
+  const std::string_view gpio = f.gpio.empty() ? std::string_view(labels.none) : std::string_view(f.gpio);
+  // Room for every piece: four label lines, each list at twice its length (", " for '/'), the domain
+  // with its voltage in parentheses.
+  const std::size_t room = 4 * 3 + labels.gpio.size() + labels.functions.size() + labels.routes.size() +
+                           labels.domain.size() + gpio.size() + 2 * f.functions.size() + 2 * routes.size() +
+                           2 * labels.none.size() + std::max(labels.none.size(), f.domain.size() + voltage.size() + 3);
+  const std::size_t from = out.size();
+  out.resize(from + room);
+  TipWriter w{out.data() + from};
+  w.line(labels.gpio);
+  w.put(gpio);
+  w.line(labels.functions);
+  w.listed_or_none(f.functions, labels.none);
+  w.line(labels.routes);
+  w.listed_or_none(routes, labels.none);
+  w.line(labels.domain);
   if (f.domain.empty()) {
-    out += labels.none;
+    w.put(labels.none);
   } else {
-    out += f.domain;
+    w.put(f.domain);
     if (!voltage.empty()) {
-      out += " (";
-      out += voltage;
-      out += ')';
+      w.put(" (");
+      w.put(voltage);
+      w.put(")");
     }
   }
+  out.resize(static_cast<std::size_t>(w.at - out.data()));
 }
 
 }  // namespace ppr

@@ -18,6 +18,7 @@
 namespace ppr {
 
 class PinPanelDS;
+struct PinRow;
 class PowerDS;
 class SignalDS;
 
@@ -155,6 +156,10 @@ class PackageModel {
 
   // The state from the routes that the pin table lists for the pin now.
   BallState state(std::size_t i, const PinPanelDS& pins) const;
+  // The same from the ball's row of the pin table, found by the caller (null when the table has none).
+  BallState state(std::size_t i, const PinRow* row) const;
+  // The ball's row of the pin table; null for a non-signal ball.
+  const PinRow* pin_row(std::size_t i, const PinPanelDS& pins) const;
 
   // Domains in the order the description lists them (every "...key" list of "power_domain", in member
   // order); a domain's position picks its colour.
@@ -205,6 +210,9 @@ std::string ball_tooltip(const PackageModel& model, std::size_t i, const PinPane
                          const BallTipLabels& labels = {});
 // The same text appended to `out`; `voltage` may be empty.
 void append_ball_tooltip(std::string& out, const PackageModel& model, std::size_t i, const PinPanelDS& pins,
+                         std::string_view voltage, const BallTipLabels& labels = {});
+// The same from the ball's row of the pin table (PackageModel::pin_row).
+void append_ball_tooltip(std::string& out, const PackageModel& model, std::size_t i, const PinRow* row,
                          std::string_view voltage, const BallTipLabels& labels = {});
 
 // ---- the legend ---------------------------------------------------------------------------------
