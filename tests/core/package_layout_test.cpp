@@ -602,3 +602,27 @@ TEST(PackageModel, ReadFromTheDocumentAsFromTheJsonValue) {
     EXPECT_EQ(from_document.nonsignal_types(), from_json.nonsignal_types());
   }
 }
+
+// A ball takes the GPIO of the catalogue's first entry that names its pin, whatever the length of the
+// pin's name (short names are found by number, longer ones by text) and however alike two names are.
+TEST(PackageModel, EachBallTakesTheGpioOfTheFirstEntryNamingItsPin) {
+  const std::vector<std::string> names{"A", "AB", "A1B", "ABCDEFG", "ABCDEFGH", "ABCDEFGHIJKL", "", "BA", "1A"};
+  Json chip{{"pin", Json::object()}, {"ip", {{"x", {{"map", Json::object()}}}, {"y", {{"map", Json::object()}}}}}};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string fn = "F" + std::to_string(i);
+    chip["pin"][names[i]] = Json{{"name", fn + "/L" + std::to_string(i)}, {"type", 0}};
+    chip["ip"]["x"]["map"][fn] = Json::array({names[i], "G" + std::to_string(i), "O", "1", "R", "f"});
+    // A later entry for the same pin names another GPIO, which does not count.
+    chip["ip"]["y"]["map"]["L" + std::to_string(i)] = Json::array({names[i], "LATE", "O", "1", "R", "f"});
+  }
+  chip["ip"]["y"]["map"]["ABSENT"] = Json::array({"ABCDEFGHIJKM", "NONE", "O", "1", "R", "f"});
+  const auto signals = std::make_shared<SignalDS>(chip);
+  const PinPanelDS pins{chip, JsonMap{}, signals};
+  const auto document = std::make_shared<const JsonDocument>(chip.dump());
+  const PackageModel model{*document, pins, signals.get(), nullptr};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::optional<std::size_t> at = model.layout().find(names[i]);
+    ASSERT_TRUE(at) << names[i];
+    EXPECT_EQ(model.facts(*at).gpio, "G" + std::to_string(i)) << names[i];
+  }
+}
