@@ -13,6 +13,7 @@
 #include "ppr/model/signal_catalogue.h"
 #include "ppr/model/text_util.h"
 #include "ppr/store/json_reader.h"
+#include "ppr/store/name_index.h"
 
 namespace ppr {
 namespace {
@@ -429,67 +430,16 @@ void PackageModel::add_domain(std::string_view domain) {
   if (std::find(domains_.begin(), domains_.end(), domain) == domains_.end()) domains_.emplace_back(domain);
 }
 
-namespace {
-
-// The places of the short pin names of a layout (at most seven bytes, as every ball name is), found by
-// a number made of the name's bytes: the catalogue names a pin for each of its thousands of entries, and
-// a number is hashed and compared in a few instructions, where a text is read from the layout's pins.
-class ShortNames {
- public:
-  explicit ShortNames(const std::vector<PlacedPin>& pins) {
-    while ((std::size_t{1} << bits_) < 2 * pins.size()) ++bits_;
-    slots_.assign(std::size_t{1} << bits_, Slot{kFree, 0});
-    for (std::size_t i = 0; i < pins.size(); ++i) {
-      const std::optional<std::uint64_t> key = number(pins[i].pin);
-      if (!key) continue;
-      std::size_t at = home(*key);
-      while (slots_[at].key != kFree && slots_[at].key != *key) at = next(at);
-      if (slots_[at].key == kFree) slots_[at] = Slot{*key, static_cast<std::uint32_t>(i)};  // the first keeps it
-    }
-  }
-
-  // The name as a number: its length, then its bytes. Absent for a name too long to be one.
-  static std::optional<std::uint64_t> number(std::string_view name) {
-    if (name.size() > 7) return std::nullopt;
-    std::uint64_t key = name.size();
-    for (const char c : name) key = (key << 8) | static_cast<unsigned char>(c);
-    return key;
-  }
-
-  std::optional<std::size_t> find(std::uint64_t key) const {
-    for (std::size_t at = home(key); slots_[at].key != kFree; at = next(at))
-      if (slots_[at].key == key) return slots_[at].at;
-    return std::nullopt;
-  }
-
- private:
-  // No number(): its length byte is at most 7.
-  static constexpr std::uint64_t kFree = ~std::uint64_t{0};
-  struct Slot {
-    std::uint64_t key;
-    std::uint32_t at;
-  };
-  std::size_t home(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
-  }
-  std::size_t next(std::size_t at) const { return (at + 1) & (slots_.size() - 1); }
-
-  unsigned bits_ = 2;
-  std::vector<Slot> slots_;
-};
-
-}  // namespace
-
 void PackageModel::read_facts(const PinPanelDS& pins, const SignalDS* signals, const PowerDS* power) {
   facts_.resize(layout_.pins.size());
   // The GPIO of a pin: the catalogue's entries of one pin all name the same GPIO; the first one counts.
   std::vector<bool> has_gpio(layout_.pins.size(), false);
   if (signals) {
-    const ShortNames short_names(layout_.pins);
+    // The catalogue names a pin for each of its thousands of entries.
+    NameIndex by_name(layout_.pins.size());
+    for (std::size_t i = 0; i < layout_.pins.size(); ++i) by_name.add(layout_.pins[i].pin, i);
     for (const auto& [name, row] : *signals) {
-      // A long name is none of the short ones.
-      const std::optional<std::uint64_t> key = ShortNames::number(row.pin);
-      const std::optional<std::size_t> at = key ? short_names.find(*key) : layout_.find(row.pin);
+      const std::optional<std::size_t> at = by_name.find(row.pin);
       if (!at || has_gpio[*at]) continue;
       has_gpio[*at] = true;
       facts_[*at].gpio = row.gpio;
