@@ -405,21 +405,33 @@ class Importer {
     return true;
   }
 
+  // The place of the first comment that begins at or after `at`. The values are asked about in text
+  // order, so the search starts where the last one ended and steps on a few comments before it halves.
+  std::size_t first_comment_from(std::size_t at) const {
+    const std::vector<DtsComment>& cs = source_.comments;
+    std::size_t k = std::min(comment_hint_, cs.size());
+    if (k == 0 || cs[k - 1].begin < at) {
+      for (int steps = 0; steps < 8 && k < cs.size() && cs[k].begin < at; ++steps) ++k;
+      if (k == cs.size() || !(cs[k].begin < at)) return comment_hint_ = k;
+    }
+    const auto it =
+        std::lower_bound(cs.begin(), cs.end(), at, [](const DtsComment& c, std::size_t off) { return c.begin < off; });
+    return comment_hint_ = static_cast<std::size_t>(it - cs.begin());
+  }
+
   // The comment after a value on the value's own line.
   const DtsComment* trailing_comment(const DtsValue& v) const {
     const auto& cs = source_.comments;
-    auto it =
-        std::lower_bound(cs.begin(), cs.end(), v.end, [](const DtsComment& c, std::size_t at) { return c.begin < at; });
-    if (it == cs.end() || !blank_between(v.end, it->begin, false)) return nullptr;
-    return &*it;
+    const std::size_t k = first_comment_from(v.end);
+    if (k == cs.size() || !blank_between(v.end, cs[k].begin, false)) return nullptr;
+    return &cs[k];
   }
 
   // The comment right before a value, unless it trails the value before.
   const DtsComment* leading_comment(const DtsProperty& p, std::size_t i) const {
     const DtsValue& v = p.values[i];
     const auto& cs = source_.comments;
-    auto it = std::lower_bound(cs.begin(), cs.end(), v.begin,
-                               [](const DtsComment& c, std::size_t at) { return c.begin < at; });
+    auto it = cs.begin() + static_cast<std::ptrdiff_t>(first_comment_from(v.begin));
     if (it == cs.begin()) return nullptr;
     --it;
     if (it->end > v.begin || !blank_between(it->end, v.begin, true)) return nullptr;
@@ -575,6 +587,7 @@ class Importer {
   std::unordered_map<const std::string_view*, int> imported_;  // signal -> its line
   const ImportFile* file_ = nullptr;
   DtsSource source_;
+  mutable std::size_t comment_hint_ = 0;  // where first_comment_from last ended; any value is safe
   ImportResult result_;
 };
 
