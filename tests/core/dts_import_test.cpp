@@ -235,6 +235,10 @@ TEST(DtsImport, AGpioAndFunctionOfSeveralSignalsTakeTheOneTheCommentNames) {
       {"/* TWIN_B */ <1 CV_PA1 7 &pcfg_pull_none>", "TWIN_B", false},
       {"<1 CV_PA1 7 &pcfg_pull_none>, /* twin_a */", "TWIN_A", false},
       {"<1 CV_PA1 7 &pcfg_pull_none>, /* Twin_B */", "TWIN_B", false},
+      // The naming comment is found however many comments come before it.
+      {"/* 1 */ /* 2 */ /* 3 */ /* 4 */ /* 5 */ /* 6 */ /* 7 */ /* 8 */ /* 9 */ /* 10 */ /* 11 */ /* 12 */\n"
+       "/* TWIN_B */ <1 CV_PA1 7 &pcfg_pull_none>",
+       "TWIN_B", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
