@@ -112,45 +112,66 @@ void PinPanelDS::read(simdjson::dom::element chip, const std::vector<std::string
     routed_name.insert(routes.begin(), routes.end());
   }
 
+  // Every part of every signal pin's names, as views into the description. The description is read
+  // whole first (a malformed pin is refused before anything else), then every part is looked up in the
+  // catalogue in one run, then the rows are made: a lookup between the reading and the writing of rows
+  // finds the catalogue's index gone from the processor's caches.
+  struct Function {
+    std::string_view name;
+    std::size_t at = 0;  // catalogue position, kNone when it has none
+  };
+  constexpr std::size_t kNone = SIZE_MAX;
+  struct Pin {
+    std::string_view name, names;
+    std::size_t first, end;  // its functions
+  };
+  std::vector<Function> functions;
+  std::vector<Pin> pins;
   const JsonMembers pin_list = object_members(pin_object(chip));
-  rows_.reserve(pin_list.size());
-  // The functions are views into the description until a row is made of them: a pin has a dozen.
-  std::vector<std::pair<std::string_view, bool>> functions;  // (function, routed)
+  pins.reserve(pin_list.size());
   for (const auto& [pin, obj] : pin_list) {
     const std::optional<std::string_view> listed_names = signal_names(pin, obj);
     if (!listed_names) continue;
-
-    functions.clear();
     const std::string_view names = *listed_names;
+    const std::size_t first = functions.size();
     for (std::size_t from = 0; from <= names.size();) {
       const std::size_t to = std::min(names.find('/', from), names.size());
-      const std::string_view f = names.substr(from, to - from);
+      // An empty part cannot name a signal.
+      if (to > from) functions.push_back({names.substr(from, to - from)});
       from = to + 1;
-      // An empty part cannot name a signal; without a catalogue every other function counts as usable.
-      if (f.empty()) continue;
-      if (!signals_) {
-        functions.emplace_back(f, routed_name.count(f) != 0);
-      } else if (const std::optional<std::size_t> at = signals_->position(f)) {
-        functions.emplace_back(f, routed_signal[*at]);
-      }
     }
-    if (functions.empty()) continue;
+    if (functions.size() > first) pins.push_back({pin, names, first, functions.size()});
+  }
+  if (signals_)
+    for (Function& f : functions) f.at = signals_->position(f.name).value_or(kNone);
+
+  rows_.reserve(pins.size());
+  for (const Pin& pin : pins) {
+    // Without a catalogue every function counts as usable.
+    const auto usable = [&](const Function& f) { return !signals_ || f.at != kNone; };
+    const auto routed = [&](const Function& f) {
+      return signals_ ? routed_signal[f.at] : routed_name.count(f.name) != 0;
+    };
+    const auto begin = functions.begin() + static_cast<std::ptrdiff_t>(pin.first);
+    const auto end = functions.begin() + static_cast<std::ptrdiff_t>(pin.end);
+    if (std::none_of(begin, end, usable)) continue;
 
     PinRow row;
-    row.functions.reserve(names.size());  // at most the whole name
-    for (const auto& [f, routed] : functions) {
+    row.functions.reserve(pin.names.size());  // at most the whole name
+    for (auto f = begin; f != end; ++f) {
+      if (!usable(*f)) continue;
       if (!row.functions.empty()) row.functions += '/';
-      row.functions += f;
-      if (routed) {
+      row.functions += f->name;
+      if (routed(*f)) {
         if (!row.to.empty()) row.to += '/';
-        row.to += f;
+        row.to += f->name;
       }
-      if (row.gpio.empty() && icontains(f, "gpio")) {
-        for (const char c : f)
+      if (row.gpio.empty() && icontains(f->name, "gpio")) {
+        for (const char c : f->name)
           if (c != '_') row.gpio += c;
       }
     }
-    rows_.put(std::string(pin), std::move(row));
+    rows_.put(std::string(pin.name), std::move(row));
   }
 
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
