@@ -4,6 +4,7 @@
 #include "chip_fixture.h"
 #include "ppr/model/chip_error.h"
 #include "ppr/model/pin_table.h"
+#include "ppr/store/json_document.h"
 
 using namespace ppr;
 using ::testing::HasSubstr;
@@ -278,4 +279,19 @@ TEST(PinPanelDSMalformed, PinWithoutTypeOrNameNamesThePin) {
       EXPECT_THAT(e.what(), HasSubstr(where)) << json;
     }
   }
+}
+
+// A pin's "type" or "name" given twice in the text counts with its last value, as in the description's
+// JSON value.
+TEST(PinPanelDSMalformed, APinsRepeatedMembersCountWithTheirLastValue) {
+  const std::string text = R"({"pin": {
+      "A1": {"type": 1, "name": "X", "type": 4, "name": "GPIO0_A1/UART0_TX"},
+      "A2": {"type": 0, "name": 7, "name": "GPIO0_A2", "type": 2},
+      "A3": {"name": 7, "type": 0, "name": "GPIO0_A3"}}})";
+  const PinPanelDS t(JsonDocument(text), JsonMap{}, nullptr);
+  ASSERT_EQ(t.data().size(), 2u);
+  EXPECT_EQ(t.data().at(0).first, "A1");
+  EXPECT_EQ(t.data().at(0).second.functions, "GPIO0_A1/UART0_TX");
+  EXPECT_EQ(t.data().at(1).first, "A3");
+  EXPECT_EQ(t.data().at(1).second.functions, "GPIO0_A3");
 }

@@ -314,15 +314,15 @@ std::vector<Entry> document_entries(simdjson::dom::element pins) {
   for (const auto& [name, pin] : members) {
     Entry e{std::string(name), 0, {}};
     if (pin.is_object()) {
-      if (const std::optional<simdjson::dom::element> t = find_member(pin, "type")) {
+      const auto [t, n] = find_members(pin, "type", "name");
+      if (t) {
         if (t->is_int64())
           e.type = static_cast<int>(t->get_int64().value_unsafe());
         else if (t->is_uint64())
           e.type = static_cast<int>(t->get_uint64().value_unsafe());
       }
       std::string_view net;
-      if (const std::optional<simdjson::dom::element> n = find_member(pin, "name"); n && !n->get_string().get(net))
-        e.net = std::string(net);
+      if (n && !n->get_string().get(net)) e.net = std::string(net);
     }
     entries.push_back(std::move(e));
   }

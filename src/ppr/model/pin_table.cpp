@@ -51,10 +51,9 @@ const std::string& key_text(const OrderedTable<PinRow>::Row& row, int key) {
 // nothing. Throws ChipDataError for a pin without an integer "type" or a "name" text.
 std::optional<std::string_view> signal_names(std::string_view pin, simdjson::dom::element obj) {
   if (!obj.is_object()) throw ChipDataError(fmt::format("chip description: pin \"{}\" is not an object", pin));
-  const std::optional<simdjson::dom::element> type = find_member(obj, "type");
+  const auto [type, name] = find_members(obj, "type", "name");
   if (!type || !(type->is_int64() || type->is_uint64()))
     throw ChipDataError(fmt::format("chip description: pin \"{}\" has no integer \"type\"", pin));
-  const std::optional<simdjson::dom::element> name = find_member(obj, "name");
   if (!name || !name->is_string())
     throw ChipDataError(fmt::format("chip description: pin \"{}\" has no \"name\" text", pin));
   // Only the kinds 0 and 4 carry signals; a number past the signed range is neither.

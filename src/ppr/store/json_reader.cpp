@@ -74,6 +74,18 @@ std::optional<simdjson::dom::element> find_member(simdjson::dom::element value, 
   return found;
 }
 
+std::pair<std::optional<simdjson::dom::element>, std::optional<simdjson::dom::element>> find_members(
+    simdjson::dom::element value, std::string_view first, std::string_view second) {
+  std::pair<std::optional<simdjson::dom::element>, std::optional<simdjson::dom::element>> found;
+  simdjson::dom::object object;
+  if (value.get(object)) return found;
+  for (const simdjson::dom::key_value_pair member : object) {
+    if (member.key == first) found.first = member.value;
+    if (member.key == second) found.second = member.value;
+  }
+  return found;
+}
+
 simdjson::dom::parser make_json_parser() {
   simdjson::dom::parser parser;
   // The depth is fixed when the parser's buffers are made; later parses grow the capacity and keep it.

@@ -40,6 +40,9 @@ JsonMembers object_members(simdjson::dom::object object);
 void object_members(simdjson::dom::object object, JsonMembers& rows);
 // The value under `key` (the last one when the key repeats); absent when `value` is no object or lacks it.
 std::optional<simdjson::dom::element> find_member(simdjson::dom::element value, std::string_view key);
+// Two members found as find_member finds each, in one walk over the object.
+std::pair<std::optional<simdjson::dom::element>, std::optional<simdjson::dom::element>> find_members(
+    simdjson::dom::element value, std::string_view first, std::string_view second);
 
 // The top level of a parsed document, by the repeated-key rule above.
 JsonTopLevel top_level_of(simdjson::dom::element root);
