@@ -24,10 +24,17 @@ bool reasonable_grid(long long rows, long long cols, std::size_t pins) {
   return rows > 0 && cols > 0 && rows * cols <= 16LL * static_cast<long long>(pins) + 4096;
 }
 
+// The value of a text of decimal digits short enough for an int.
+int digits_value(std::string_view s) {
+  int v = 0;
+  for (const char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
 // 1..999 written without a leading zero.
 std::optional<int> small_number(std::string_view s) {
   if (s.empty() || s.size() > 3 || s[0] == '0' || !is_decimal(s)) return std::nullopt;
-  return std::stoi(std::string(s));
+  return digits_value(s);
 }
 
 struct BallName {
@@ -87,7 +94,7 @@ using Cells = std::vector<std::optional<UnitPoint>>;  // x: column, y: row
 // A pin number of a numbered package: 1..9999 without a leading zero.
 std::optional<int> pin_number(std::string_view name) {
   if (name.size() > 4 || name.empty() || name[0] == '0' || !is_decimal(name)) return std::nullopt;
-  return std::stoi(std::string(name));
+  return digits_value(name);
 }
 
 // The values (row ranks or column numbers) of the runs that are strays: a run is a stretch of values
@@ -95,7 +102,16 @@ std::optional<int> pin_number(std::string_view name) {
 // tenth of the values. The run with the most values is never a stray.
 std::set<long long> stray_values(const std::vector<long long>& values) {
   std::vector<long long> sorted = values;
-  std::sort(sorted.begin(), sorted.end());
+  // Row ranks and column numbers are below a thousand (two letters, three digits): they are counted
+  // into order.
+  if (!values.empty()) {
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    std::vector<std::uint32_t> count(static_cast<std::size_t>(*high - *low) + 1, 0);
+    for (const long long v : values) ++count[static_cast<std::size_t>(v - *low)];
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < count.size(); ++k)
+      for (std::uint32_t c = 0; c < count[k]; ++c) sorted[at++] = *low + static_cast<long long>(k);
+  }
   struct Run {
     std::size_t first, last;  // into sorted, inclusive
   };
