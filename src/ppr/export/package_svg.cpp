@@ -188,6 +188,7 @@ std::string package_svg(const PackageModel& model, const PinPanelDS& pins, const
     return voltages.emplace_back(domain, voltage(domain)).second;
   };
   std::string tip;  // a tooltip that needs escaping
+  const BallTipLabels labels;
   for (std::size_t i = 0; i < model.size(); ++i) {
     const PlacedPin& p = model.pin(i);
     const PinRow* row = model.pin_row(i, pins);
@@ -210,7 +211,7 @@ std::string package_svg(const PackageModel& model, const PinPanelDS& pins, const
     out.append(head.text, head.size);
     // The tooltip goes where it is shown, and is taken back and escaped in the rare case that it needs it.
     const std::size_t tip_at = out.size();
-    append_ball_tooltip(out, model, i, row, voltage_of(model.facts(i).domain));
+    append_ball_tooltip(out, model, i, row, voltage_of(model.facts(i).domain), labels);
     if (holds_reserved_in_xml(std::string_view(out).substr(tip_at))) {
       tip.assign(out, tip_at);
       out.resize(tip_at);
