@@ -49,6 +49,23 @@ void map_group(const JsonMembers& power_domain, const char* key, DomainMap& map)
   }
 }
 
+// How many GPIOs the domains of a group list, for the map's room; what map_group refuses counts nothing.
+std::size_t group_gpios(const JsonMembers& power_domain, const char* key) {
+  std::size_t n = 0;
+  simdjson::dom::array names;
+  const std::optional<simdjson::dom::element> list = member_of(power_domain, key);
+  if (!list || list->get(names)) return 0;
+  for (const simdjson::dom::element name_value : names) {
+    std::string_view name;
+    simdjson::dom::array gpios;
+    if (name_value.get(name)) continue;
+    if (const std::optional<simdjson::dom::element> domain = member_of(power_domain, name))
+      if (const std::optional<simdjson::dom::element> g = find_member(*domain, "gpio"); g && !g->get(gpios))
+        n += gpios.size();
+  }
+  return n;
+}
+
 }  // namespace
 
 // The description's member is read from a parsed document, where it usually lies; a JSON value goes
@@ -61,6 +78,7 @@ PowerDS PowerDS::from_member(simdjson::dom::element power_domain) {
   if (power_domain.get(object)) return out;
   const auto start = std::chrono::steady_clock::now();
   const JsonMembers members = object_members(object);
+  out.map_.reserve(group_gpios(members, "vccio_key") + group_gpios(members, "pmuio_key"));
   map_group(members, "vccio_key", out.map_);
   map_group(members, "pmuio_key", out.map_);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
