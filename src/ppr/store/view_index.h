@@ -68,6 +68,7 @@ class ViewIndex {
   // Room for `keys` keys before the index grows.
   template <class KeyAt>
   void reserve(std::size_t keys, const KeyAt& key_at) {
+    if (count_ == 0 && 2 * keys > slots_.size()) *this = ViewIndex(keys);  // nothing to place again
     while (2 * keys > slots_.size()) grow(key_at);
   }
 
