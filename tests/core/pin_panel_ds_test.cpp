@@ -295,3 +295,19 @@ TEST(PinPanelDSMalformed, APinsRepeatedMembersCountWithTheirLastValue) {
   EXPECT_EQ(t.data().at(1).first, "A3");
   EXPECT_EQ(t.data().at(1).second.functions, "GPIO0_A3");
 }
+
+// The functions column is the usable parts of a pin's names joined by '/': an empty part is no function.
+TEST(PinPanelDSFunctions, EmptyPartsOfTheNamesAreLeftOut) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"GPIO0_A1/UART0_TX", "GPIO0_A1/UART0_TX"},
+      {"/GPIO0_A1//UART0_TX/", "GPIO0_A1/UART0_TX"},
+      {"GPIO0_A1//", "GPIO0_A1"},
+      {"//UART0_TX", "UART0_TX"},
+  };
+  for (const auto& [names, functions] : cases) {
+    const Json chip{{"pin", {{"A1", {{"type", 0}, {"name", names}}}}}};
+    const PinPanelDS t(chip, JsonMap{}, nullptr);
+    ASSERT_EQ(t.data().size(), 1u) << names;
+    EXPECT_EQ(t.data().at(0).second.functions, functions) << names;
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -156,11 +157,22 @@ void PinPanelDS::read(simdjson::dom::element chip, const std::vector<std::string
     if (std::none_of(begin, end, usable)) continue;
 
     PinRow row;
-    row.functions.reserve(pin.names.size());  // at most the whole name
+    // Nearly every pin's names are all usable functions, with no empty part: its functions are its names.
+    const bool whole =
+        std::all_of(begin, end, usable) &&
+        pin.names.size() == static_cast<std::size_t>(end - begin) - 1 +
+                                std::accumulate(begin, end, std::size_t{0},
+                                                [](std::size_t n, const Function& f) { return n + f.name.size(); });
+    if (whole)
+      row.functions.assign(pin.names);
+    else
+      row.functions.reserve(pin.names.size());  // at most the whole name
     for (auto f = begin; f != end; ++f) {
       if (!usable(*f)) continue;
-      if (!row.functions.empty()) row.functions += '/';
-      row.functions += f->name;
+      if (!whole) {
+        if (!row.functions.empty()) row.functions += '/';
+        row.functions += f->name;
+      }
       if (routed(*f)) {
         if (!row.to.empty()) row.to += '/';
         row.to += f->name;
