@@ -100,7 +100,9 @@ void keep_value_until_exit(std::shared_ptr<const void> value) { g_kept->push_bac
 // The same open-project object, the same checks of the chip description and the route rows as the window.
 OpenProject& open_project(const fs::path& path, const std::vector<fs::path>& data_dirs, unsigned tables) {
   try {
-    return keep_until_exit(OpenProject::open_file(path, ppr::chips_in_folders(data_dirs), tables));
+    // A command never asks whether the file changed on the disk since it was opened.
+    return keep_until_exit(
+        OpenProject::open_file(path, ppr::chips_in_folders(data_dirs), tables | OpenProject::UNWATCHED));
   } catch (const ppr::OpenError& e) {
     throw_input_error(e, path, data_dirs);
   }

@@ -258,3 +258,19 @@ TEST(OpenProject, SaveAsOfAnUnboundProjectLeavesItUnbound) {
 }
 
 }  // namespace
+
+// An opened file is watched for what another program writes over it, unless the opener asks not to (a
+// command that never asks, and is spared reading the file a second time).
+TEST(OpenProject, AWatchedFileTellsAChangeOnTheDiskAnUnwatchedOneDoesNot) {
+  scratch::ScratchDir dir;
+  const std::string text = ppr::read_file(kData / "CV7100-EVB.ppr");
+  ppr::write_file_atomic(dir / "p.ppr", text, ppr::LineEnd::LF);
+  const auto watched = OpenProject::open_file(dir / "p.ppr", DemoChips());
+  const auto unwatched = OpenProject::open_file(dir / "p.ppr", DemoChips(), OpenProject::ALL | OpenProject::UNWATCHED);
+  EXPECT_FALSE(watched->disk_change());
+  ppr::write_file_atomic(dir / "p.ppr", text + " ", ppr::LineEnd::LF);
+  EXPECT_TRUE(watched->disk_change());
+  EXPECT_FALSE(unwatched->disk_change());
+  // The tables are what they are without the flag.
+  EXPECT_EQ(unwatched->routes()->data().size(), watched->routes()->data().size());
+}

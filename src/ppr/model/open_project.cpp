@@ -90,7 +90,7 @@ std::unique_ptr<OpenProject> OpenProject::open_file(const fs::path& path, const 
   PPR project = read_project(path);
   std::optional<ChipRef> chip = find_chip(chips, project.Chip());
   std::unique_ptr<OpenProject> p = open(std::move(project), std::move(*chip), tables);
-  p->note_disk_state();
+  if (!(tables & UNWATCHED)) p->note_disk_state();
   return p;
 }
 

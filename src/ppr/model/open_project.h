@@ -81,7 +81,8 @@ class OpenProject {
   // The tables a user of the project needs. The window needs them all; a command-line command builds
   // only those it reads. The route table is built unless ROUTES_CHECKED_ONLY is asked for: the project's
   // route rows are then checked as the table checks them (a project refused with the table is refused
-  // without it), and routes() is null.
+  // without it), and routes() is null. With UNWATCHED the file opened is not read again for what it holds
+  // on the disk (a command that ends without asking disk_change(), which then answers nothing).
   enum Tables : unsigned {
     NO_TABLES = 0,
     SIGNALS = 1,
@@ -89,6 +90,7 @@ class OpenProject {
     POWER = 4,
     ALL = PINS | POWER,
     ROUTES_CHECKED_ONLY = 8,
+    UNWATCHED = 16,
   };
 
   // Reads a project file and opens it on its chip's description. The project is bound to `path` and
