@@ -499,14 +499,21 @@ TEST(FileRead, OnlyRegularFilesWithinTheLimit) {
       scratch::ScratchDir dir;
       const fs::path path = c.prepare(dir.path());
       hand_over(dir.path(), user);
+      // Read as a text and into a buffer, which must answer alike.
       const std::string answer = run_as(user, [&] {
-        try {
-          const std::string text = read_file(path, c.limit);
-          // A text too long to show in a failure is answered by its length.
-          return "read: " + (text.size() <= 64 ? text : std::to_string(text.size()) + " bytes");
-        } catch (const FileError& e) {
-          return std::string(e.what());
+        std::string answers[2];
+        for (int into_buffer = 0; into_buffer < 2; ++into_buffer) {
+          try {
+            TextBuffer buffer;
+            const std::string text =
+                into_buffer ? (read_file(path, c.limit, buffer), std::string(buffer.view())) : read_file(path, c.limit);
+            // A text too long to show in a failure is answered by its length.
+            answers[into_buffer] = "read: " + (text.size() <= 64 ? text : std::to_string(text.size()) + " bytes");
+          } catch (const FileError& e) {
+            answers[into_buffer] = e.what();
+          }
         }
+        return answers[0] == answers[1] ? answers[0] : "read differently: " + answers[0] + " | " + answers[1];
       });
       if (c.answer.rfind("read: ", 0) == 0)
         EXPECT_EQ(answer, c.answer);
@@ -514,6 +521,20 @@ TEST(FileRead, OnlyRegularFilesWithinTheLimit) {
         EXPECT_EQ(answer, "cannot read " + path.string() + c.answer);
     }
   }
+}
+
+// A file whose size the system gives as 0 is still read to its end (a kernel's text file), into a text
+// and into a buffer alike, which grow as the bytes come.
+TEST(FileRead, AFileThatSaysItIsEmptyIsReadToItsEnd) {
+  const fs::path version = "/proc/version";
+  if (!fs::exists(version)) GTEST_SKIP() << "no " << version;
+  ASSERT_EQ(fs::file_size(version), 0u);
+  TextBuffer buffer;
+  read_file(version, kMaxProjectFileSize, buffer);
+  const std::string text = read_file(version, kMaxProjectFileSize);
+  EXPECT_GT(text.size(), 16u);
+  EXPECT_EQ(std::string(buffer.view()), text);
+  EXPECT_GE(buffer.capacity(), buffer.size());
 }
 
 // A same-size rewrite with the old modification time is still told apart by the bytes, wherever the change

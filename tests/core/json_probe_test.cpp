@@ -186,7 +186,7 @@ TEST(JsonProbe, OneProbeReadsFilesOfAnySizeInTurn) {
       continue;
     }
     EXPECT_EQ(probe.read(file, kMaxChipFileSize).text("chip"), files[i].second);
-    EXPECT_EQ(probe.text(), files[i].first);
+    EXPECT_EQ(probe.text().view(), files[i].first);
   }
   // A file over the limit is refused before it is read, as read_file refuses it.
   write_file_atomic(dir / "big.json", R"({"chip": "BIG"})", LineEnd::LF);

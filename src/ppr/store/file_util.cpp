@@ -45,8 +45,11 @@ std::string read_file(const fs::path& path, std::uintmax_t max_size) {
   return data;
 }
 
-void read_file(const fs::path& path, std::uintmax_t max_size, std::string& data) {
-  const platform::FileRead r = platform::read_regular_file(path, max_size, data);
+namespace {
+
+// Throws FileError for what a read found wrong.
+void check_read(const fs::path& path, std::uintmax_t max_size, const platform::FileRead& r) {
+  if (!r.error && r.type == fs::file_type::regular && !r.too_large) return;
   const std::string shown = shown_path(path);
   if (r.error)
     throw FileError(fmt::format(r.type == fs::file_type::none ? "cannot open {}: {}" : "cannot read {}: {}", shown,
@@ -55,6 +58,16 @@ void read_file(const fs::path& path, std::uintmax_t max_size, std::string& data)
   if (r.type != fs::file_type::regular)
     throw FileError(fmt::format("cannot read {}: it is {}, not a regular file", shown, kind_of(r.type)));
   if (r.too_large) throw FileError(fmt::format("cannot read {}: it is larger than {}", shown, size_text(max_size)));
+}
+
+}  // namespace
+
+void read_file(const fs::path& path, std::uintmax_t max_size, std::string& data) {
+  check_read(path, max_size, platform::read_regular_file(path, max_size, data));
+}
+
+void read_file(const fs::path& path, std::uintmax_t max_size, TextBuffer& data) {
+  check_read(path, max_size, platform::read_regular_file(path, max_size, data));
 }
 
 namespace {

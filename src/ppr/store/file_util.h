@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ppr/model/json_types.h"
+#include "ppr/store/text_buffer.h"
 
 namespace ppr {
 
@@ -53,6 +54,8 @@ std::string read_file(const fs::path& path, std::uintmax_t max_size = kMaxChipFi
 // The same into `data`, whose memory is reused: a reader of many files in turn touches no fresh memory
 // for each. On a throw `data` is empty.
 void read_file(const fs::path& path, std::uintmax_t max_size, std::string& data);
+// The same into a buffer whose room is not cleared first: for a file of megabytes.
+void read_file(const fs::path& path, std::uintmax_t max_size, TextBuffer& data);
 
 // Writes `content` (lines separated by '\n') to `path` as a whole: a temporary file in the same folder is
 // written, flushed and renamed over the target, and the folder is flushed after the rename, so a failure

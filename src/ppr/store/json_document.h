@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ppr/model/json_types.h"
+#include "ppr/store/text_buffer.h"
 
 namespace simdjson::dom {
 class document;
@@ -24,6 +25,8 @@ class JsonDocument {
   // Parses `text` with `parser`, which may then read other texts: the document is this object's own.
   // Throws JsonSyntaxError or JsonDepthError, as parse_document does.
   JsonDocument(simdjson::dom::parser& parser, const std::string& text);
+  // The same from a file's bytes as read into a buffer.
+  JsonDocument(simdjson::dom::parser& parser, const TextBuffer& text);
   // The same with a parser of its own.
   explicit JsonDocument(const std::string& text);
   // A document holding `value` (written out and read back); json() answers `value` itself.

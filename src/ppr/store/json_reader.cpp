@@ -117,6 +117,13 @@ simdjson::dom::element parse_document(simdjson::dom::parser& parser, const std::
 }
 
 simdjson::dom::element parse_document(simdjson::dom::parser& parser, simdjson::dom::document& doc,
+                                      const TextBuffer& text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  return checked_root(
+      parser.parse_into_document(doc, bytes, text.size(), text.capacity() - text.size() < simdjson::SIMDJSON_PADDING));
+}
+
+simdjson::dom::element parse_document(simdjson::dom::parser& parser, simdjson::dom::document& doc,
                                       const std::string& text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   return checked_root(
@@ -400,11 +407,17 @@ const JsonTopLevel& JsonProbe::read(const std::filesystem::path& path, std::uint
   // The document parser's verdict and message on what the walk refused: most often it throws, and a text
   // that it takes after all is read from its document.
   if (!dom_) dom_.emplace(make_json_parser());
-  top_ = top_level_of(parse_document(*dom_, text_));
+  top_ = top_level_of(checked_root(
+      dom_->parse(text_.data(), text_.size(), text_.capacity() - text_.size() < simdjson::SIMDJSON_PADDING)));
   return top_;
 }
 
 JsonDocument::JsonDocument(simdjson::dom::parser& parser, const std::string& text)
+    : doc_(std::make_unique<simdjson::dom::document>()) {
+  parse_document(parser, *doc_, text);
+}
+
+JsonDocument::JsonDocument(simdjson::dom::parser& parser, const TextBuffer& text)
     : doc_(std::make_unique<simdjson::dom::document>()) {
   parse_document(parser, *doc_, text);
 }

@@ -15,6 +15,7 @@
 #include "ppr/model/json_types.h"
 #include "ppr/store/json_document.h"
 #include "ppr/store/json_top_level.h"
+#include "ppr/store/text_buffer.h"
 
 namespace ppr {
 
@@ -29,6 +30,8 @@ simdjson::dom::element parse_document(simdjson::dom::parser& parser, std::string
 // A string with room after its text (as read_file leaves it) is parsed where it lies, without a copy.
 simdjson::dom::element parse_document(simdjson::dom::parser& parser, const std::string& text);
 // The same into a document of the caller's, which outlives the parser's next parse.
+simdjson::dom::element parse_document(simdjson::dom::parser& parser, simdjson::dom::document& doc,
+                                      const TextBuffer& text);
 simdjson::dom::element parse_document(simdjson::dom::parser& parser, simdjson::dom::document& doc,
                                       const std::string& text);
 
@@ -73,9 +76,9 @@ class JsonProbe {
   // Throws FileError.
   const JsonTopLevel* read_keys(const std::filesystem::path& path, std::uintmax_t max_size);
   // The text last read, with room after it so that a document parser reads it where it lies.
-  const std::string& text() const { return text_; }
+  const TextBuffer& text() const { return text_; }
   // The buffer that reads fill, for a text read here to be parsed without a walk.
-  std::string& text_buffer() { return text_; }
+  TextBuffer& text_buffer() { return text_; }
   // Whether the walk alone took the last text read, with no document built (the way of every valid text
   // but one nested to within two levels of the depth limit).
   bool walked() const { return walked_; }
@@ -91,7 +94,7 @@ class JsonProbe {
 
   simdjson::ondemand::parser parser_;
   std::optional<simdjson::dom::parser> dom_;  // made for the first text that the walk refuses
-  std::string text_;
+  TextBuffer text_;
   std::size_t walk_room_ = 0;  // the size reserve() was asked for
   JsonTopLevel top_;
   bool walked_ = false;

@@ -38,8 +38,8 @@ namespace {
 
 // Reads to the end, or to one byte past `max_size`, into `data`, starting with room for `size_hint`
 // bytes. `read_some(buffer, length)` answers the bytes it read, 0 at the end, or -1 with errno set.
-template <class ReadSome>
-void read_all(std::uintmax_t size_hint, std::uintmax_t max_size, std::string& data, FileRead& r, ReadSome read_some) {
+template <class Buffer, class ReadSome>
+void read_all(std::uintmax_t size_hint, std::uintmax_t max_size, Buffer& data, FileRead& r, ReadSome read_some) {
   // One byte more than the file held when it was looked at: a file that grew since is seen to. The room
   // reserved after it lets the JSON reader, which reads ahead of the text's end, parse it where it lies.
   data.reserve(static_cast<std::size_t>(std::min(size_hint, max_size) + 1 + kReadAheadRoom));
@@ -151,7 +151,8 @@ std::error_code write_all(int fd, std::string_view data) {
 
 }  // namespace
 
-FileRead read_regular_file(const fs::path& path, std::uintmax_t max_size, std::string& data) {
+template <class Buffer>
+FileRead read_regular_into(const fs::path& path, std::uintmax_t max_size, Buffer& data) {
   FileRead r;
   data.clear();
   struct _stat64 st {};
@@ -353,7 +354,8 @@ class PipeSignalHeld {
 
 }  // namespace
 
-FileRead read_regular_file(const fs::path& path, std::uintmax_t max_size, std::string& data) {
+template <class Buffer>
+FileRead read_regular_into(const fs::path& path, std::uintmax_t max_size, Buffer& data) {
   FileRead r;
   data.clear();
   struct stat st {};
@@ -547,6 +549,14 @@ void prepare_run_folders(const RunFolders& folders) {
   fs::create_directories(folders.log_parent, ec);
   if (!folders.shipped_config.empty() && !fs::exists(folders.config_file, ec))
     fs::copy_file(folders.shipped_config, folders.config_file, ec);
+}
+
+FileRead read_regular_file(const fs::path& path, std::uintmax_t max_size, std::string& data) {
+  return read_regular_into(path, max_size, data);
+}
+
+FileRead read_regular_file(const fs::path& path, std::uintmax_t max_size, TextBuffer& data) {
+  return read_regular_into(path, max_size, data);
 }
 
 }  // namespace ppr::platform

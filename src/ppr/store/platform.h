@@ -14,6 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "ppr/store/text_buffer.h"
+
 namespace ppr::platform {
 
 namespace fs = std::filesystem;
@@ -60,6 +62,8 @@ struct FileRead {
 // keeps at least kReadAheadRoom bytes of capacity after the text (the JSON reader's read-ahead).
 inline constexpr std::size_t kReadAheadRoom = 64;
 FileRead read_regular_file(const fs::path& path, std::uintmax_t max_size, std::string& data);
+// The same into a buffer whose room is not cleared before the read fills it.
+FileRead read_regular_file(const fs::path& path, std::uintmax_t max_size, TextBuffer& data);
 
 // ---- raw file calls of the atomic write ----------------------------------------------------------------
 struct FileState {
