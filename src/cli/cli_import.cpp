@@ -30,8 +30,9 @@ std::unique_ptr<ppr::OpenProject> new_project(const Options& o, const std::strin
   const std::vector<fs::path> dirs = data_folders(o);
   try {
     // The import reads the signal catalogue, and the saved project is the route table's: the pin table
-    // and the domain map serve only the window's views.
-    return ppr::OpenProject::create(o.chip, name, std::nullopt, ppr::chips_in_folders(dirs), ppr::OpenProject::SIGNALS);
+    // and the domain map serve only the window's views. The saved file is not watched: the command ends.
+    return ppr::OpenProject::create(o.chip, name, std::nullopt, ppr::chips_in_folders(dirs),
+                                    ppr::OpenProject::SIGNALS | ppr::OpenProject::UNWATCHED);
   } catch (const ppr::OpenError& e) {
     if (e.kind() == ppr::OpenError::UnknownChip) {
       std::string shown;

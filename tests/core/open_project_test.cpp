@@ -273,4 +273,11 @@ TEST(OpenProject, AWatchedFileTellsAChangeOnTheDiskAnUnwatchedOneDoesNot) {
   EXPECT_FALSE(unwatched->disk_change());
   // The tables are what they are without the flag.
   EXPECT_EQ(unwatched->routes()->data().size(), watched->routes()->data().size());
+  // A save notes what it wrote on a watched project only.
+  watched->save(dir / "w.ppr");
+  unwatched->save(dir / "u.ppr");
+  ppr::write_file_atomic(dir / "w.ppr", text, ppr::LineEnd::LF);
+  ppr::write_file_atomic(dir / "u.ppr", text, ppr::LineEnd::LF);
+  EXPECT_TRUE(watched->disk_change());
+  EXPECT_FALSE(unwatched->disk_change());
 }

@@ -90,7 +90,7 @@ std::unique_ptr<OpenProject> OpenProject::open_file(const fs::path& path, const 
   PPR project = read_project(path);
   std::optional<ChipRef> chip = find_chip(chips, project.Chip());
   std::unique_ptr<OpenProject> p = open(std::move(project), std::move(*chip), tables);
-  if (!(tables & UNWATCHED)) p->note_disk_state();
+  p->note_disk_state();
   return p;
 }
 
@@ -130,6 +130,7 @@ std::unique_ptr<OpenProject> OpenProject::open(PPR project, ChipRef chip, unsign
     throw OpenError(OpenError::MalformedChip, e.what(), project.Chip(), chip.file);
   }
   std::unique_ptr<OpenProject> p(new OpenProject(std::move(project), std::move(chip)));
+  p->watched_ = !(tables & UNWATCHED);
   p->build(tables);
   return p;
 }

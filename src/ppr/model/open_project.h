@@ -81,8 +81,9 @@ class OpenProject {
   // The tables a user of the project needs. The window needs them all; a command-line command builds
   // only those it reads. The route table is built unless ROUTES_CHECKED_ONLY is asked for: the project's
   // route rows are then checked as the table checks them (a project refused with the table is refused
-  // without it), and routes() is null. With UNWATCHED the file opened is not read again for what it holds
-  // on the disk (a command that ends without asking disk_change(), which then answers nothing).
+  // without it), and routes() is null. With UNWATCHED the project's file is not read again for what it
+  // holds on the disk after an open or a save (for a command that ends without asking disk_change(),
+  // which then answers nothing).
   enum Tables : unsigned {
     NO_TABLES = 0,
     SIGNALS = 1,
@@ -182,7 +183,9 @@ class OpenProject {
   // The route table's rows into the project object (see sync_project).
   void sync_routes();
   // Remembers what the bound file is now: it holds the project as read or written.
-  void note_disk_state() { disk_ = file_identity(project_.SavePath()); }
+  void note_disk_state() {
+    if (watched_) disk_ = file_identity(project_.SavePath());
+  }
 
   PPR project_;
   ChipRef chip_;
@@ -195,6 +198,7 @@ class OpenProject {
   mutable std::unique_ptr<const IpModes> modes_;
   JsonMap power_;
   ChangeHistory history_;
+  bool watched_ = true;  // false when opened UNWATCHED
   std::optional<FileIdentity> disk_;
 };
 
