@@ -89,12 +89,7 @@ struct BallHead {
   void put(int value) {
     size = static_cast<std::size_t>(std::to_chars(text + size, text + sizeof text, value).ptr - text);
   }
-  void put(Rgb c) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    const char colour[7] = {
-        '#', kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15], kHex[c.b >> 4], kHex[c.b & 15]};
-    put(std::string_view(colour, sizeof colour));
-  }
+  void put(Rgb c) { size = static_cast<std::size_t>(write_css_colour(text + size, c) - text); }
 };
 
 std::string xml_escape(std::string_view s) {

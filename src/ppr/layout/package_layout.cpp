@@ -607,17 +607,17 @@ Rgb ball_colour(const PackageModel& model, std::size_t i, BallState state, bool 
   return kRouteRgb;
 }
 
-void append_css_colour(std::string& out, Rgb c) {
+char* write_css_colour(char* at, Rgb c) {
   static constexpr char kHex[] = "0123456789abcdef";
   const char text[7] = {'#',           kHex[c.r >> 4], kHex[c.r & 15], kHex[c.g >> 4], kHex[c.g & 15], kHex[c.b >> 4],
                         kHex[c.b & 15]};
-  out.append(text, sizeof text);
+  std::memcpy(at, text, sizeof text);
+  return at + sizeof text;
 }
 
 std::string css_colour(Rgb c) {
-  std::string out;
-  append_css_colour(out, c);
-  return out;
+  char text[7];
+  return std::string(text, write_css_colour(text, c));
 }
 
 std::vector<LegendEntry> package_legend(const PackageModel& model, bool by_domain, const LegendLabels& labels) {

@@ -18,6 +18,7 @@ inline constexpr Rgb kCollisionRgb{255, 0, 0};
 
 // "#rrggbb".
 std::string css_colour(Rgb c);
-void append_css_colour(std::string& out, Rgb c);
+// The same written at `at`, which has room for its seven bytes; answers the end.
+char* write_css_colour(char* at, Rgb c);
 
 }  // namespace ppr

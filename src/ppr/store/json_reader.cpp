@@ -116,6 +116,11 @@ simdjson::dom::element parse_document(simdjson::dom::parser& parser, const std::
   return checked_root(parser.parse(text));
 }
 
+simdjson::dom::element parse_document(simdjson::dom::parser& parser, const TextBuffer& text) {
+  return checked_root(
+      parser.parse(text.data(), text.size(), text.capacity() - text.size() < simdjson::SIMDJSON_PADDING));
+}
+
 simdjson::dom::element parse_document(simdjson::dom::parser& parser, simdjson::dom::document& doc,
                                       const TextBuffer& text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -407,8 +412,7 @@ const JsonTopLevel& JsonProbe::read(const std::filesystem::path& path, std::uint
   // The document parser's verdict and message on what the walk refused: most often it throws, and a text
   // that it takes after all is read from its document.
   if (!dom_) dom_.emplace(make_json_parser());
-  top_ = top_level_of(checked_root(
-      dom_->parse(text_.data(), text_.size(), text_.capacity() - text_.size() < simdjson::SIMDJSON_PADDING)));
+  top_ = top_level_of(parse_document(*dom_, text_));
   return top_;
 }
 

@@ -29,11 +29,13 @@ simdjson::dom::parser make_json_parser();
 simdjson::dom::element parse_document(simdjson::dom::parser& parser, std::string_view text);
 // A string with room after its text (as read_file leaves it) is parsed where it lies, without a copy.
 simdjson::dom::element parse_document(simdjson::dom::parser& parser, const std::string& text);
+// The same for the bytes of a file read into a buffer, which read_file leaves with room after them too.
+simdjson::dom::element parse_document(simdjson::dom::parser& parser, const TextBuffer& text);
 // The same into a document of the caller's, which outlives the parser's next parse.
 simdjson::dom::element parse_document(simdjson::dom::parser& parser, simdjson::dom::document& doc,
-                                      const TextBuffer& text);
-simdjson::dom::element parse_document(simdjson::dom::parser& parser, simdjson::dom::document& doc,
                                       const std::string& text);
+simdjson::dom::element parse_document(simdjson::dom::parser& parser, simdjson::dom::document& doc,
+                                      const TextBuffer& text);
 
 // Readers that build tables from a document see what the program's JSON value would hold: a key that comes
 // twice in one object counts once, at its first position, with its last value.
