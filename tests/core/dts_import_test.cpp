@@ -114,6 +114,39 @@ void expect_notes(const std::vector<ppr::ImportNote>& notes, const std::string& 
   }
 }
 
+// An import's commands are the user's edits: applied at once (apply_import) or one by one, they leave
+// the same change log, with the same records for undo, and the same tables.
+TEST(DtsImport, AppliedAtOnceOrOneByOneTheImportLeavesTheSameLog) {
+  const Imported at_once = import_into_new(demo_chip("CV7100"), ppr::read_file(kFixtures / "board-pinctrl.dtsi"),
+                                           ppr::read_file(kFixtures / "board-io-domain.dtsi"));
+  auto one_by_one = ppr::OpenProject::create("CV7100", "imported", std::nullopt, lookup(demo_chip("CV7100")));
+  std::vector<ppr::UndoRecord> answered;
+  for (const ppr::Command& c : at_once.result.commands)
+    if (const ppr::CommandResult r = one_by_one->apply(c); r.record) answered.push_back(*r.record);
+  const auto& log = at_once.project->history().undo_list();
+  const auto& other = one_by_one->history().undo_list();
+  ASSERT_GT(log.size(), 10u);
+  ASSERT_EQ(other.size(), log.size());
+  // The one-by-one caller was answered each record as it went into the log (newest first there).
+  ASSERT_EQ(answered.size(), log.size());
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    SCOPED_TRACE(i);
+    const ppr::UndoRecord& r = log[i].record;
+    EXPECT_EQ(r.op, other[i].record.op);
+    EXPECT_EQ(r.undo, other[i].record.undo);
+    EXPECT_EQ(r.undo, answered[log.size() - 1 - i].undo);
+    const ppr::LogRow a = ppr::log_row(r), b = ppr::log_row(other[i].record);
+    EXPECT_EQ(std::tie(a.pin, a.route, a.content), std::tie(b.pin, b.route, b.content));
+  }
+  EXPECT_EQ(pinctrl_of(*at_once.project), pinctrl_of(*one_by_one));
+  // Undone step by step, the import goes back to nothing in both.
+  for (auto* p : {at_once.project.get(), one_by_one.get()})
+    while (!p->history().undo_list().empty())
+      for (const ppr::Command& c : p->history().undo()) p->apply(c);
+  EXPECT_EQ(at_once.project->routes()->data().size(), 0u);
+  EXPECT_EQ(one_by_one->routes()->data().size(), 0u);
+}
+
 TEST(DtsImport, HandWrittenBoardFilesImportTheirRoutesSuppliesAndNotes) {
   const Imported im = import_into_new(demo_chip("CV7100"), ppr::read_file(kFixtures / "board-pinctrl.dtsi"),
                                       ppr::read_file(kFixtures / "board-io-domain.dtsi"));

@@ -605,8 +605,6 @@ ImportResult import_dts(const OpenProject& target, const ImportFile& pinctrl, co
   return import_dts(ImportChip{*target.chip_description(), *target.signals(), target.power_domains()}, pinctrl, power);
 }
 
-void apply_import(OpenProject& target, const ImportResult& result) {
-  for (const Command& c : result.commands) target.apply(c);
-}
+void apply_import(OpenProject& target, const ImportResult& result) { target.apply_all(result.commands); }
 
 }  // namespace ppr

@@ -180,7 +180,13 @@ const IpModes& OpenProject::ip_modes() const {
 
 std::vector<PowerRow> OpenProject::power_rows() const { return ppr::power_rows(*domains_, &power_); }
 
-CommandResult OpenProject::apply(const Command& command) {
+CommandResult OpenProject::apply(const Command& command) { return apply(command, true); }
+
+void OpenProject::apply_all(const std::vector<Command>& commands) {
+  for (const Command& c : commands) apply(c, false);
+}
+
+CommandResult OpenProject::apply(const Command& command, bool answer) {
   CommandResult result = apply_command_tables(pins_.get(), routes_.get(), command);
   if (!result.handled) return result;
   if (command.cmd == CMD_CHANGE_POWER) {
@@ -191,9 +197,17 @@ CommandResult OpenProject::apply(const Command& command) {
       (*entry)[static_cast<std::size_t>(pos)] = param_str(command.param, 2);
   }
   if (command.cmd == CMD_GROUP_BEGIN) history_.begin_group(param_str(command.param, 0));
-  if (result.record) history_.record(*result.record);
+  if (result.record) {
+    if (answer) {
+      history_.record(*result.record);
+    } else {
+      history_.record(std::move(*result.record));
+      result.record.reset();
+    }
+  }
   // The end of a group answers the group's record when the group made an entry.
-  if (command.cmd == CMD_GROUP_END && history_.end_group()) result.record = history_.undo_list().front().record;
+  if (command.cmd == CMD_GROUP_END && history_.end_group() && answer)
+    result.record = history_.undo_list().front().record;
   return result;
 }
 

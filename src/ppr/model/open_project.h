@@ -149,6 +149,9 @@ class OpenProject {
   // Applies one command to the tables and the power settings. A command from the user is recorded in the
   // change log (the redo list is emptied); one from undo or redo is not.
   CommandResult apply(const Command& command);
+  // Applies each command as apply() does, for a caller that reads none of their results (an import): the
+  // records go into the change log without copies of them to answer.
+  void apply_all(const std::vector<Command>& commands);
   ChangeHistory& history() { return history_; }
   const ChangeHistory& history() const { return history_; }
 
@@ -180,6 +183,8 @@ class OpenProject {
  private:
   OpenProject(PPR project, ChipRef chip);
   void build(unsigned tables);
+  // apply(); without `answer`, the record is moved into the change log and the result holds none.
+  CommandResult apply(const Command& command, bool answer);
   // The route table's rows into the project object (see sync_project).
   void sync_routes();
   // Remembers what the bound file is now: it holds the project as read or written.
