@@ -112,27 +112,45 @@ simdjson::dom::element parse_document(simdjson::dom::parser& parser, std::string
   return checked_root(parser.parse(text.data(), text.size(), true));
 }
 
+namespace {
+
+// A text with room after it (a string's or a buffer's capacity) is parsed where it lies; one without room
+// for the parser's read-ahead is copied first.
+template <class Text>
+bool needs_copy(const Text& text) {
+  return text.capacity() - text.size() < simdjson::SIMDJSON_PADDING;
+}
+
+template <class Text>
+simdjson::dom::element parse_where_it_lies(simdjson::dom::parser& parser, const Text& text) {
+  return checked_root(parser.parse(text.data(), text.size(), needs_copy(text)));
+}
+
+template <class Text>
+simdjson::dom::element parse_where_it_lies(simdjson::dom::parser& parser, simdjson::dom::document& doc,
+                                           const Text& text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  return checked_root(parser.parse_into_document(doc, bytes, text.size(), needs_copy(text)));
+}
+
+}  // namespace
+
 simdjson::dom::element parse_document(simdjson::dom::parser& parser, const std::string& text) {
-  return checked_root(parser.parse(text));
+  return parse_where_it_lies(parser, text);
 }
 
 simdjson::dom::element parse_document(simdjson::dom::parser& parser, const TextBuffer& text) {
-  return checked_root(
-      parser.parse(text.data(), text.size(), text.capacity() - text.size() < simdjson::SIMDJSON_PADDING));
-}
-
-simdjson::dom::element parse_document(simdjson::dom::parser& parser, simdjson::dom::document& doc,
-                                      const TextBuffer& text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  return checked_root(
-      parser.parse_into_document(doc, bytes, text.size(), text.capacity() - text.size() < simdjson::SIMDJSON_PADDING));
+  return parse_where_it_lies(parser, text);
 }
 
 simdjson::dom::element parse_document(simdjson::dom::parser& parser, simdjson::dom::document& doc,
                                       const std::string& text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  return checked_root(
-      parser.parse_into_document(doc, bytes, text.size(), text.capacity() - text.size() < simdjson::SIMDJSON_PADDING));
+  return parse_where_it_lies(parser, doc, text);
+}
+
+simdjson::dom::element parse_document(simdjson::dom::parser& parser, simdjson::dom::document& doc,
+                                      const TextBuffer& text) {
+  return parse_where_it_lies(parser, doc, text);
 }
 
 Json to_json(simdjson::dom::element element) {
