@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "ppr/model/ordered_table.h"
 #include "ppr/model/text_util.h"
+#include "ppr/store/name_index.h"
 
 using namespace ppr;
 
@@ -106,4 +108,23 @@ TEST(TextUtil, ShownNameCutsWholeCharactersAndMarksTheCut) {
   };
   for (const Case& c : cases) EXPECT_EQ(shown_name(c.in, c.max), c.out) << c.in;
   EXPECT_EQ(utf8_length(shown_name(std::string(100000, 'x'))), 257u);
+}
+
+// The name index finds short names by number and long ones by text, keeps a repeated name's first place,
+// grows past the room it was made with, and a copy finds its names after the original is gone.
+TEST(NameIndex, FindsShortAndLongNamesAndACopyStandsAlone) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i)
+    names.push_back(i % 3 == 0 ? "LONG_NAME_" + std::to_string(i) : "P" + std::to_string(i));
+  names.push_back("");
+  auto original = std::make_unique<NameIndex>(4);  // far less room than names
+  for (std::size_t i = 0; i < names.size(); ++i) original->add(names[i], i);
+  original->add("P1", 999);           // a repeated short name
+  original->add("LONG_NAME_0", 999);  // a repeated long name
+  const NameIndex copy = *original;
+  original.reset();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(copy.find(names[i]), std::optional<std::size_t>(i)) << names[i];
+  for (const char* absent : {"P300", "LONG_NAME_3x", "LONG_NAME_1", "Q", "P1 "})
+    EXPECT_FALSE(copy.find(absent)) << absent;
 }

@@ -13,7 +13,6 @@
 #include "ppr/model/signal_catalogue.h"
 #include "ppr/model/text_util.h"
 #include "ppr/store/json_reader.h"
-#include "ppr/store/name_index.h"
 
 namespace ppr {
 namespace {
@@ -264,15 +263,15 @@ std::optional<std::size_t> PackageLayout::at(int row, int col) const {
   return static_cast<std::size_t>(i);
 }
 
-std::optional<std::size_t> PackageLayout::find(std::string_view pin) const { return by_name_.find(pin, name_at()); }
+std::optional<std::size_t> PackageLayout::find(std::string_view pin) const { return by_name_.find(pin); }
 
 void PackageLayout::index() {
   cells_.assign(static_cast<std::size_t>(total_rows()) * static_cast<std::size_t>(cols), -1);
-  by_name_ = ViewIndex(pins.size());
+  by_name_ = NameIndex(pins.size());
   for (std::size_t i = 0; i < pins.size(); ++i) {
     const PlacedPin& p = pins[i];
     cells_[static_cast<std::size_t>(p.row) * static_cast<std::size_t>(cols) + p.col] = static_cast<std::int32_t>(i);
-    by_name_.insert(p.pin, i, name_at());  // the first of a repeated name keeps it
+    by_name_.add(p.pin, i);  // the first of a repeated name keeps it
   }
 }
 
@@ -451,11 +450,8 @@ void PackageModel::read_facts(const PinPanelDS& pins, const SignalDS* signals, c
   // The GPIO of a pin: the catalogue's entries of one pin all name the same GPIO; the first one counts.
   std::vector<bool> has_gpio(layout_.pins.size(), false);
   if (signals) {
-    // The catalogue names a pin for each of its thousands of entries.
-    NameIndex by_name(layout_.pins.size());
-    for (std::size_t i = 0; i < layout_.pins.size(); ++i) by_name.add(layout_.pins[i].pin, i);
     for (const auto& [name, row] : *signals) {
-      const std::optional<std::size_t> at = by_name.find(row.pin);
+      const std::optional<std::size_t> at = layout_.find(row.pin);
       if (!at || has_gpio[*at]) continue;
       has_gpio[*at] = true;
       facts_[*at].gpio = row.gpio;

@@ -12,7 +12,7 @@
 
 #include "ppr/model/json_types.h"
 #include "ppr/store/json_document.h"
-#include "ppr/store/view_index.h"
+#include "ppr/store/name_index.h"
 #include "ppr/layout/view_colours.h"
 
 namespace ppr {
@@ -66,13 +66,8 @@ class PackageLayout {
   void index();
 
  private:
-  // The name of the pin at a position of `pins`, as by_name_ reads it.
-  auto name_at() const {
-    return [this](std::size_t at) { return std::string_view(pins[at].pin); };
-  }
-
   std::vector<std::int32_t> cells_;  // rows * cols, -1 where empty
-  ViewIndex by_name_;                // positions in `pins`, found by the names there (a copy's index reads the copy's)
+  NameIndex by_name_;                // positions in `pins`, by their names (it holds no view of them)
 };
 
 // Rows of a ball grid skip the letters that read like digits or each other.
