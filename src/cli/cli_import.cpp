@@ -59,10 +59,11 @@ ExitCode run_import(const Options& o) {
 
   std::optional<ppr::ImportFile> power;
   if (power_text) power = ppr::ImportFile{ppr::shown_path(*o.power_file), *power_text};
-  // A command per route and the notes: kept to the end, as the project is.
-  const ppr::ImportResult& result =
-      keep_until_exit(ppr::import_dts(*project, ppr::ImportFile{ppr::shown_path(pinctrl_path), pinctrl_text}, power));
-  ppr::apply_import(*project, result);
+  ppr::ImportResult imported =
+      ppr::import_dts(*project, ppr::ImportFile{ppr::shown_path(pinctrl_path), pinctrl_text}, power);
+  // The change log takes the commands over; the notes are kept to the end, as the project is.
+  ppr::apply_import(*project, std::move(imported.commands));
+  const ppr::ImportResult& result = keep_until_exit(std::move(imported));
   try {
     project->save(*o.output);
   } catch (const ppr::FileError& e) {

@@ -123,10 +123,15 @@ TEST(DtsImport, AppliedAtOnceOrOneByOneTheImportLeavesTheSameLog) {
   std::vector<ppr::UndoRecord> answered;
   for (const ppr::Command& c : at_once.result.commands)
     if (const ppr::CommandResult r = one_by_one->apply(c); r.record) answered.push_back(*r.record);
+  // A third takes the commands over: its records are made of the commands' own parameters.
+  auto taken = ppr::OpenProject::create("CV7100", "imported", std::nullopt, lookup(demo_chip("CV7100")));
+  ppr::apply_import(*taken, std::vector<ppr::Command>(at_once.result.commands));
   const auto& log = at_once.project->history().undo_list();
   const auto& other = one_by_one->history().undo_list();
+  const auto& moved = taken->history().undo_list();
   ASSERT_GT(log.size(), 10u);
   ASSERT_EQ(other.size(), log.size());
+  ASSERT_EQ(moved.size(), log.size());
   // The one-by-one caller was answered each record as it went into the log (newest first there).
   ASSERT_EQ(answered.size(), log.size());
   for (std::size_t i = 0; i < log.size(); ++i) {
@@ -134,17 +139,21 @@ TEST(DtsImport, AppliedAtOnceOrOneByOneTheImportLeavesTheSameLog) {
     const ppr::UndoRecord& r = log[i].record;
     EXPECT_EQ(r.op, other[i].record.op);
     EXPECT_EQ(r.undo, other[i].record.undo);
+    EXPECT_EQ(moved[i].record.op, r.op);
+    EXPECT_EQ(moved[i].record.undo, r.undo);
     EXPECT_EQ(r.undo, answered[log.size() - 1 - i].undo);
     const ppr::LogRow a = ppr::log_row(r), b = ppr::log_row(other[i].record);
     EXPECT_EQ(std::tie(a.pin, a.route, a.content), std::tie(b.pin, b.route, b.content));
   }
   EXPECT_EQ(pinctrl_of(*at_once.project), pinctrl_of(*one_by_one));
-  // Undone step by step, the import goes back to nothing in both.
-  for (auto* p : {at_once.project.get(), one_by_one.get()})
+  EXPECT_EQ(taken->routes()->data(), at_once.project->routes()->data());
+  // Undone step by step, the import goes back to nothing in all of them.
+  for (auto* p : {at_once.project.get(), one_by_one.get(), taken.get()})
     while (!p->history().undo_list().empty())
       for (const ppr::Command& c : p->history().undo()) p->apply(c);
   EXPECT_EQ(at_once.project->routes()->data().size(), 0u);
   EXPECT_EQ(one_by_one->routes()->data().size(), 0u);
+  EXPECT_EQ(taken->routes()->data().size(), 0u);
 }
 
 TEST(DtsImport, HandWrittenBoardFilesImportTheirRoutesSuppliesAndNotes) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ppr/export/dts_export.h"
 #include "ppr/store/data_library.h"
 #include "ppr/store/file_util.h"
@@ -234,6 +236,61 @@ TEST(OpenProject, SaveWritesTheTablesEditsAndTheUnsavedPowerSettings) {
     ASSERT_NE(reopened->routes()->data().find(route), nullptr) << route;
     EXPECT_EQ(*reopened->routes()->data().find(route), row) << route;
   }
+}
+
+TEST(OpenProject, EverySaveMovesOnlyTheTouchedRoutesToTheEnd) {
+  scratch::ScratchDir dir;
+  ppr::write_file_atomic(dir / "p.ppr", ppr::read_file(kData / "CV7100-EVB.ppr"), ppr::LineEnd::LF);
+  auto p = OpenProject::open_file(dir / "p.ppr", DemoChips());
+  const auto saved_order = [&] {
+    std::vector<std::string> out;
+    const ppr::PPR saved = ppr::PPR::create_from_file(dir / "p.ppr");
+    for (const auto& [route, row] : saved.IORoute()) out.push_back(route);
+    return out;
+  };
+  // A pull other than the route's own, so that the row changes.
+  const auto change = [&](const std::string& route) {
+    const std::string pin = p->routes()->get_fun_pin(route).value();
+    const std::string old = p->routes()->get_property(route, "pull").value();
+    const std::string pull = old == "pull-down" ? "pull-up" : "pull-down";
+    p->apply(ppr::Command{CMD_CHANGE_ROUTE_PROP, SRC_ROUTE, ppr::CmdParams{pin, route, CH_PULL, pull, old}});
+    return pull;
+  };
+  std::vector<std::string> order = saved_order();
+  ASSERT_GE(order.size(), 5u);
+  const std::string a = order[1], b = order[3], gone = order[2];
+
+  // The first save takes the routes from the file's document, the next ones from what the last save left.
+  change(a);
+  p->save(dir / "p.ppr");
+  order.erase(std::find(order.begin(), order.end(), a));
+  order.push_back(a);
+  EXPECT_EQ(saved_order(), order);
+
+  const std::string b_pull = change(b);
+  const std::string pin = p->routes()->get_fun_pin(gone).value();
+  p->apply(ppr::Command{CMD_DEL_ROUTE, SRC_ROUTE, ppr::CmdParams{pin, gone}});
+  p->save(dir / "p.ppr");
+  order.erase(std::find(order.begin(), order.end(), b));
+  order.erase(std::find(order.begin(), order.end(), gone));
+  order.push_back(b);
+  EXPECT_EQ(saved_order(), order);
+  const ppr::PPR saved = ppr::PPR::create_from_file(dir / "p.ppr");
+  EXPECT_EQ(saved.IORoute().find(b)->at(0), b_pull);
+
+  // A save with nothing changed leaves the project as it is, unmodified.
+  p->project().HasModified(false);
+  p->save(dir / "p.ppr");
+  EXPECT_FALSE(p->project().HasModified());
+  EXPECT_EQ(saved_order(), order);
+
+  // Every route removed: the saved map is empty.
+  for (const std::string& route : order) {
+    const std::string at = p->routes()->get_fun_pin(route).value();
+    p->apply(ppr::Command{CMD_DEL_ROUTE, SRC_ROUTE, ppr::CmdParams{at, route}});
+  }
+  p->save(dir / "p.ppr");
+  EXPECT_TRUE(saved_order().empty());
 }
 
 TEST(OpenProject, AFailedSaveKeepsTheBindingAndTheChangeLog) {

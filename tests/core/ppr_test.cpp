@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -148,6 +149,75 @@ TEST(PPR, TextIsTheJsonWritersTextOfTheProject) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.project.to_text("2027-01-03 12:00:00"), whole(c.project, "2027-01-03 12:00:00"));
   }
+}
+
+TEST(PPR, RouteRowsAreWrittenAsTheJsonWriterWritesTheirValues) {
+  // A save hands the project the route table's rows; the text and the routes read back must be what the
+  // same rows as JSON values give, whether a text needs escapes (the measured copy gives way) or not.
+  const auto rows_of = [](std::vector<std::pair<std::string, RouteRow>> list) {
+    RouteRows rows;
+    for (auto& [name, row] : list) rows.put(name, row);
+    return rows;
+  };
+  const struct {
+    const char* what;
+    RouteRows rows;
+  } cases[]{
+      {"no routes", RouteRows()},
+      {"plain texts", rows_of({{"UART2_TX_M0", {"pull-up", "level 2", "", "", "O", ""}},
+                               {"GPIO0_A1", {"", "", "", "", "", ""}},
+                               {"I2C0_SCL", {"none", "", "", "schmitt", "I/O", "High"}}})},
+      {"a name to escape", rows_of({{"A", {"", "", "", "", "", ""}}, {"\"q\\\n", {"x", "", "", "", "", ""}}})},
+      {"texts to escape",
+       rows_of({{"A", {"\x7f", "~", " ", "\x01", "\u00e9", "\t"}}, {"B", {"", "", "", "", "", "z"}}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    JsonMap as_json;
+    for (const auto& [name, row] : c.rows) as_json.put(name, Json(row));
+    PPR from_json("CV7100", "board", &as_json, nullptr);
+    PPR from_rows("CV7100", "board");
+    from_rows.HasModified(false);
+    from_rows.SetRouteRows(c.rows);
+    EXPECT_TRUE(from_rows.HasModified());
+    EXPECT_EQ(from_rows.to_text("2027-01-04"), from_json.to_text("2027-01-04"));
+    std::vector<std::string> seen;
+    from_rows.ForEachRoute([&](std::string_view name, const PPR::RouteCells* cells) {
+      ASSERT_NE(cells, nullptr);
+      const RouteRow* row = c.rows.find(name);
+      ASSERT_NE(row, nullptr);
+      EXPECT_TRUE(std::equal(row->begin(), row->end(), cells->begin()));
+      seen.emplace_back(name);
+    });
+    EXPECT_EQ(seen.size(), c.rows.size());
+    // Asked for as JSON values, the rows are converted once and stay the project's routes.
+    EXPECT_EQ(from_rows.IORoute(), as_json);
+    EXPECT_EQ(from_rows.to_text("2027-01-04"), from_json.to_text("2027-01-04"));
+  }
+}
+
+TEST(PPR, EachRouteIsVisitedWhereverTheRoutesAreKept) {
+  scratch::ScratchDir dir;
+  const fs::path file = dir / "p.ppr";
+  // A repeated route counts once, at its first place, with its last row; a malformed row has no cells.
+  write_file_atomic(file,
+                    "{\"name\": \"n\", \"chip\": \"CV7100\", \"io_power_domain\": {}, \"io_route\": {"
+                    "\"A\": [\"1\", \"\", \"\", \"\", \"\", \"\"], \"B\": [\"x\"],"
+                    "\"A\": [\"2\", \"\", \"\", \"\", \"\", \"\"], \"C\": 5}}",
+                    LineEnd::LF);
+  const auto visit = [](const PPR& p) {
+    std::string out;
+    p.ForEachRoute([&](std::string_view name, const PPR::RouteCells* cells) {
+      out += std::string(name) + "=" + (cells ? std::string((*cells)[0]) : std::string("-")) + ";";
+    });
+    return out;
+  };
+  PPR stored = PPR::create_from_file(file);
+  ASSERT_NE(stored.stored_routes(), nullptr);
+  EXPECT_EQ(visit(stored), "A=2;B=-;C=-;");
+  stored.IORoute();  // converted into JSON values
+  ASSERT_EQ(stored.stored_routes(), nullptr);
+  EXPECT_EQ(visit(stored), "A=2;B=-;C=-;");
 }
 
 TEST(PPR, RouteOperationsAndTheModifiedFlag) {

@@ -563,8 +563,8 @@ class Importer {
     const std::string added_dir = gpio_function ? std::string() : std::string(row.io);
     const auto change = [&](ChangeType kind, const std::optional<std::string>& text, const std::string& old) {
       if (!text || *text == old) return;
-      result_.commands.push_back(Command{CMD_CHANGE_ROUTE_PROP, SRC_NONE,
-                                         CmdParams{std::string(row.pin), std::string(*signal), kind, *text, old}});
+      result_.commands.push_back(
+          Command{CMD_CHANGE_ROUTE_PROP, SRC_NONE, make_params(row.pin, *signal, static_cast<int>(kind), *text, old)});
     };
     change(CH_DIR, config->dir, added_dir);
     change(CH_PULL, config->pull, std::string());
@@ -606,5 +606,7 @@ ImportResult import_dts(const OpenProject& target, const ImportFile& pinctrl, co
 }
 
 void apply_import(OpenProject& target, const ImportResult& result) { target.apply_all(result.commands); }
+
+void apply_import(OpenProject& target, std::vector<Command>&& commands) { target.apply_all(std::move(commands)); }
 
 }  // namespace ppr

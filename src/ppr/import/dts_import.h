@@ -82,5 +82,7 @@ ImportResult import_dts(const OpenProject& target, const ImportFile& pinctrl, co
 
 // Applies the result's commands to a project, as the user's own edits.
 void apply_import(OpenProject& target, const ImportResult& result);
+// The same for a result's commands that are not needed afterwards: the change log takes them over.
+void apply_import(OpenProject& target, std::vector<Command>&& commands);
 
 }  // namespace ppr

@@ -19,7 +19,7 @@ const std::string& param_str(const CmdParams& p, std::size_t i) {
 
 CmdParams route_params(std::string_view pin, std::string_view route, std::string_view ip, std::string_view reg,
                        std::string_view field, int value) {
-  return CmdParams{std::string(pin), std::string(route), std::string(ip), std::string(reg), std::string(field), value};
+  return make_params(pin, route, ip, reg, field, value);
 }
 
 std::optional<RouteCol> property_of_change(int kind) {
@@ -44,6 +44,14 @@ std::optional<RouteCol> property_of_change(int kind) {
 namespace {
 
 constexpr std::size_t kRouteParamCount = 6;
+
+// Whether a property change's parameters are exactly pin, route, kind, new text, old text: then its
+// record is the same list with the two texts swapped.
+bool shaped_as_change(const CmdParams& p) {
+  return p.size() == 5 && std::holds_alternative<std::string>(p[0]) && std::holds_alternative<std::string>(p[1]) &&
+         std::holds_alternative<int>(p[2]) && std::holds_alternative<std::string>(p[3]) &&
+         std::holds_alternative<std::string>(p[4]);
+}
 
 void set_column(RouteProps& props, RouteCol col, const std::string& value) {
   switch (col) {
@@ -78,18 +86,20 @@ void add_route(PinPanelDS* pins, RoutePanelDS* routes, const Command& c) {
     // Undo of a deletion: the route comes back with the properties it had.
     for (int col = COL_PULL; col <= COL_LEVEL; ++col)
       set_column(props, static_cast<RouteCol>(col), param_str(c.param, kRouteParamCount + col));
+    routes->set_property(route, props);
   } else {
     // A new route: no properties yet; its direction is the catalogue's unless it is the pin's GPIO function.
-    const bool gpio = routes->is_gpio_fun(route).value_or(false);
-    props.pull = props.strength = props.slew = props.schmitt = std::string();
-    props.dir = gpio ? std::string() : routes->get_fun_io(route).value_or(std::string());
+    routes->set_added(route);
   }
-  routes->set_property(route, props);
 }
 
 }  // namespace
 
-CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const Command& c) {
+namespace {
+
+// The table part of a command. `take` is null or the command's own parameters, which the record of an
+// add or a property change may then take instead of copying: nothing reads them after the record is made.
+CommandResult apply_tables(PinPanelDS* pins, RoutePanelDS* routes, const Command& c, CmdParams* take) {
   CommandResult result;
   // Undo and redo steps keep the record they came from; they make none.
   const bool record = c.source != SRC_UNDO && c.source != SRC_REDO;
@@ -103,7 +113,10 @@ CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const
     case CMD_ADD_ROUTE: {
       add_route(pins, routes, c);
       result.handled = true;
-      if (record) {
+      if (record && take) {
+        take->resize(std::min(take->size(), kRouteParamCount));
+        result.record = UndoRecord{OP_ADD, std::move(*take)};
+      } else if (record) {
         CmdParams undo(c.param.begin(), c.param.begin() + std::min(c.param.size(), kRouteParamCount));
         result.record = UndoRecord{OP_ADD, std::move(undo)};
       }
@@ -131,14 +144,16 @@ CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const
       const int kind = param_int(c.param, 2);
       const std::string& new_value = param_str(c.param, 3);
       const std::string& old_value = param_str(c.param, 4);
-      if (routes) {
-        RouteProps props;
-        // A kind that names no property (the reserved CH_ROUTE, an unknown value) writes the direction.
-        set_column(props, property_of_change(kind).value_or(COL_DIR), new_value);
-        routes->set_property(route, props);
-      }
+      // A kind that names no property (the reserved CH_ROUTE, an unknown value) writes the direction.
+      if (routes) routes->set_cell(route, property_of_change(kind).value_or(COL_DIR), new_value);
       result.handled = true;
-      if (record) result.record = UndoRecord{OP_CHANGE_PROP, CmdParams{pin, route, kind, old_value, new_value}};
+      if (record && take && shaped_as_change(*take)) {
+        // The record is the command with the two values the other way round.
+        std::swap((*take)[3], (*take)[4]);
+        result.record = UndoRecord{OP_CHANGE_PROP, std::move(*take)};
+      } else if (record) {
+        result.record = UndoRecord{OP_CHANGE_PROP, make_params(pin, route, kind, old_value, new_value)};
+      }
       return result;
     }
     case CMD_CHANGE_POWER: {
@@ -157,6 +172,16 @@ CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const
       return result;
   }
   return result;
+}
+
+}  // namespace
+
+CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const Command& command) {
+  return apply_tables(pins, routes, command, nullptr);
+}
+
+CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, Command&& command) {
+  return apply_tables(pins, routes, command, &command.param);
 }
 
 Command inverse_command(const UndoRecord& r) {

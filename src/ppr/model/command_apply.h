@@ -43,6 +43,9 @@ struct Command {
 // Applies the table part of one command: add/delete a route in both tables, change one property. Jumps,
 // power changes and group marks touch no table. Either table may be null (nothing is done to it).
 CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, const Command& command);
+// The same for a command that is not needed afterwards: the record of an add or a property change takes
+// the command's parameters, which are left unspecified.
+CommandResult apply_command_tables(PinPanelDS* pins, RoutePanelDS* routes, Command&& command);
 
 // The property changes (SRC_ROUTE) that give `to`, a route just added on `to_signal`, the six property
 // texts of `from`: a route that moves to the same signal in another mode keeps its electrical settings.

@@ -1,5 +1,7 @@
 #include "ppr/model/open_project.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "ppr/model/chip_description.h"
@@ -25,14 +27,6 @@ std::vector<std::string_view> stored_route_names(const StoredRoutes& stored) {
   names.reserve(stored.routes.size());
   for (const auto [name, value] : stored.routes) names.push_back(name);
   return names;
-}
-
-// Whether a project's stored route row holds the table's row: the same six texts.
-bool same_row(const Json& stored, const RouteRow& row) {
-  if (!stored.is_array() || stored.size() != row.size()) return false;
-  for (std::size_t i = 0; i < row.size(); ++i)
-    if (!stored[i].is_string() || stored[i].get_ref<const std::string&>() != row[i]) return false;
-  return true;
 }
 
 std::optional<ChipRef> find_chip(const ChipLookup& chips, const std::string& chip) {
@@ -182,12 +176,23 @@ std::vector<PowerRow> OpenProject::power_rows() const { return ppr::power_rows(*
 
 CommandResult OpenProject::apply(const Command& command) { return apply(command, true); }
 
-void OpenProject::apply_all(const std::vector<Command>& commands) {
-  for (const Command& c : commands) apply(c, false);
+void OpenProject::apply_all(std::vector<Command> commands) {
+  if (routes_) {
+    const auto adds =
+        std::count_if(commands.begin(), commands.end(), [](const Command& c) { return c.cmd == CMD_ADD_ROUTE; });
+    routes_->reserve(routes_->data().size() + static_cast<std::size_t>(adds));
+  }
+  for (Command& c : commands) {
+    CommandResult result = apply_command_tables(pins_.get(), routes_.get(), std::move(c));
+    finish_apply(c, std::move(result), false);
+  }
 }
 
 CommandResult OpenProject::apply(const Command& command, bool answer) {
-  CommandResult result = apply_command_tables(pins_.get(), routes_.get(), command);
+  return finish_apply(command, apply_command_tables(pins_.get(), routes_.get(), command), answer);
+}
+
+CommandResult OpenProject::finish_apply(const Command& command, CommandResult result, bool answer) {
   if (!result.handled) return result;
   if (command.cmd == CMD_CHANGE_POWER) {
     // (domain, grid column, value to set, value it replaces)
@@ -233,20 +238,31 @@ void OpenProject::sync_project() {
 }
 
 void OpenProject::sync_routes() {
-  JsonMap& stored = project_.IORoute();
-  // Every row, whatever filter a view shows.
-  for (const auto& [name, row] : routes_->data()) {
-    const Json* old = stored.find(name);
-    // A row is made only for a route that is new or changed: an unchanged one is compared where it lies.
-    if (old && same_row(*old, row)) continue;
-    if (old) project_.DelRoute(name);
-    project_.AddRoute(name, Json(row));
+  // The project's routes become the table's rows: those it holds unchanged stay in its order, changed
+  // and new ones follow in table order, so a save moves only what the user touched. Nothing happens
+  // to a project whose routes are all the table's.
+  const RouteRows& table = routes_->data();
+  RouteRows kept;
+  kept.reserve(table.size());
+  bool changed = false;
+  project_.ForEachRoute([&](std::string_view name, const PPR::RouteCells* cells) {
+    const RouteRow* row = table.find(name);
+    if (row && cells && std::equal(row->begin(), row->end(), cells->begin()))
+      kept.put(std::string(name), *row);
+    else
+      changed = true;
+  });
+  if (kept.empty()) {
+    // Nothing kept (a new project, or every route changed or gone): the table as it stands.
+    if (changed || !table.empty()) project_.SetRouteRows(table);
+    return;
   }
-  std::vector<std::string> gone;
-  for (const auto& [name, row] : stored) {
-    if (!routes_->data().contains(name)) gone.push_back(name);
+  for (const auto& [name, row] : table) {
+    if (kept.contains(name)) continue;
+    kept.put(name, row);
+    changed = true;
   }
-  for (const std::string& name : gone) project_.DelRoute(name);
+  if (changed) project_.SetRouteRows(std::move(kept));
 }
 
 void OpenProject::save(const fs::path& target) {

@@ -150,8 +150,9 @@ class OpenProject {
   // change log (the redo list is emptied); one from undo or redo is not.
   CommandResult apply(const Command& command);
   // Applies each command as apply() does, for a caller that reads none of their results (an import): the
-  // records go into the change log without copies of them to answer.
-  void apply_all(const std::vector<Command>& commands);
+  // records go into the change log without copies of them to answer, and those of adds and property
+  // changes are made of the commands' own parameters.
+  void apply_all(std::vector<Command> commands);
   ChangeHistory& history() { return history_; }
   const ChangeHistory& history() const { return history_; }
 
@@ -185,6 +186,9 @@ class OpenProject {
   void build(unsigned tables);
   // apply(); without `answer`, the record is moved into the change log and the result holds none.
   CommandResult apply(const Command& command, bool answer);
+  // What apply() does after the tables: the power settings, the change log. `command` is read only where
+  // the tables could not have taken its parameters (a power change, a group).
+  CommandResult finish_apply(const Command& command, CommandResult result, bool answer);
   // The route table's rows into the project object (see sync_project).
   void sync_routes();
   // Remembers what the bound file is now: it holds the project as read or written.

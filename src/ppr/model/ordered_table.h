@@ -56,11 +56,12 @@ class OrderedTable {
     return rows_.back().second;
   }
 
-  // Returns the value under key, appending a default-constructed one when the key is new.
-  V& get_or_add(std::string key) {
+  // Returns the value under key, appending a default-constructed one when the key is new (the key is
+  // copied only then).
+  V& get_or_add(std::string_view key) {
     const auto [at, added] = index_.insert(key, rows_.size(), key_at());
     if (!added) return rows_[at].second;
-    rows_.emplace_back(std::move(key), V{});
+    rows_.emplace_back(std::string(key), V{});
     return rows_.back().second;
   }
 

@@ -1,6 +1,7 @@
 #include "ppr/model/ppr.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -92,7 +93,50 @@ JsonMap& PPR::routes() const {
     _routes = document_to_map(_stored_routes->routes);
     _stored_routes.reset();
   }
+  if (_route_rows) {
+    _routes = JsonMap();
+    _routes.reserve(_route_rows->size());
+    for (const auto& [name, row] : *_route_rows) _routes.put(name, Json(row));
+    _route_rows.reset();
+  }
   return _routes;
+}
+
+void PPR::SetRouteRows(RouteRows rows) {
+  _route_rows = std::move(rows);
+  _stored_routes.reset();
+  _routes.clear();
+  _modified = true;
+}
+
+void PPR::ForEachRoute(const std::function<void(std::string_view, const RouteCells*)>& each) const {
+  RouteCells cells;
+  if (_route_rows) {
+    for (const auto& [name, row] : *_route_rows) {
+      for (std::size_t i = 0; i < row.size(); ++i) cells[i] = row[i];
+      each(name, &cells);
+    }
+    return;
+  }
+  if (_stored_routes) {
+    for (const auto& [name, value] : object_members(_stored_routes->routes)) {
+      simdjson::dom::array array;
+      bool ok = !value.get_array().get(array) && array.size() == cells.size();
+      std::size_t i = 0;
+      if (ok)
+        for (const simdjson::dom::element cell : array) ok = ok && !cell.get_string().get(cells[i++]);
+      each(name, ok ? &cells : nullptr);
+    }
+    return;
+  }
+  for (const auto& [name, value] : _routes) {
+    bool ok = value.is_array() && value.size() == cells.size();
+    for (std::size_t i = 0; ok && i < cells.size(); ++i) {
+      ok = value[i].is_string();
+      if (ok) cells[i] = value[i].get_ref<const std::string&>();
+    }
+    each(name, ok ? &cells : nullptr);
+  }
 }
 
 namespace {
@@ -137,8 +181,24 @@ void append_json_at(std::string& out, const Json& value, std::size_t indent) {
   out.append(text, from, std::string::npos);
 }
 
+// A route row as append_json_at writes an array of six texts at the map's indent.
+void append_row_at(std::string& out, const RouteRow& row, std::size_t indent) {
+  out += "[\n";
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    out.append(indent + 4, ' ');
+    append_json_text(out, row[i]);
+    out += i + 1 < row.size() ? ",\n" : "\n";
+  }
+  out.append(indent, ' ');
+  out += ']';
+}
+
+void append_value_at(std::string& out, const Json& value, std::size_t indent) { append_json_at(out, value, indent); }
+void append_value_at(std::string& out, const RouteRow& row, std::size_t indent) { append_row_at(out, row, indent); }
+
 // A map as the value of a top-level member: what dump_json prints for the same object there.
-void append_map(std::string& out, const JsonMap& map) {
+template <class V>
+void append_map(std::string& out, const OrderedTable<V>& map) {
   if (map.size() == 0) {
     out += "{}";
     return;
@@ -151,9 +211,66 @@ void append_map(std::string& out, const JsonMap& map) {
     out.append(8, ' ');
     append_json_text(out, key);
     out += ": ";
-    append_json_at(out, value, 8);
+    append_value_at(out, value, 8);
   }
   out += "\n    }";
+}
+
+// Whether a text is written as it stands between its quotes: printable ASCII but the quote and the backslash.
+bool plain_text(std::string_view text) {
+  for (const char c : text)
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+  return true;
+}
+
+// The route rows as append_map writes them, for the common case of texts that need no escapes measured
+// first and copied into room made once; a text to escape sends the whole map through append_map.
+void append_rows(std::string& out, const RouteRows& rows) {
+  constexpr std::size_t kIndent = 8;
+  constexpr std::string_view kCellIndent = "            ";  // kIndent + 4 blanks
+  // Per row: the indent, the quoted name, ": [\n", the indent and "]" at the end, ",\n" between rows.
+  std::size_t size = rows.empty() ? 2 : 2 + 6;  // "{}", or "{\n" ... "\n    }"
+  for (const auto& [name, row] : rows) {
+    if (!plain_text(name)) return append_map(out, rows);
+    size += kIndent + name.size() + 2 + 4 + kIndent + 1 + 2;
+    for (const std::string& cell : row) {
+      if (!plain_text(cell)) return append_map(out, rows);
+      size += kCellIndent.size() + cell.size() + 2 + 2;  // quoted, then ",\n"
+    }
+    size -= 1;  // the last cell ends in "\n" alone
+  }
+  if (rows.empty()) {
+    out += "{}";
+    return;
+  }
+  size -= 2;  // no ",\n" after the last row
+  const std::size_t at = out.size();
+  // Written into room made at once; the measure above is the text's exact length.
+  out.resize(at + size);
+  char* p = out.data() + at;
+  const auto put = [&p](std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    p += s.size();
+  };
+  put("{\n");
+  bool first = true;
+  for (const auto& [name, row] : rows) {
+    if (!first) put(",\n");
+    first = false;
+    put(std::string_view(kCellIndent.data(), kIndent));
+    *p++ = '"';
+    put(name);
+    put("\": [\n");
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      put(kCellIndent);
+      *p++ = '"';
+      put(row[i]);
+      put(i + 1 < row.size() ? "\",\n" : "\"\n");
+    }
+    put(std::string_view(kCellIndent.data(), kIndent));
+    *p++ = ']';
+  }
+  put("\n    }");
 }
 
 }  // namespace
@@ -169,7 +286,10 @@ std::string PPR::to_text(const std::string& date) const {
   out += ",\n    \"modified_date\": ";
   append_json_text(out, date);
   out += ",\n    \"io_route\": ";
-  append_map(out, routes());
+  if (_route_rows)
+    append_rows(out, *_route_rows);
+  else
+    append_map(out, routes());
   out += ",\n    \"io_power_domain\": ";
   append_map(out, _power);
   out += "\n}";

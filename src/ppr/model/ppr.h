@@ -1,10 +1,13 @@
 // The project object: one chip's routes and IO power supplies, and the .ppr file that holds them.
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ppr/model/json_types.h"
 
@@ -66,6 +69,15 @@ class PPR {
   // (a command-line command) reads them there, and they are never converted.
   const StoredRoutes* stored_routes() const { return _stored_routes.get(); }
 
+  // Replaces every route with `rows`, in their order, and marks the project modified. The rows are kept
+  // as they are, written from there, and converted into JSON values only when IORoute() is asked for.
+  void SetRouteRows(RouteRows rows);
+  // A route's six texts as views, or null when its stored value is not an array of six texts.
+  using RouteCells = std::array<std::string_view, 6>;
+  // Calls each(name, cells) for every route in the project's order, wherever the routes are kept (a
+  // name that the file repeats counts once, at its first place, with its last value). Nothing is converted.
+  void ForEachRoute(const std::function<void(std::string_view, const RouteCells*)>& each) const;
+
  private:
   JsonMap& routes() const;
 
@@ -76,6 +88,7 @@ class PPR {
   bool _modified = true;
   mutable JsonMap _routes;
   mutable std::shared_ptr<const StoredRoutes> _stored_routes;  // not converted into _routes yet
+  mutable std::optional<RouteRows> _route_rows;                // set by SetRouteRows, not converted yet
   JsonMap _power;
 };
 

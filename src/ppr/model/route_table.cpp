@@ -100,6 +100,20 @@ void RoutePanelDS::set_property(const std::optional<std::string>& to, const Rout
     if (*given[i]) row[i] = **given[i];
 }
 
+void RoutePanelDS::set_added(const std::string& route) {
+  const SignalRow* signal = signals_ ? signals_->find(route) : nullptr;
+  RouteRow& row = rows_.get_or_add(route);
+  for (const RouteCol col : {COL_PULL, COL_STRENGTH, COL_SLEW, COL_SCHMITT}) row[col].clear();
+  if (signal && signal->value != 0)
+    row[COL_DIR].assign(signal->io.data(), signal->io.size());
+  else
+    row[COL_DIR].clear();
+}
+
+void RoutePanelDS::set_cell(const std::string& route, RouteCol col, const std::string& value) {
+  rows_.get_or_add(route)[col] = value;
+}
+
 std::optional<std::string> RoutePanelDS::get_property(const std::string& route, std::string_view column) const {
   const RouteRow* row = rows_.find(route);
   if (!row) return std::nullopt;

@@ -18,7 +18,6 @@ namespace ppr {
 
 // Positions of the six property texts of a route row.
 enum RouteCol { COL_PULL = 0, COL_STRENGTH = 1, COL_SLEW = 2, COL_SCHMITT = 3, COL_DIR = 4, COL_LEVEL = 5 };
-using RouteRow = std::array<std::string, 6>;
 // Column names in row order: "pull", "strength", "slew", "schmitt", "dir", "level".
 extern const std::array<const char*, 6> kRouteColumnNames;
 std::optional<RouteCol> route_column_from_name(std::string_view name);
@@ -58,6 +57,14 @@ class RoutePanelDS {
 
   // Without `to` nothing happens; a new route gets a row of six empty texts first.
   void set_property(const std::optional<std::string>& to, const RouteProps& props);
+  // What an add leaves in a route's row: no pull, strength, slew or Schmitt, the catalogue's direction
+  // unless the route is its pin's GPIO function (none then, and none for a route outside the catalogue);
+  // the level as it was. A new route gets its row first.
+  void set_added(const std::string& route);
+  // One property of a route; a new route gets a row of six empty texts first.
+  void set_cell(const std::string& route, RouteCol col, const std::string& value);
+  // Room for `n` rows in all.
+  void reserve(std::size_t n) { rows_.reserve(n); }
   std::optional<std::string> get_property(const std::string& route, std::string_view column) const;
   void del_property(const std::string& route);
   void clear();

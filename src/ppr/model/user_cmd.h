@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -51,6 +52,23 @@ using CmdParams = std::vector<CmdParam>;
 // the list's own (or a shared empty one): valid while the list is.
 int param_int(const CmdParams& p, std::size_t i);
 const std::string& param_str(const CmdParams& p, std::size_t i);
+
+// A parameter list of the given values, each made once where it lies: a braced list would copy every
+// text out of its initializer list a second time. A text may be given as a view; a string is moved in.
+namespace detail {
+inline void add_param(CmdParams& p, int v) { p.emplace_back(std::in_place_type<int>, v); }
+inline void add_param(CmdParams& p, std::string_view v) { p.emplace_back(std::in_place_type<std::string>, v); }
+inline void add_param(CmdParams& p, const std::string& v) { p.emplace_back(std::in_place_type<std::string>, v); }
+inline void add_param(CmdParams& p, std::string&& v) { p.emplace_back(std::in_place_type<std::string>, std::move(v)); }
+inline void add_param(CmdParams& p, const char* v) { p.emplace_back(std::in_place_type<std::string>, v); }
+}  // namespace detail
+template <class... T>
+CmdParams make_params(T&&... values) {
+  CmdParams p;
+  p.reserve(sizeof...(T));
+  (detail::add_param(p, std::forward<T>(values)), ...);
+  return p;
+}
 
 // The six route parameters: pin, route, IP, register, field, function value.
 CmdParams route_params(std::string_view pin, std::string_view route, std::string_view ip, std::string_view reg,
