@@ -358,6 +358,27 @@ TEST(DtsImport, SourceTextIsReadAsTheDeviceTreeCompilerReadsIt) {
   }
 }
 
+TEST(DtsImport, CellsStayReadableWhereverTheirSourceGoes) {
+  // The cells are views into the source's cleaned text; a short text (held inside a string object) must
+  // not move away from them when the source is moved or copied and the original goes.
+  for (const std::string text : {"a = <1 x>;", "corvane,pins = <0 CV_PD1 6 &pcfg_pull_none_drv_level_2>;"}) {
+    SCOPED_TRACE(text);
+    auto first = std::make_unique<ppr::DtsSource>(ppr::read_dts_source(text));
+    const ppr::DtsSource copied = *first;
+    const ppr::DtsSource moved = std::move(*first);
+    first.reset();
+    for (const ppr::DtsSource* s : {&copied, &moved}) {
+      ASSERT_EQ(s->properties.size(), 1u);
+      ASSERT_EQ(s->properties[0].values.size(), 1u);
+      const std::vector<ppr::DtsCell>& cells = s->properties[0].values[0].cells;
+      ASSERT_GE(cells.size(), 2u);
+      std::string joined;
+      for (const ppr::DtsCell& c : cells) joined += std::string(c.text) + " ";
+      EXPECT_EQ(joined, text.substr(text.find('<') + 1, text.find('>') - text.find('<') - 1) + " ");
+    }
+  }
+}
+
 TEST(DtsImport, DeepNestingIsReadWithoutRecursion) {
   std::string text;
   constexpr int kDepth = 200000;

@@ -294,6 +294,13 @@ class Importer {
     source_ = read_dts_source(file.text);
     for (const DtsIgnored& d : source_.ignored)
       note(d.line, fmt::format("{}: ignored", d.what), fmt::format("{}: 已忽略", d.what_cn), true);
+    // Room for the most a file can give: per pin an add and five property changes.
+    std::size_t tuples = 0;
+    for (const DtsProperty& p : source_.properties)
+      if (p.name == kPinsProperty)
+        for (const DtsValue& v : p.values) tuples += v.cells.size() / kTupleCells;
+    result_.commands.reserve(result_.commands.size() + 6 * tuples);
+    imported_.reserve(tuples);
     for (const DtsProperty& p : source_.properties) {
       if (p.name != kPinsProperty) {
         note(p.line, fmt::format("property \"{}\" ignored", p.name), fmt::format("已忽略属性 \"{}\"", p.name), true);
@@ -388,17 +395,18 @@ class Importer {
   static std::optional<std::string> supply_of(const DtsProperty& p) {
     if (p.values.size() != 1 || p.values[0].kind != DtsValue::Cells || p.values[0].cells.size() != 1)
       return std::nullopt;
-    const std::string& cell = p.values[0].cells[0].text;
+    const std::string_view cell = p.values[0].cells[0].text;
     if (cell.size() < 2 || cell[0] != '&') return std::nullopt;
     for (std::size_t i = 1; i < cell.size(); ++i)
       if (std::isalnum(static_cast<unsigned char>(cell[i])) == 0 && cell[i] != '_') return std::nullopt;
-    return cell.substr(1);
+    return std::string(cell.substr(1));
   }
 
   // Only blanks and commas in the cleaned text between two offsets; `newline` allows line feeds too.
   bool blank_between(std::size_t b, std::size_t e, bool newline) const {
-    for (std::size_t i = b; i < e && i < source_.cleaned.size(); ++i) {
-      const char c = source_.cleaned[i];
+    const std::string& cleaned = *source_.cleaned;
+    for (std::size_t i = b; i < e && i < cleaned.size(); ++i) {
+      const char c = cleaned[i];
       if (c == '\n' && !newline) return false;
       if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ',') return false;
     }
@@ -476,7 +484,8 @@ class Importer {
           true);
     }
     // A comment names the route of a list that holds one tuple.
-    std::vector<const std::string_view*> named;
+    std::vector<const std::string_view*>& named = named_;
+    named.clear();
     if (tuples == 1) {
       for (const DtsComment* c : {leading_comment(p, i), trailing_comment(v)})
         if (const std::string_view* s = named_signal(c)) named.push_back(s);
@@ -509,7 +518,8 @@ class Importer {
     // A cell value past the catalogue's range names no function; its GPIO may still be there.
     const std::uint64_t key =
         gpio_key(bank_c, pin->first, pin->second, static_cast<int>(std::min<std::int64_t>(*value, INT_MAX)));
-    std::vector<const std::string_view*> candidates;
+    std::vector<const std::string_view*>& candidates = candidates_;
+    candidates.clear();
     if (*value <= INT_MAX) by_gpio_.each(key, [&](std::uint32_t at) { candidates.push_back(name_at(at)); });
     if (candidates.empty()) {
       if (!gpios_.has(key & kGpioPart))
@@ -541,7 +551,7 @@ class Importer {
 
     const SignalRow& row = *chip_.signals.find(*signal);
     const bool gpio_function = row.value == 0;
-    const std::string& config_cell = cells[3].text;
+    const std::string_view config_cell = cells[3].text;
     std::optional<Config> config;
     Why why;
     if (config_cell.rfind(kConfigPrefix, 0) == 0) {
@@ -585,6 +595,9 @@ class Importer {
   // Signal names in lower case, made at the first use.
   mutable std::unordered_map<std::string, const std::string_view*> folded_;
   std::unordered_map<const std::string_view*, int> imported_;  // signal -> its line
+  // The signals a value's comments name and those its cells may select: kept between values, so that
+  // a value does not allocate them anew.
+  std::vector<const std::string_view*> named_, candidates_;
   const ImportFile* file_ = nullptr;
   DtsSource source_;
   mutable std::size_t comment_hint_ = 0;  // where first_comment_from last ended; any value is safe

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include <fmt/format.h>
 
@@ -10,15 +9,31 @@ namespace ppr {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+// Classes of bytes, by table: the reader asks for every byte of the text. Letters and digits are the
+// ASCII ones, as the device-tree grammar has them (no byte of a UTF-8 sequence is a name character).
+enum : unsigned char { kSpace = 1, kIdent = 2, kName = 4, kCellEnd = 8 };
+constexpr std::array<unsigned char, 256> kClasses = [] {
+  std::array<unsigned char, 256> t{};
+  for (const char c : {' ', '\t', '\n', '\r', '\f', '\v'}) t[static_cast<unsigned char>(c)] |= kSpace | kCellEnd;
+  for (int c = 0; c < 256; ++c)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) t[c] |= kIdent | kName;
+  t['_'] |= kIdent | kName;
+  for (const char c : {',', '.', '+', '*', '#', '?', '@', '-'}) t[static_cast<unsigned char>(c)] |= kName;
+  // What ends a plain cell of a <...> list.
+  for (const char c : {'>', '(', ';', '<', '{', '}'}) t[static_cast<unsigned char>(c)] |= kCellEnd;
+  return t;
+}();
 
-bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+bool has_class(char c, unsigned char cls) { return (kClasses[static_cast<unsigned char>(c)] & cls) != 0; }
+
+bool is_space(char c) { return has_class(c, kSpace); }
+
+bool is_ident_char(char c) { return has_class(c, kIdent); }
 
 // Characters of node and property names (and of labels, a subset of them).
-bool is_name_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == ',' || c == '.' || c == '_' || c == '+' || c == '*' ||
-         c == '#' || c == '?' || c == '@' || c == '-';
-}
+bool is_name_char(char c) { return has_class(c, kName); }
+
+bool is_alnum(char c) { return has_class(c, kIdent) && c != '_'; }
 
 std::string trimmed(std::string_view s) {
   std::size_t b = 0, e = s.size();
@@ -46,8 +61,7 @@ bool is_directive(std::string_view text, std::size_t pos) {
 
 // Blanks comments and preprocessor lines (line feeds kept, so offsets and lines stay), collecting the
 // comments. Strings are stepped over, so a "//" inside one starts no comment.
-void clean(std::string_view text, DtsSource& out, std::vector<std::size_t>& unterminated) {
-  std::string& c = out.cleaned;
+void clean(std::string_view text, std::string& c, DtsSource& out, std::vector<std::size_t>& unterminated) {
   c.assign(text.begin(), text.end());
   const auto blank = [&c](std::size_t b, std::size_t e) {
     for (std::size_t i = b; i < e; ++i)
@@ -271,7 +285,7 @@ class Reader {
   // "/word/" at `p`: the word, or empty.
   std::string_view directive_word(std::size_t p) const {
     std::size_t e = p + 1;
-    while (e < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[e])) != 0 || s_[e] == '-')) ++e;
+    while (e < s_.size() && (is_alnum(s_[e]) || s_[e] == '-')) ++e;
     if (e == p + 1 || e >= s_.size() || s_[e] != '/') return {};
     return s_.substr(p + 1, e - p - 1);
   }
@@ -377,6 +391,8 @@ class Reader {
 
   // The value after "=", up to and including its ";". False when it cannot be read.
   bool read_values(DtsProperty& prop) {
+    // Room for a few values before the first moves anything: a pin list holds one per pin.
+    prop.values.reserve(4);
     while (true) {
       skip_space();
       if (eof()) return false;
@@ -463,11 +479,9 @@ class Reader {
         if (close == std::string_view::npos) return false;
         pos_ = close + 1;
       } else {
-        while (!eof() && !is_space(s_[pos_]) && s_[pos_] != '>' && s_[pos_] != '(' && s_[pos_] != ';' &&
-               s_[pos_] != '<' && s_[pos_] != '{' && s_[pos_] != '}')
-          ++pos_;
+        while (!eof() && !has_class(s_[pos_], kCellEnd)) ++pos_;
       }
-      v.cells.push_back({std::string(s_.substr(start, pos_ - start)), line_at(start)});
+      v.cells.push_back({s_.substr(start, pos_ - start), line_at(start)});
     }
   }
 
@@ -484,8 +498,10 @@ class Reader {
 DtsSource read_dts_source(std::string_view text) {
   DtsSource out;
   std::vector<std::size_t> unterminated;
-  clean(text, out, unterminated);
-  Reader reader(out.cleaned, out);
+  auto cleaned = std::make_shared<std::string>();
+  clean(text, *cleaned, out, unterminated);
+  out.cleaned = cleaned;
+  Reader reader(*cleaned, out);
   for (DtsComment& c : out.comments) c.line = reader.line_at(c.begin);
   reader.run();
   for (std::size_t at : unterminated)

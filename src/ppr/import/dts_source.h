@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,9 @@
 namespace ppr {
 
 // One cell of a <...> list: a number, a macro name, a reference (&label, &{/path}) or a parenthesised
-// expression, as written.
+// expression, as written (in the cleaned text of its DtsSource, which it must not outlive).
 struct DtsCell {
-  std::string text;
+  std::string_view text;
   int line = 0;
 };
 
@@ -67,7 +68,9 @@ struct DtsSource {
   std::vector<DtsProperty> properties;  // in text order
   std::vector<DtsIgnored> ignored;      // in text order
   std::vector<DtsComment> comments;     // in text order
-  std::string cleaned;                  // the text with comments and preprocessor lines blanked, same offsets
+  // The text with comments and preprocessor lines blanked, same offsets. The cells are views into it:
+  // it stays where it is when the source is moved or copied.
+  std::shared_ptr<const std::string> cleaned = std::make_shared<const std::string>();
 };
 
 DtsSource read_dts_source(std::string_view text);
