@@ -296,6 +296,41 @@ TEST(PinPanelDSMalformed, APinsRepeatedMembersCountWithTheirLastValue) {
   EXPECT_EQ(t.data().at(1).second.functions, "GPIO0_A3");
 }
 
+// The check made where the table is not built agrees with the table: a repeated pin counts with its last
+// value, and the error names the first pin in the table's order that cannot be read.
+TEST(PinPanelDSMalformed, TheCheckWithoutTheTableReadsRepeatedPinsAsTheTableDoes) {
+  const struct {
+    const char* json;
+    const char* error;  // null: no error
+  } cases[] = {
+      {R"({"pin": {"A1": {"type": 0, "name": "X"}, "A2": {"type": 4, "name": "Y"}}})", nullptr},
+      {R"({"pin": {"A1": {}, "A2": {"type": 0, "name": "Y"}, "A1": {"type": 0, "name": "X"}}})", nullptr},
+      {R"({"pin": {"A1": {"type": 0, "name": "X"}, "A1": {"name": "X"}}})", "\"A1\" has no integer"},
+      // A1's last value is read at A1's first place, before B2.
+      {R"({"pin": {"A1": {"type": 0, "name": "X"}, "B2": 1, "A1": {"type": 0}}})", "\"A1\" has no \"name\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const JsonDocument chip{std::string(c.json)};
+    std::string table_error, check_error;
+    try {
+      PinPanelDS t(chip, JsonMap{}, nullptr);
+    } catch (const ChipDataError& e) {
+      table_error = e.what();
+    }
+    try {
+      check_pin_list(chip);
+    } catch (const ChipDataError& e) {
+      check_error = e.what();
+    }
+    EXPECT_EQ(check_error, table_error);
+    if (c.error)
+      EXPECT_THAT(check_error, HasSubstr(c.error));
+    else
+      EXPECT_EQ(check_error, "");
+  }
+}
+
 // The functions column is the usable parts of a pin's names joined by '/': an empty part is no function.
 TEST(PinPanelDSFunctions, EmptyPartsOfTheNamesAreLeftOut) {
   const std::pair<const char*, const char*> cases[] = {

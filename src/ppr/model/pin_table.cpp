@@ -192,9 +192,17 @@ void PinPanelDS::read(simdjson::dom::element chip, const std::vector<std::string
 void check_pin_list(const JsonDocument& chip) {
   const simdjson::dom::element root = chip.root();
   if (!root.is_object()) return;
+  const simdjson::dom::object pins = pin_object(root);
+  // When every member as it stands is a pin the table can read, so is the last value of every key, and
+  // nothing needs to be told apart.
+  try {
+    for (const simdjson::dom::key_value_pair member : pins) signal_names(member.key, member.value);
+    return;
+  } catch (const ChipDataError&) {
+  }
   // Every member, as the table reads them: a key that comes twice is read for its last value only, and
   // the table's order of errors is the document's order of first keys.
-  for (const auto& [pin, obj] : object_members(pin_object(root))) signal_names(pin, obj);
+  for (const auto& [pin, obj] : object_members(pins)) signal_names(pin, obj);
 }
 
 std::vector<PinPanelDS::Item> PinPanelDS::rows() const {

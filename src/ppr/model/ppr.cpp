@@ -225,7 +225,7 @@ bool plain_text(std::string_view text) {
 
 // The route rows as append_map writes them, for the common case of texts that need no escapes measured
 // first and copied into room made once; a text to escape sends the whole map through append_map.
-void append_rows(std::string& out, const RouteRows& rows) {
+void append_rows(std::string& out, const RouteRows& rows, std::size_t room_after) {
   constexpr std::size_t kIndent = 8;
   constexpr std::string_view kCellIndent = "            ";  // kIndent + 4 blanks
   // Per row: the indent, the quoted name, ": [\n", the indent and "]" at the end, ",\n" between rows.
@@ -245,7 +245,9 @@ void append_rows(std::string& out, const RouteRows& rows) {
   }
   size -= 2;  // no ",\n" after the last row
   const std::size_t at = out.size();
-  // Written into room made at once; the measure above is the text's exact length.
+  // Written into room made at once (with `room_after` for what follows); the measure above is the text's
+  // exact length.
+  out.reserve(at + size + room_after);
   out.resize(at + size);
   char* p = out.data() + at;
   const auto put = [&p](std::string_view s) {
@@ -286,9 +288,12 @@ std::string PPR::to_text(const std::string& date) const {
   out += ",\n    \"modified_date\": ";
   append_json_text(out, date);
   out += ",\n    \"io_route\": ";
-  if (_route_rows)
-    append_rows(out, *_route_rows);
-  else
+  if (_route_rows) {
+    // The supplies that follow are a few short texts each; a longer one only makes the text grow once.
+    std::size_t supplies = 64;
+    for (const auto& [name, entry] : _power) supplies += name.size() + 96;
+    append_rows(out, *_route_rows, supplies);
+  } else
     append_map(out, routes());
   out += ",\n    \"io_power_domain\": ";
   append_map(out, _power);
