@@ -38,6 +38,12 @@ constexpr const char* kLevelLow = "Low";
 constexpr const char* kLevelHigh = "High";
 constexpr char kMaxDriveLevel = '6';
 
+// A letter, a digit or "_": the characters of a label and of a signal's name (ASCII, as the device-tree
+// source's own names are).
+bool is_ident_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
 // A decimal or hexadecimal cell; absent for anything else (a macro, an expression, a reference).
 std::optional<std::int64_t> cell_number(std::string_view s) {
   if (s.empty()) return std::nullopt;
@@ -276,15 +282,10 @@ class KeyRuns {
 class Importer {
  public:
   explicit Importer(const ImportChip& chip)
-      : chip_(chip), labels_(chip.description.root()), by_gpio_(chip.signals.size()), gpios_(chip.signals.size()) {
+      : chip_(chip), labels_(chip.description.root()), by_gpio_(chip.signals.size()) {
     std::uint32_t at = 0;
     for (const auto& [name, row] : chip.signals) {
-      const std::size_t n = row.gpio.size();
-      if (n >= 3 && row.value >= 0) {
-        const std::uint64_t key = gpio_key(row.gpio[n - 3], row.gpio[n - 2], row.gpio[n - 1], row.value);
-        by_gpio_.add(key, at);
-        if (!gpios_.has(key & kGpioPart)) gpios_.add(key & kGpioPart, 0);
-      }
+      if (const std::optional<std::uint64_t> key = key_of(row)) by_gpio_.add(*key, at);
       ++at;
     }
   }
@@ -398,7 +399,7 @@ class Importer {
     const std::string_view cell = p.values[0].cells[0].text;
     if (cell.size() < 2 || cell[0] != '&') return std::nullopt;
     for (std::size_t i = 1; i < cell.size(); ++i)
-      if (std::isalnum(static_cast<unsigned char>(cell[i])) == 0 && cell[i] != '_') return std::nullopt;
+      if (!is_ident_char(cell[i])) return std::nullopt;
     return std::string(cell.substr(1));
   }
 
@@ -414,13 +415,18 @@ class Importer {
   }
 
   // The place of the first comment that begins at or after `at`. The values are asked about in text
-  // order, so the search starts where the last one ended and steps on a few comments before it halves.
+  // order, a value's end and the next one's start in turn, so the search starts where the last one
+  // ended and steps a few comments either way before it halves.
   std::size_t first_comment_from(std::size_t at) const {
     const std::vector<DtsComment>& cs = source_.comments;
     std::size_t k = std::min(comment_hint_, cs.size());
-    if (k == 0 || cs[k - 1].begin < at) {
-      for (int steps = 0; steps < 8 && k < cs.size() && cs[k].begin < at; ++steps) ++k;
-      if (k == cs.size() || !(cs[k].begin < at)) return comment_hint_ = k;
+    for (int steps = 0; steps < 8; ++steps) {
+      if (k < cs.size() && cs[k].begin < at)
+        ++k;
+      else if (k > 0 && !(cs[k - 1].begin < at))
+        --k;
+      else
+        return comment_hint_ = k;
     }
     const auto it =
         std::lower_bound(cs.begin(), cs.end(), at, [](const DtsComment& c, std::size_t off) { return c.begin < off; });
@@ -451,7 +457,7 @@ class Importer {
   const std::string_view* named_signal(const DtsComment* c) const {
     if (!c || c->text.empty()) return nullptr;
     for (char ch : c->text)
-      if (std::isalnum(static_cast<unsigned char>(ch)) == 0 && ch != '_') return nullptr;
+      if (!is_ident_char(ch)) return nullptr;
     if (const std::optional<std::size_t> at = chip_.signals.position(c->text)) return name_at(*at);
     // The lower-case names are made when a comment first names a signal in other letters: a file that
     // this program wrote never does.
@@ -522,7 +528,7 @@ class Importer {
     candidates.clear();
     if (*value <= INT_MAX) by_gpio_.each(key, [&](std::uint32_t at) { candidates.push_back(name_at(at)); });
     if (candidates.empty()) {
-      if (!gpios_.has(key & kGpioPart))
+      if (!has_gpio(key & kGpioPart))
         note(line, fmt::format("the chip has no pin {}", gpio), fmt::format("芯片没有引脚 {}", gpio), true);
       else
         note(line, fmt::format("{} has no function {}", gpio, *value), fmt::format("{} 没有功能 {}", gpio, *value),
@@ -591,7 +597,25 @@ class Importer {
   }
 
   KeyRuns by_gpio_;  // gpio_key -> catalogue positions
-  KeyRuns gpios_;    // the GPIO part of every key
+  // The GPIO part of every key, made when a cell first selects no function: only the note needs it.
+  mutable std::optional<KeyRuns> gpios_;
+
+  // The catalogue index's key of a signal; absent for one whose GPIO name is too short or value negative.
+  static std::optional<std::uint64_t> key_of(const SignalRow& row) {
+    const std::size_t n = row.gpio.size();
+    if (n < 3 || row.value < 0) return std::nullopt;
+    return gpio_key(row.gpio[n - 3], row.gpio[n - 2], row.gpio[n - 1], row.value);
+  }
+
+  bool has_gpio(std::uint64_t gpio_part) const {
+    if (!gpios_) {
+      gpios_.emplace(chip_.signals.size());
+      for (const auto& [name, row] : chip_.signals)
+        if (const std::optional<std::uint64_t> key = key_of(row); key && !gpios_->has(*key & kGpioPart))
+          gpios_->add(*key & kGpioPart, 0);
+    }
+    return gpios_->has(gpio_part);
+  }
   // Signal names in lower case, made at the first use.
   mutable std::unordered_map<std::string, const std::string_view*> folded_;
   std::unordered_map<const std::string_view*, int> imported_;  // signal -> its line
