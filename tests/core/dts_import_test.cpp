@@ -379,6 +379,26 @@ TEST(DtsImport, CellsStayReadableWhereverTheirSourceGoes) {
   }
 }
 
+TEST(DtsImport, CommentsAndStringsAreFoundAtAnyPlaceOfALongLine) {
+  // The reader steps over a line's text many bytes at a time: a comment mark, a quote or a line feed at
+  // any of 40 places must still stop it.
+  for (std::size_t k = 0; k < 40; ++k) {
+    SCOPED_TRACE(k);
+    const std::string pad(k, 'x');
+    const std::string text = "p = \"" + pad + "//s\"; q = <" + pad + "1>; // c" + pad + "\nr = \"" + pad + "\";";
+    const ppr::DtsSource source = ppr::read_dts_source(text);
+    ASSERT_EQ(source.properties.size(), 3u);
+    EXPECT_EQ(source.properties[0].values.at(0).text, pad + "//s");
+    EXPECT_EQ(source.properties[1].values.at(0).cells.at(0).text, pad + "1");
+    EXPECT_EQ(source.properties[2].values.at(0).text, pad);
+    EXPECT_EQ(source.properties[2].line, 2);
+    ASSERT_EQ(source.comments.size(), 1u);
+    EXPECT_EQ(source.comments[0].text, "c" + pad);
+    EXPECT_EQ(source.comments[0].begin, text.find("// c"));
+    EXPECT_TRUE(source.ignored.empty());
+  }
+}
+
 TEST(DtsImport, DeepNestingIsReadWithoutRecursion) {
   std::string text;
   constexpr int kDepth = 200000;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 namespace ppr {
@@ -57,6 +61,23 @@ bool is_directive(std::string_view text, std::size_t pos) {
   const std::string_view word = text.substr(p, e - p);
   if (std::find(kDirectives.begin(), kDirectives.end(), word) == kDirectives.end()) return false;
   return e >= text.size() || !is_name_char(text[e]);
+}
+
+// The place of the first "/", line feed or '"' at or after `i`, or the text's end: sixteen bytes a step
+// where the processor compares them at once.
+std::size_t next_stop(std::string_view text, std::size_t i) {
+  const std::size_t n = text.size();
+#ifdef __SSE2__
+  const __m128i slash = _mm_set1_epi8('/'), line_feed = _mm_set1_epi8('\n'), quote = _mm_set1_epi8('"');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, slash), _mm_cmpeq_epi8(block, line_feed)),
+                                     _mm_cmpeq_epi8(block, quote));
+    if (const int mask = _mm_movemask_epi8(hit); mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < n && text[i] != '/' && text[i] != '\n' && text[i] != '"') ++i;
+  return i;
 }
 
 // Blanks comments and preprocessor lines (line feeds kept, so offsets and lines stay), collecting the
@@ -139,14 +160,7 @@ void clean(std::string_view text, std::string& c, DtsSource& out, std::vector<st
     ++i;
     // Past the line's first mark, only a comment, a line break or a string changes anything: the text in
     // between is stepped over whole.
-    if (!line_start) {
-      static const std::array<bool, 256> kStops = [] {
-        std::array<bool, 256> t{};
-        t['/'] = t['\n'] = t['"'] = true;
-        return t;
-      }();
-      while (i < n && !kStops[static_cast<unsigned char>(text[i])]) ++i;
-    }
+    if (!line_start) i = next_stop(text, i);
   }
 }
 
