@@ -77,6 +77,26 @@ TEST(ViewIndex, KeepsFirstPositionsWhileItGrows) {
     EXPECT_EQ(index.find(absent, key_at), std::nullopt) << absent;
 }
 
+// A key's hash depends on each of its bytes, at every length the hash reads in its own way (short, one
+// word, two overlapping words, runs of sixteen bytes): a change of any one byte gives another hash, and
+// so does a key one byte shorter.
+TEST(ViewIndex, EveryByteOfAKeyCountsInItsHash) {
+  for (std::size_t n = 0; n <= 70; ++n) {
+    std::string key;
+    for (std::size_t i = 0; i < n; ++i) key += static_cast<char>('A' + (i * 7) % 26);
+    const std::size_t hash = ViewIndex::hash_of(key);
+    EXPECT_EQ(ViewIndex::hash_of(std::string(key)), hash);
+    if (n > 0) {
+      EXPECT_NE(ViewIndex::hash_of(std::string_view(key).substr(0, n - 1)), hash) << n;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string changed = key;
+      changed[i] ^= 0x20;
+      EXPECT_NE(ViewIndex::hash_of(changed), hash) << "length " << n << ", byte " << i;
+    }
+  }
+}
+
 TEST(JsonReader, RefusesWhatIsNotJson) {
   for (const std::string text : {"", "{", "[1, 2", "{\"a\" 1}", "[1,]", "{\"a\": 1,}", "nul", "\"\xff\"", "[1] [2]",
                                  "{\"a\": 01}", "\"unterminated"}) {

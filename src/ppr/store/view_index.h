@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -81,8 +82,33 @@ class ViewIndex {
     return at;
   }
 
-  // The hash that places a key; equal keys have equal hashes.
-  static std::size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  // The hash that places a key; equal keys have equal hashes. The keys are names, mostly short: up to 16
+  // bytes are read as two (overlapping) words and folded by one wide multiplication, a longer key 16
+  // bytes a step, so that both the low bits (the slot) and the high half (the tag) depend on every byte.
+  static std::size_t hash_of(std::string_view key) {
+    constexpr std::uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull, k2 = 0x8ebc6af09c88c6e3ull;
+    const char* p = key.data();
+    std::size_t n = key.size();
+    std::uint64_t seed = k0 ^ (n * k2);
+    std::uint64_t a = 0, b = 0;
+    if (n <= 16) {
+      if (n >= 8) {
+        a = load8(p);
+        b = load8(p + n - 8);
+      } else if (n >= 4) {
+        a = load4(p);
+        b = load4(p + n - 4);
+      } else if (n > 0) {
+        a = std::uint64_t{static_cast<unsigned char>(p[0])} << 16 |
+            std::uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8 | static_cast<unsigned char>(p[n - 1]);
+      }
+    } else {
+      for (; n > 16; n -= 16, p += 16) seed = fold(load8(p) ^ k1, load8(p + 8) ^ seed);
+      a = load8(p + n - 16);
+      b = load8(p + n - 8);
+    }
+    return static_cast<std::size_t>(fold(k1 ^ key.size(), fold(a ^ k1, b ^ seed)));
+  }
 
  private:
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
@@ -91,6 +117,24 @@ class ViewIndex {
     std::uint32_t at = kEmpty;  // position in the caller's table
     std::uint32_t tag = 0;      // tag_of the key's hash
   };
+
+  static std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+  static std::uint64_t load4(const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+  }
+  // The two halves of the 128-bit product, one into the other (GCC's and Clang's 128-bit integers, which
+  // every 64-bit target of theirs has).
+  __extension__ using Wide = unsigned __int128;
+  static std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
+    const Wide r = static_cast<Wide>(a) * b;
+    return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+  }
 
   static std::uint32_t tag_of(std::size_t hash) { return static_cast<std::uint32_t>(std::uint64_t{hash} >> 32); }
 
