@@ -301,7 +301,7 @@ class Importer {
       if (p.name == kPinsProperty)
         for (const DtsValue& v : p.values) tuples += v.cells.size() / kTupleCells;
     result_.commands.reserve(result_.commands.size() + 6 * tuples);
-    imported_.reserve(tuples);
+    if (line_of_.empty()) line_of_.assign(chip_.signals.size(), 0);
     for (const DtsProperty& p : source_.properties) {
       if (p.name != kPinsProperty) {
         note(p.line, fmt::format("property \"{}\" ignored", p.name), fmt::format("已忽略属性 \"{}\"", p.name), true);
@@ -454,17 +454,19 @@ class Importer {
   }
 
   // The catalogue signal that a comment names, compared without regard to case; null when it names none.
-  const std::string_view* named_signal(const DtsComment* c) const {
-    if (!c || c->text.empty()) return nullptr;
+  std::optional<std::uint32_t> named_signal(const DtsComment* c) const {
+    if (!c || c->text.empty()) return std::nullopt;
     for (char ch : c->text)
-      if (!is_ident_char(ch)) return nullptr;
-    if (const std::optional<std::size_t> at = chip_.signals.position(c->text)) return name_at(*at);
+      if (!is_ident_char(ch)) return std::nullopt;
+    if (const std::optional<std::size_t> at = chip_.signals.position(c->text)) return static_cast<std::uint32_t>(*at);
     // The lower-case names are made when a comment first names a signal in other letters: a file that
     // this program wrote never does.
-    if (folded_.empty())
-      for (const auto& [name, row] : chip_.signals) folded_.emplace(to_lower(name), &name);
+    if (folded_.empty()) {
+      std::uint32_t at = 0;
+      for (const auto& [name, row] : chip_.signals) folded_.emplace(to_lower(name), at++);
+    }
     if (const auto it = folded_.find(to_lower(c->text)); it != folded_.end()) return it->second;
-    return nullptr;
+    return std::nullopt;
   }
 
   void pins_value(const DtsProperty& p, std::size_t i) {
@@ -490,16 +492,16 @@ class Importer {
           true);
     }
     // A comment names the route of a list that holds one tuple.
-    std::vector<const std::string_view*>& named = named_;
+    std::vector<std::uint32_t>& named = named_;
     named.clear();
     if (tuples == 1) {
       for (const DtsComment* c : {leading_comment(p, i), trailing_comment(v)})
-        if (const std::string_view* s = named_signal(c)) named.push_back(s);
+        if (const std::optional<std::uint32_t> s = named_signal(c)) named.push_back(*s);
     }
     for (std::size_t t = 0; t < tuples; ++t) tuple(&v.cells[t * kTupleCells], named);
   }
 
-  void tuple(const DtsCell* cells, const std::vector<const std::string_view*>& named) {
+  void tuple(const DtsCell* cells, const std::vector<std::uint32_t>& named) {
     const int line = cells[0].line;
     const std::optional<std::int64_t> bank = cell_number(cells[0].text);
     if (!bank || *bank > 9) {
@@ -524,9 +526,9 @@ class Importer {
     // A cell value past the catalogue's range names no function; its GPIO may still be there.
     const std::uint64_t key =
         gpio_key(bank_c, pin->first, pin->second, static_cast<int>(std::min<std::int64_t>(*value, INT_MAX)));
-    std::vector<const std::string_view*>& candidates = candidates_;
+    std::vector<std::uint32_t>& candidates = candidates_;
     candidates.clear();
-    if (*value <= INT_MAX) by_gpio_.each(key, [&](std::uint32_t at) { candidates.push_back(name_at(at)); });
+    if (*value <= INT_MAX) by_gpio_.each(key, [&](std::uint32_t at) { candidates.push_back(at); });
     if (candidates.empty()) {
       if (!has_gpio(key & kGpioPart))
         note(line, fmt::format("the chip has no pin {}", gpio), fmt::format("芯片没有引脚 {}", gpio), true);
@@ -535,27 +537,28 @@ class Importer {
              true);
       return;
     }
-    const std::string_view* signal = candidates.front();
-    for (const std::string_view* n : named)
-      if (std::find(candidates.begin(), candidates.end(), n) != candidates.end()) signal = n;
-    if (candidates.size() > 1 && std::find(named.begin(), named.end(), signal) == named.end()) {
+    std::uint32_t chosen = candidates.front();
+    for (const std::uint32_t n : named)
+      if (std::find(candidates.begin(), candidates.end(), n) != candidates.end()) chosen = n;
+    const std::string_view* signal = name_at(chosen);
+    if (candidates.size() > 1 && std::find(named.begin(), named.end(), chosen) == named.end()) {
       std::vector<std::string> names;
-      for (const std::string_view* c : candidates) names.emplace_back(*c);
+      for (const std::uint32_t c : candidates) names.emplace_back(*name_at(c));
       note(line, fmt::format("{} function {} is any of {}; imported as {}", gpio, *value, join(names, ", "), *signal),
            fmt::format("{} 的功能 {} 可以是 {} 中的任一个; 按 {} 导入", gpio, *value, join(names, ", "), *signal),
            false);
     }
-    if (const auto seen = imported_.find(signal); seen != imported_.end()) {
-      note(line, fmt::format("{} is already imported from line {}", *signal, seen->second),
-           fmt::format("{} 已从第 {} 行导入", *signal, seen->second), true);
+    if (const int seen = line_of_[chosen]; seen != 0) {
+      note(line, fmt::format("{} is already imported from line {}", *signal, seen),
+           fmt::format("{} 已从第 {} 行导入", *signal, seen), true);
       return;
     }
-    for (const std::string_view* n : named)
-      if (n != signal)
-        note(line, fmt::format("the comment names {}, but the cells select {}", *n, *signal),
-             fmt::format("注释写的是 {}, 但单元选择的是 {}", *n, *signal), false);
+    for (const std::uint32_t n : named)
+      if (n != chosen)
+        note(line, fmt::format("the comment names {}, but the cells select {}", *name_at(n), *signal),
+             fmt::format("注释写的是 {}, 但单元选择的是 {}", *name_at(n), *signal), false);
 
-    const SignalRow& row = *chip_.signals.find(*signal);
+    const SignalRow& row = row_at(chosen);
     const bool gpio_function = row.value == 0;
     const std::string_view config_cell = cells[3].text;
     std::optional<Config> config;
@@ -570,7 +573,7 @@ class Importer {
       note(line, fmt::format("{}: {}; {} routed without properties", config_cell, why[0], *signal),
            fmt::format("{}: {}; {} 已导入, 但不带属性", config_cell, why[1], *signal), false);
 
-    imported_.emplace(signal, line);
+    line_of_[chosen] = line;
     ++result_.routes;
     result_.commands.push_back(
         Command{CMD_ADD_ROUTE, SRC_NONE, route_params(row.pin, *signal, row.ip, row.reg, row.field, row.value)});
@@ -591,9 +594,12 @@ class Importer {
 
   const ImportChip& chip_;
   Labels labels_;
-  // The name of the signal at a catalogue position: a signal is told by the address of its name there.
+  // A signal is told by its catalogue position: its name and its row there.
   const std::string_view* name_at(std::size_t at) const {
     return &(chip_.signals.begin() + static_cast<std::ptrdiff_t>(at))->first;
+  }
+  const SignalRow& row_at(std::size_t at) const {
+    return (chip_.signals.begin() + static_cast<std::ptrdiff_t>(at))->second;
   }
 
   KeyRuns by_gpio_;  // gpio_key -> catalogue positions
@@ -617,11 +623,11 @@ class Importer {
     return gpios_->has(gpio_part);
   }
   // Signal names in lower case, made at the first use.
-  mutable std::unordered_map<std::string, const std::string_view*> folded_;
-  std::unordered_map<const std::string_view*, int> imported_;  // signal -> its line
+  mutable std::unordered_map<std::string, std::uint32_t> folded_;
+  std::vector<int> line_of_;  // by catalogue position: the line a signal was imported from, 0 for none
   // The signals a value's comments name and those its cells may select: kept between values, so that
   // a value does not allocate them anew.
-  std::vector<const std::string_view*> named_, candidates_;
+  std::vector<std::uint32_t> named_, candidates_;
   const ImportFile* file_ = nullptr;
   DtsSource source_;
   mutable std::size_t comment_hint_ = 0;  // where first_comment_from last ended; any value is safe
