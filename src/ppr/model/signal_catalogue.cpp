@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -48,14 +49,22 @@ void map_members(simdjson::dom::object map, std::vector<Member>& out) {
   const std::size_t size = map.size();
   out.reserve(size);
   if (size <= kScanned) {
+    // One bit per hash value modulo 64 of the keys so far: a key whose bit is clear cannot be a repeat,
+    // and the members are searched only for the rest.
+    std::uint64_t seen = 0;
     for (const simdjson::dom::key_value_pair member : map) {
       const std::size_t hash = ViewIndex::hash_of(member.key);
-      const auto same =
-          std::find_if(out.begin(), out.end(), [&](const Member& m) { return m.hash == hash && m.key == member.key; });
-      if (same != out.end())
-        same->value = member.value;
-      else
-        out.push_back({member.key, hash, member.value});
+      const std::uint64_t bit = std::uint64_t{1} << (hash & 63);
+      if (seen & bit) {
+        const auto same = std::find_if(out.begin(), out.end(),
+                                       [&](const Member& m) { return m.hash == hash && m.key == member.key; });
+        if (same != out.end()) {
+          same->value = member.value;
+          continue;
+        }
+      }
+      seen |= bit;
+      out.push_back({member.key, hash, member.value});
     }
     return;
   }

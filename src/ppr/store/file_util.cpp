@@ -4,7 +4,6 @@
 #include <chrono>
 #include <ctime>
 #include <optional>
-#include <random>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -171,8 +170,8 @@ void write_file_atomic(const fs::path& path, std::string_view content, LineEnd l
 
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   remove_stale_temporaries(dir, target.filename());
-  std::random_device rd;
-  const fs::path tmp = dir / platform::path_from_utf8(temporary_name(shown_path(target.filename()), rd()));
+  const fs::path tmp =
+      dir / platform::path_from_utf8(temporary_name(shown_path(target.filename()), platform::random_tag()));
   if (const std::error_code ec = platform::write_new_file(tmp, data, old)) {
     std::error_code ec2;
     fs::remove(tmp, ec2);

@@ -29,6 +29,7 @@
 #endif
 #ifdef __linux__
 #include <linux/magic.h>
+#include <sys/random.h>
 #include <sys/vfs.h>
 #endif
 
@@ -483,9 +484,17 @@ EnvLookup process_environment() {
 
 #endif
 
-bool folder_writable(const fs::path& dir) {
+unsigned random_tag() {
+#ifdef __linux__
+  unsigned tag = 0;
+  if (getrandom(&tag, sizeof tag, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof tag)) return tag;
+#endif
   std::random_device rd;
-  const fs::path probe = dir / fmt::format(".write-test.{:x}", rd());
+  return rd();
+}
+
+bool folder_writable(const fs::path& dir) {
+  const fs::path probe = dir / fmt::format(".write-test.{:x}", random_tag());
   // Made and removed at every start of the window: a flush to the disk would only cost the start time.
   if (create_empty_file(probe)) return false;
   std::error_code ec;

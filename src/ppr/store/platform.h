@@ -31,6 +31,11 @@ std::string path_to_utf8(const fs::path& path);
 // The running executable's full path; empty when it cannot be found.
 fs::path executable_path();
 
+// A number that a name made of it is unlikely to share with another process's: the tag of a temporary
+// file. Read from the system's random source (getrandom on Linux, which costs one call; the library's
+// random device elsewhere).
+unsigned random_tag();
+
 // The local time of `t` (thread-safe).
 std::tm local_time(std::time_t t);
 
