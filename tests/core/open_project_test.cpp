@@ -293,6 +293,26 @@ TEST(OpenProject, EverySaveMovesOnlyTheTouchedRoutesToTheEnd) {
   EXPECT_TRUE(saved_order().empty());
 }
 
+TEST(OpenProject, AnEditAfterASaveLeavesTheSavedRoutesAsTheyWere) {
+  // A save hands a new project the route table's rows as they are; an edit after it must change the table
+  // alone, and the next save writes the edit.
+  scratch::ScratchDir dir;
+  auto p = OpenProject::create("CV7100", "board", std::nullopt, DemoChips());
+  const std::string route = "UART2_TX_M0";
+  p->apply(AddRoute(*p, p->routes()->get_fun_pin(route).value(), route));
+  p->save(dir / "p.ppr");
+  const std::string saved = ppr::read_file(dir / "p.ppr");
+
+  const std::string at = p->routes()->get_fun_pin(route).value();
+  p->apply(ppr::Command{CMD_CHANGE_ROUTE_PROP, SRC_ROUTE, ppr::CmdParams{at, route, CH_PULL, "pull-up", ""}});
+  EXPECT_EQ(p->routes()->get_property(route, "pull"), "pull-up");
+  EXPECT_EQ(p->project().IORoute().find(route)->at(0), "");  // what the file holds
+  EXPECT_EQ(ppr::read_file(dir / "p.ppr"), saved);
+  p->save(dir / "p.ppr");
+  const ppr::PPR reread = ppr::PPR::create_from_file(dir / "p.ppr");
+  EXPECT_EQ(reread.IORoute().find(route)->at(0), "pull-up");
+}
+
 TEST(OpenProject, AFailedSaveKeepsTheBindingAndTheChangeLog) {
   scratch::ScratchDir dir;
   ppr::write_file_atomic(dir / "p.ppr", ppr::read_file(kData / "CV7100-EVB.ppr"), ppr::LineEnd::LF);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -178,7 +179,7 @@ TEST(PPR, RouteRowsAreWrittenAsTheJsonWriterWritesTheirValues) {
     PPR from_json("CV7100", "board", &as_json, nullptr);
     PPR from_rows("CV7100", "board");
     from_rows.HasModified(false);
-    from_rows.SetRouteRows(c.rows);
+    from_rows.SetRouteRows(std::make_shared<const RouteRows>(c.rows));
     EXPECT_TRUE(from_rows.HasModified());
     EXPECT_EQ(from_rows.to_text("2027-01-04"), from_json.to_text("2027-01-04"));
     std::vector<std::string> seen;

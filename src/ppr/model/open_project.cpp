@@ -254,7 +254,7 @@ void OpenProject::sync_routes() {
   });
   if (kept.empty()) {
     // Nothing kept (a new project, or every route changed or gone): the table as it stands.
-    if (changed || !table.empty()) project_.SetRouteRows(table);
+    if (changed || !table.empty()) project_.SetRouteRows(routes_->shared_data());
     return;
   }
   for (const auto& [name, row] : table) {
@@ -262,7 +262,7 @@ void OpenProject::sync_routes() {
     kept.put(name, row);
     changed = true;
   }
-  if (changed) project_.SetRouteRows(std::move(kept));
+  if (changed) project_.SetRouteRows(std::make_shared<const RouteRows>(std::move(kept)));
 }
 
 void OpenProject::save(const fs::path& target) {

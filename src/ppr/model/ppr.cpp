@@ -102,7 +102,7 @@ JsonMap& PPR::routes() const {
   return _routes;
 }
 
-void PPR::SetRouteRows(RouteRows rows) {
+void PPR::SetRouteRows(std::shared_ptr<const RouteRows> rows) {
   _route_rows = std::move(rows);
   _stored_routes.reset();
   _routes.clear();

@@ -70,8 +70,9 @@ class PPR {
   const StoredRoutes* stored_routes() const { return _stored_routes.get(); }
 
   // Replaces every route with `rows`, in their order, and marks the project modified. The rows are kept
-  // as they are, written from there, and converted into JSON values only when IORoute() is asked for.
-  void SetRouteRows(RouteRows rows);
+  // as they are (shared, never changed here), written from there, and converted into JSON values only when
+  // IORoute() is asked for.
+  void SetRouteRows(std::shared_ptr<const RouteRows> rows);
   // A route's six texts as views, or null when its stored value is not an array of six texts.
   using RouteCells = std::array<std::string_view, 6>;
   // Calls each(name, cells) for every route in the project's order, wherever the routes are kept (a
@@ -88,7 +89,7 @@ class PPR {
   bool _modified = true;
   mutable JsonMap _routes;
   mutable std::shared_ptr<const StoredRoutes> _stored_routes;  // not converted into _routes yet
-  mutable std::optional<RouteRows> _route_rows;                // set by SetRouteRows, not converted yet
+  mutable std::shared_ptr<const RouteRows> _route_rows;        // set by SetRouteRows, not converted yet
   JsonMap _power;
 };
 

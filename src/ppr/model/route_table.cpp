@@ -63,37 +63,37 @@ RoutePanelDS::RoutePanelDS(const JsonMap* routes, std::shared_ptr<const SignalDS
                            std::shared_ptr<const PowerDS> power)
     : signals_(std::move(signals)), power_(std::move(power)) {
   if (!routes) return;
-  rows_.reserve(routes->size());
+  rows_->reserve(routes->size());
   for (const auto& [name, value] : *routes) {
     check_route_row(name, value);
     RouteRow row;
     for (std::size_t i = 0; i < row.size(); ++i) row[i] = value[i].get<std::string>();
-    rows_.put(name, std::move(row));
+    rows_->put(name, std::move(row));
   }
 }
 
 RoutePanelDS::RoutePanelDS(const StoredRoutes& routes, std::shared_ptr<const SignalDS> signals,
                            std::shared_ptr<const PowerDS> power)
     : signals_(std::move(signals)), power_(std::move(power)) {
-  rows_.reserve(routes.routes.size());
+  rows_->reserve(routes.routes.size());
   for_each_stored_row(routes, [this](std::string_view name, const std::array<std::string_view, 6>& texts) {
     RouteRow row;
     for (std::size_t i = 0; i < row.size(); ++i) row[i].assign(texts[i].data(), texts[i].size());
-    rows_.put(std::string(name), std::move(row));
+    rows_->put(std::string(name), std::move(row));
   });
 }
 
 std::vector<RoutePanelDS::Item> RoutePanelDS::rows() const {
   std::vector<Item> out;
-  out.reserve(rows_.size());
-  for (const auto& row : rows_)
+  out.reserve(rows_->size());
+  for (const auto& row : *rows_)
     if (icontains(row.first, filter_text_)) out.emplace_back(row);
   return out;
 }
 
 void RoutePanelDS::set_property(const std::optional<std::string>& to, const RouteProps& props) {
   if (!to) return;
-  RouteRow& row = rows_.get_or_add(*to);
+  RouteRow& row = own_rows().get_or_add(*to);
   const std::optional<std::string>* given[6] = {&props.pull,    &props.strength, &props.slew,
                                                 &props.schmitt, &props.dir,      &props.level};
   for (std::size_t i = 0; i < row.size(); ++i)
@@ -102,7 +102,7 @@ void RoutePanelDS::set_property(const std::optional<std::string>& to, const Rout
 
 void RoutePanelDS::set_added(const std::string& route) {
   const SignalRow* signal = signals_ ? signals_->find(route) : nullptr;
-  RouteRow& row = rows_.get_or_add(route);
+  RouteRow& row = own_rows().get_or_add(route);
   for (const RouteCol col : {COL_PULL, COL_STRENGTH, COL_SLEW, COL_SCHMITT}) row[col].clear();
   if (signal && signal->value != 0)
     row[COL_DIR].assign(signal->io.data(), signal->io.size());
@@ -111,20 +111,29 @@ void RoutePanelDS::set_added(const std::string& route) {
 }
 
 void RoutePanelDS::set_cell(const std::string& route, RouteCol col, const std::string& value) {
-  rows_.get_or_add(route)[col] = value;
+  own_rows().get_or_add(route)[col] = value;
 }
 
 std::optional<std::string> RoutePanelDS::get_property(const std::string& route, std::string_view column) const {
-  const RouteRow* row = rows_.find(route);
+  const RouteRow* row = rows_->find(route);
   if (!row) return std::nullopt;
   const auto col = route_column_from_name(column);
   if (!col) return std::nullopt;
   return (*row)[*col];
 }
 
-void RoutePanelDS::del_property(const std::string& route) { rows_.erase(route); }
+void RoutePanelDS::del_property(const std::string& route) {
+  if (rows_->contains(route)) own_rows().erase(route);
+}
 
-void RoutePanelDS::clear() { rows_.clear(); }
+void RoutePanelDS::clear() {
+  if (!rows_->empty()) own_rows().clear();
+}
+
+RouteRows& RoutePanelDS::own_rows() {
+  if (rows_.use_count() > 1) rows_ = std::make_shared<RouteRows>(*rows_);
+  return *rows_;
+}
 
 namespace {
 const SignalRow* lookup(const SignalDS* signals, const std::string& function) {
@@ -178,7 +187,7 @@ std::optional<bool> RoutePanelDS::is_gpio_fun(const std::string& function) const
 std::vector<std::string> RoutePanelDS::get_exist_route(const std::string& pin) const {
   std::vector<std::string> out;
   if (!signals_) return out;
-  for (const auto& [route, row] : rows_) {
+  for (const auto& [route, row] : *rows_) {
     const SignalRow* r = signals_->find(route);
     if (r && r->pin == pin) out.push_back(route);
   }
@@ -191,10 +200,10 @@ std::vector<std::pair<std::string, std::vector<std::string>>> RoutePanelDS::get_
   // Count the routes per catalogue pin first: most pins carry one route, and only the pins that collide
   // get a list, filled in table order by a second walk over the resolved rows.
   std::vector<std::pair<std::string_view, std::size_t*>> resolved;  // (route, its pin's count)
-  resolved.reserve(rows_.size());
+  resolved.reserve(rows_->size());
   std::unordered_map<std::string_view, std::size_t> count;
-  count.reserve(rows_.size());
-  for (const auto& [route, row] : rows_)
+  count.reserve(rows_->size());
+  for (const auto& [route, row] : *rows_)
     if (const SignalRow* r = signals_->find(route)) resolved.emplace_back(route, &count[r->pin]);
   for (auto& [route, n] : resolved) ++*n;
   std::unordered_map<const std::size_t*, std::size_t> slot;  // colliding pin -> position in `out`
@@ -211,15 +220,15 @@ std::vector<std::pair<std::string, std::vector<std::string>>> RoutePanelDS::get_
 }
 
 std::optional<ExportNode> RoutePanelDS::get_route_tree(const std::string& chip) const {
-  if (rows_.empty()) return std::nullopt;
+  if (rows_->empty()) return std::nullopt;
 
   struct Exported {
     const OrderedTable<RouteRow>::Row* route;
     const SignalRow* signal;
   };
   std::vector<Exported> exported;
-  exported.reserve(rows_.size());
-  for (const auto& row : rows_) {
+  exported.reserve(rows_->size());
+  for (const auto& row : *rows_) {
     const SignalRow* signal = signals_ ? signals_->find(row.first) : nullptr;
     if (!signal) {
       SPDLOG_DEBUG("route {} is not in the signal catalogue: left out of the pinctrl export", row.first);

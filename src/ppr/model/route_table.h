@@ -49,7 +49,10 @@ class RoutePanelDS {
                std::shared_ptr<const PowerDS> power);
 
   // Every row, whatever the filter text.
-  const OrderedTable<RouteRow>& data() const { return rows_; }
+  const OrderedTable<RouteRow>& data() const { return *rows_; }
+  // The same rows as a value to share: a save hands them to the project without a copy, and the table
+  // copies them before it next changes while the project still holds them.
+  std::shared_ptr<const RouteRows> shared_data() const { return rows_; }
   // Rows whose route name contains the filter text (case-insensitive, literal), in table order.
   std::vector<Item> rows() const;
   void set_filter_text(const std::string& text) { filter_text_ = text; }
@@ -64,7 +67,7 @@ class RoutePanelDS {
   // One property of a route; a new route gets a row of six empty texts first.
   void set_cell(const std::string& route, RouteCol col, const std::string& value);
   // Room for `n` rows in all.
-  void reserve(std::size_t n) { rows_.reserve(n); }
+  void reserve(std::size_t n) { own_rows().reserve(n); }
   std::optional<std::string> get_property(const std::string& route, std::string_view column) const;
   void del_property(const std::string& route);
   void clear();
@@ -94,7 +97,10 @@ class RoutePanelDS {
   const PowerDS* power() const { return power_.get(); }
 
  private:
-  OrderedTable<RouteRow> rows_;
+  // The rows to change: copied first when someone else shares them.
+  RouteRows& own_rows();
+
+  std::shared_ptr<RouteRows> rows_ = std::make_shared<RouteRows>();
   std::shared_ptr<const SignalDS> signals_;
   std::shared_ptr<const PowerDS> power_;
   std::string filter_text_;
