@@ -145,18 +145,18 @@ class Labels {
 using Why = std::array<std::string, 2>;
 const Why kNotExported{"not one of the configurations the export writes", "不是导出所写的配置之一"};
 
-// The six properties a configuration reference stands for; an absent one is left as the new route has it.
+// The properties a configuration reference stands for; an absent one is left as the new route has it. The
+// texts are the chip's labels, the program's own words or the catalogue's direction, which all outlive it.
 struct Config {
-  std::optional<std::string> pull, strength, schmitt, dir, level;
+  std::optional<std::string_view> pull, strength, schmitt, dir, level;
 };
 
 // The catalogue's direction widened to what the Schmitt and drive parts need: an input for "_smt", an
 // output for "_drv_level_", both for both. A direction that already allows them is kept as it is.
-std::string direction_for(std::string_view catalogue_io, bool need_in, bool need_out) {
-  const std::string io = to_upper(catalogue_io);
-  const bool has_in = io == "I" || io == "I/O";
-  const bool has_out = io == "O" || io == "I/O";
-  if ((!need_in || has_in) && (!need_out || has_out)) return std::string(catalogue_io);
+std::string_view direction_for(std::string_view catalogue_io, bool need_in, bool need_out) {
+  const bool has_in = iequals(catalogue_io, "I") || iequals(catalogue_io, "I/O");
+  const bool has_out = iequals(catalogue_io, "O") || iequals(catalogue_io, "I/O");
+  if ((!need_in || has_in) && (!need_out || has_out)) return catalogue_io;
   const bool in = has_in || need_in;
   const bool out = has_out || need_out;
   return in && out ? "I/O" : in ? "I" : "O";
@@ -223,7 +223,7 @@ std::optional<Config> parse_config(std::string_view suffix, bool gpio_function, 
     *why = kNotExported;
     return std::nullopt;
   }
-  const std::string dir = direction_for(catalogue_io, smt, drv);
+  const std::string_view dir = direction_for(catalogue_io, smt, drv);
   if (dir != catalogue_io) c.dir = dir;
   return c;
 }
@@ -579,17 +579,17 @@ class Importer {
         Command{CMD_ADD_ROUTE, SRC_NONE, route_params(row.pin, *signal, row.ip, row.reg, row.field, row.value)});
     if (!config) return;
     // What the add leaves: no properties, and the catalogue's direction unless it is the GPIO function.
-    const std::string added_dir = gpio_function ? std::string() : std::string(row.io);
-    const auto change = [&](ChangeType kind, const std::optional<std::string>& text, const std::string& old) {
+    const std::string_view added_dir = gpio_function ? std::string_view() : row.io;
+    const auto change = [&](ChangeType kind, const std::optional<std::string_view>& text, std::string_view old) {
       if (!text || *text == old) return;
       result_.commands.push_back(
           Command{CMD_CHANGE_ROUTE_PROP, SRC_NONE, make_params(row.pin, *signal, static_cast<int>(kind), *text, old)});
     };
     change(CH_DIR, config->dir, added_dir);
-    change(CH_PULL, config->pull, std::string());
-    change(CH_STRENGTH, config->strength, std::string());
-    change(CH_SCHMITT, config->schmitt, std::string());
-    change(CH_LEVEL, config->level, std::string());
+    change(CH_PULL, config->pull, {});
+    change(CH_STRENGTH, config->strength, {});
+    change(CH_SCHMITT, config->schmitt, {});
+    change(CH_LEVEL, config->level, {});
   }
 
   const ImportChip& chip_;
