@@ -370,7 +370,7 @@ TEST(DtsImport, CellsStayReadableWhereverTheirSourceGoes) {
     for (const ppr::DtsSource* s : {&copied, &moved}) {
       ASSERT_EQ(s->properties.size(), 1u);
       ASSERT_EQ(s->properties[0].values.size(), 1u);
-      const std::vector<ppr::DtsCell>& cells = s->properties[0].values[0].cells;
+      const ppr::DtsCells& cells = s->properties[0].values[0].cells;
       ASSERT_GE(cells.size(), 2u);
       std::string joined;
       for (const ppr::DtsCell& c : cells) joined += std::string(c.text) + " ";

@@ -166,7 +166,7 @@ void clean(std::string_view text, std::string& c, DtsSource& out, std::vector<st
 
 class Reader {
  public:
-  Reader(std::string_view text, DtsSource& out) : s_(text), out_(out) {
+  Reader(std::string_view text, DtsSource& out, std::vector<DtsCell>& cells) : s_(text), out_(out), cells_(cells) {
     line_starts_.push_back(0);
     for (std::size_t i = s_.find('\n'); i != std::string_view::npos; i = s_.find('\n', i + 1))
       line_starts_.push_back(i + 1);
@@ -394,9 +394,12 @@ class Reader {
     }
     ++pos_;
     prop.has_value = true;
+    const std::size_t cells_before = cells_.size();
     if (read_values(prop)) {
       out_.properties.push_back(std::move(prop));
     } else {
+      // The cells of a value that is not kept leave the store: the runs are counted off it in order.
+      cells_.resize(cells_before);
       ignore(start, fmt::format("property \"{}\": unreadable value", prop.name),
              fmt::format("属性 \"{}\": 无法识别的值", prop.name));
       resync();
@@ -426,10 +429,11 @@ class Reader {
       v.begin = start;
       if (ch == '<') {
         v.kind = DtsValue::Cells;
-        // Room for a pin's four cells, the common list, before the first moves anything.
-        v.cells.reserve(4);
         ++pos_;
-        if (!read_cells(v)) return false;
+        const std::size_t first = cells_.size();
+        if (!read_cells()) return false;
+        // Where the run lies is known once every cell is read (the store still grows); its length now.
+        v.cells = DtsCells(nullptr, cells_.size() - first);
       } else if (ch == '"') {
         v.kind = DtsValue::String;
         skip_string();
@@ -462,8 +466,8 @@ class Reader {
     }
   }
 
-  // After "<": the cells up to and including ">".
-  bool read_cells(DtsValue& v) {
+  // After "<": the cells up to and including ">", added to the store.
+  bool read_cells() {
     while (true) {
       skip_space();
       if (eof()) return false;
@@ -495,12 +499,13 @@ class Reader {
       } else {
         while (!eof() && !has_class(s_[pos_], kCellEnd)) ++pos_;
       }
-      v.cells.push_back({s_.substr(start, pos_ - start), line_at(start)});
+      cells_.push_back({s_.substr(start, pos_ - start), line_at(start)});
     }
   }
 
   std::string_view s_;
   DtsSource& out_;
+  std::vector<DtsCell>& cells_;  // the cells of the values read so far, in text order
   std::vector<std::size_t> line_starts_;
   mutable std::size_t last_line_ = 0;  // index into line_starts_ of the line last answered
   std::vector<DtsNode> stack_;
@@ -515,9 +520,18 @@ DtsSource read_dts_source(std::string_view text) {
   auto cleaned = std::make_shared<std::string>();
   clean(text, *cleaned, out, unterminated);
   out.cleaned = cleaned;
-  Reader reader(*cleaned, out);
+  auto cells = std::make_shared<std::vector<DtsCell>>();
+  Reader reader(*cleaned, out, *cells);
   for (DtsComment& c : out.comments) c.line = reader.line_at(c.begin);
   reader.run();
+  // The store is complete: each value's run starts where the one before it ended.
+  std::size_t next = 0;
+  for (DtsProperty& p : out.properties)
+    for (DtsValue& v : p.values) {
+      v.cells = DtsCells(cells->data() + next, v.cells.size());
+      next += v.cells.size();
+    }
+  out.cells = cells;
   for (std::size_t at : unterminated)
     out.ignored.push_back({reader.line_at(at), "a comment that is never closed", "一个从未闭合的注释"});
   std::stable_sort(out.ignored.begin(), out.ignored.end(),

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +24,32 @@ struct DtsCell {
   int line = 0;
 };
 
+// The cells of one <...> list, in text order: a run of the cells its DtsSource holds.
+class DtsCells {
+ public:
+  DtsCells() = default;
+  DtsCells(const DtsCell* first, std::size_t count) : first_(first), count_(count) {}
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const DtsCell& operator[](std::size_t i) const { return first_[i]; }
+  const DtsCell& at(std::size_t i) const {
+    if (i >= count_) throw std::out_of_range("DtsCells::at");
+    return first_[i];
+  }
+  const DtsCell* begin() const { return first_; }
+  const DtsCell* end() const { return first_ + count_; }
+
+ private:
+  const DtsCell* first_ = nullptr;
+  std::size_t count_ = 0;
+};
+
 // One element of a property value.
 struct DtsValue {
   enum Kind { Cells, String, Bytes, Reference, Other };
   Kind kind = Other;
-  std::vector<DtsCell> cells;  // Cells: the cells between < and >
-  std::string text;            // String: the text between the quotes; Reference: "&label"; Other: as written
+  DtsCells cells;    // Cells: the cells between < and >
+  std::string text;  // String: the text between the quotes; Reference: "&label"; Other: as written
   int line = 0;
   std::size_t begin = 0, end = 0;  // offsets in the text: the "<" and one past the ">" (all kinds)
 };
@@ -71,6 +92,8 @@ struct DtsSource {
   // The text with comments and preprocessor lines blanked, same offsets. The cells are views into it:
   // it stays where it is when the source is moved or copied.
   std::shared_ptr<const std::string> cleaned = std::make_shared<const std::string>();
+  // Every cell of the values, in text order; each value's cells are a run of them. Shared, as the text.
+  std::shared_ptr<const std::vector<DtsCell>> cells = std::make_shared<const std::vector<DtsCell>>();
 };
 
 DtsSource read_dts_source(std::string_view text);
