@@ -4,19 +4,6 @@
 
 namespace ppr {
 
-int param_int(const CmdParams& p, std::size_t i) {
-  if (i >= p.size()) return 0;
-  if (const int* v = std::get_if<int>(&p[i])) return *v;
-  return 0;
-}
-
-const std::string& param_str(const CmdParams& p, std::size_t i) {
-  static const std::string kNone;
-  if (i >= p.size()) return kNone;
-  if (const std::string* v = std::get_if<std::string>(&p[i])) return *v;
-  return kNone;
-}
-
 CmdParams route_params(std::string_view pin, std::string_view route, std::string_view ip, std::string_view reg,
                        std::string_view field, int value) {
   return make_params(pin, route, ip, reg, field, value);

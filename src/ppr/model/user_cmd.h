@@ -50,8 +50,17 @@ using CmdParams = std::vector<CmdParam>;
 
 // Typed access to a parameter list; a missing position or another type gives 0 / empty text. The text is
 // the list's own (or a shared empty one): valid while the list is.
-int param_int(const CmdParams& p, std::size_t i);
-const std::string& param_str(const CmdParams& p, std::size_t i);
+inline int param_int(const CmdParams& p, std::size_t i) {
+  if (i >= p.size()) return 0;
+  if (const int* v = std::get_if<int>(&p[i])) return *v;
+  return 0;
+}
+inline const std::string& param_str(const CmdParams& p, std::size_t i) {
+  static const std::string kNone;
+  if (i >= p.size()) return kNone;
+  if (const std::string* v = std::get_if<std::string>(&p[i])) return *v;
+  return kNone;
+}
 
 // A parameter list of the given values, each made once where it lies: a braced list would copy every
 // text out of its initializer list a second time. A text may be given as a view; a string is moved in.
