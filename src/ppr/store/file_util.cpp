@@ -99,10 +99,12 @@ bool is_temporary_of(std::string_view file, std::string_view name) {
 // one may belong to a write of another program that is running now, and stays.
 void remove_stale_temporaries(const fs::path& dir, const fs::path& name) {
   const std::string target = shown_path(name);
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& p = it->path();
-    if (!is_temporary_of(shown_path(p.filename()), target)) continue;
+  // The folder's names are looked at first: a path is made only for a temporary file of this target.
+  std::vector<fs::path> found;
+  platform::for_each_name_in(dir, [&](std::string_view file) {
+    if (is_temporary_of(file, target)) found.push_back(dir / platform::path_from_utf8(file));
+  });
+  for (const fs::path& p : found) {
     std::error_code ec2;
     if (!fs::is_regular_file(fs::symlink_status(p, ec2))) continue;
     const fs::file_time_type written = fs::last_write_time(p, ec2);

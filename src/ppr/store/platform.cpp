@@ -20,6 +20,7 @@
 #include <csignal>
 #include <ctime>
 
+#include <dirent.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -238,6 +239,12 @@ std::error_code replace_file(const fs::path& from, const fs::path& to) {
 
 std::error_code sync_folder(const fs::path&) { return {}; }
 
+void for_each_name_in(const fs::path& dir, const std::function<void(std::string_view)>& f) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    f(path_to_utf8(it->path().filename()));
+}
+
 std::error_code write_in_place(const fs::path& path, std::string_view data) {
   const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) return {errno, std::generic_category()};
@@ -439,6 +446,16 @@ std::error_code replace_file(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
   return ec;
+}
+
+void for_each_name_in(const fs::path& dir, const std::function<void(std::string_view)>& f) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") f(name);
+  }
+  ::closedir(d);
 }
 
 std::error_code sync_folder(const fs::path& dir) {

@@ -94,6 +94,11 @@ std::error_code write_new_file(const fs::path& path, std::string_view data, cons
 // Renames `from` over `to`, replacing it in one step.
 std::error_code replace_file(const fs::path& from, const fs::path& to);
 
+// Calls f(name) with the UTF-8 name of every entry of the folder `dir` but "." and "..", in the system's
+// order; nothing when the folder cannot be read. Names only: a scan that looks for a few of them builds
+// no path for the rest.
+void for_each_name_in(const fs::path& dir, const std::function<void(std::string_view)>& f);
+
 // Flushes the entries of the folder `dir` to the disk, so that a rename in it survives a power cut. A
 // folder that cannot be opened for this (one that the user may write but not read) is left alone: its
 // file's bytes were flushed before the rename. Nothing on Windows, whose rename is written through.
