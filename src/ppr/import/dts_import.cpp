@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cctype>
 #include <climits>
 #include <map>
 #include <set>
@@ -37,12 +36,6 @@ constexpr const char* kSchmitt = "schmitt";
 constexpr const char* kLevelLow = "Low";
 constexpr const char* kLevelHigh = "High";
 constexpr char kMaxDriveLevel = '6';
-
-// A letter, a digit or "_": the characters of a label and of a signal's name (ASCII, as the device-tree
-// source's own names are).
-bool is_ident_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 // A decimal or hexadecimal cell; absent for anything else (a macro, an expression, a reference).
 std::optional<std::int64_t> cell_number(std::string_view s) {
@@ -399,7 +392,7 @@ class Importer {
     const std::string_view cell = p.values[0].cells[0].text;
     if (cell.size() < 2 || cell[0] != '&') return std::nullopt;
     for (std::size_t i = 1; i < cell.size(); ++i)
-      if (!is_ident_char(cell[i])) return std::nullopt;
+      if (!dts_ident_char(cell[i])) return std::nullopt;
     return std::string(cell.substr(1));
   }
 
@@ -457,7 +450,7 @@ class Importer {
   std::optional<std::uint32_t> named_signal(const DtsComment* c) const {
     if (!c || c->text.empty()) return std::nullopt;
     for (char ch : c->text)
-      if (!is_ident_char(ch)) return std::nullopt;
+      if (!dts_ident_char(ch)) return std::nullopt;
     if (const std::optional<std::size_t> at = chip_.signals.position(c->text)) return static_cast<std::uint32_t>(*at);
     // The lower-case names are made when a comment first names a signal in other letters: a file that
     // this program wrote never does.
@@ -579,7 +572,7 @@ class Importer {
         Command{CMD_ADD_ROUTE, SRC_NONE, route_params(row.pin, *signal, row.ip, row.reg, row.field, row.value)});
     if (!config) return;
     // What the add leaves: no properties, and the catalogue's direction unless it is the GPIO function.
-    const std::string_view added_dir = gpio_function ? std::string_view() : row.io;
+    const std::string_view added_dir = added_direction(row);
     const auto change = [&](ChangeType kind, const std::optional<std::string_view>& text, std::string_view old) {
       if (!text || *text == old) return;
       result_.commands.push_back(

@@ -514,6 +514,8 @@ class Reader {
 
 }  // namespace
 
+bool dts_ident_char(char c) { return is_ident_char(c); }
+
 DtsSource read_dts_source(std::string_view text) {
   DtsSource out;
   std::vector<std::size_t> unterminated;

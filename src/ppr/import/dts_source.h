@@ -98,4 +98,8 @@ struct DtsSource {
 
 DtsSource read_dts_source(std::string_view text);
 
+// A letter, a digit or "_" (ASCII, as the source's names are): the characters of a label, as the reader
+// takes them after "&".
+bool dts_ident_char(char c);
+
 }  // namespace ppr

@@ -230,7 +230,7 @@ Command redo_command(const UndoRecord& r) {
 std::vector<Command> carry_properties(const RouteRow& from, const std::string& to, const SignalRow& to_signal) {
   std::vector<Command> out;
   for (int col = COL_PULL; col <= COL_LEVEL; ++col) {
-    const std::string added = col == COL_DIR && to_signal.value != 0 ? std::string(to_signal.io) : std::string();
+    const std::string added = col == COL_DIR ? std::string(added_direction(to_signal)) : std::string();
     const std::string& carried = from[static_cast<std::size_t>(col)];
     if (carried == added) continue;
     out.push_back(Command{CMD_CHANGE_ROUTE_PROP, SRC_ROUTE,

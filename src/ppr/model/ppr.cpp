@@ -119,14 +119,8 @@ void PPR::ForEachRoute(const std::function<void(std::string_view, const RouteCel
     return;
   }
   if (_stored_routes) {
-    for (const auto& [name, value] : object_members(_stored_routes->routes)) {
-      simdjson::dom::array array;
-      bool ok = !value.get_array().get(array) && array.size() == cells.size();
-      std::size_t i = 0;
-      if (ok)
-        for (const simdjson::dom::element cell : array) ok = ok && !cell.get_string().get(cells[i++]);
-      each(name, ok ? &cells : nullptr);
-    }
+    for (const auto& [name, value] : object_members(_stored_routes->routes))
+      each(name, stored_row_texts(value, cells) ? &cells : nullptr);
     return;
   }
   for (const auto& [name, value] : _routes) {
@@ -153,22 +147,30 @@ void append_json_text(std::string& out, const std::string& text) {
   out += Json(text).dump(-1, ' ', true);
 }
 
+// A non-empty array of texts as the writer lays it out at `indent` spaces: one text a line, four spaces
+// further in, the bracket back at the indent. text_at(i) answers the i-th of the `count` texts.
+template <class TextAt>
+void append_texts_at(std::string& out, std::size_t count, const TextAt& text_at, std::size_t indent) {
+  out += "[\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    out.append(indent + 4, ' ');
+    append_json_text(out, text_at(i));
+    out += i + 1 < count ? ",\n" : "\n";
+  }
+  out.append(indent, ' ');
+  out += ']';
+}
+
 // A value as the JSON writer prints it at `indent` spaces (four a level, non-ASCII escaped, as
 // dump_json): the writer's text with every line after the first moved right. A string value holds no
 // raw line break (the writer escapes it), so every line break of the text is the layout's.
 void append_json_at(std::string& out, const Json& value, std::size_t indent) {
-  // A route row or a supply entry, an array of texts, is written by hand as the writer lays it out: one
-  // text a line, four spaces further in, the bracket back at the indent.
+  // A route row or a supply entry, an array of texts, is written by hand as the writer lays it out.
   if (value.is_array() && !value.empty() &&
       std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_string(); })) {
-    out += "[\n";
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      out.append(indent + 4, ' ');
-      append_json_text(out, value[i].get_ref<const std::string&>());
-      out += i + 1 < value.size() ? ",\n" : "\n";
-    }
-    out.append(indent, ' ');
-    out += ']';
+    append_texts_at(
+        out, value.size(),
+        [&value](std::size_t i) -> const std::string& { return value[i].get_ref<const std::string&>(); }, indent);
     return;
   }
   const std::string text = dump_json(value);
@@ -181,20 +183,12 @@ void append_json_at(std::string& out, const Json& value, std::size_t indent) {
   out.append(text, from, std::string::npos);
 }
 
-// A route row as append_json_at writes an array of six texts at the map's indent.
-void append_row_at(std::string& out, const RouteRow& row, std::size_t indent) {
-  out += "[\n";
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    out.append(indent + 4, ' ');
-    append_json_text(out, row[i]);
-    out += i + 1 < row.size() ? ",\n" : "\n";
-  }
-  out.append(indent, ' ');
-  out += ']';
-}
-
 void append_value_at(std::string& out, const Json& value, std::size_t indent) { append_json_at(out, value, indent); }
-void append_value_at(std::string& out, const RouteRow& row, std::size_t indent) { append_row_at(out, row, indent); }
+// A route row is an array of six texts.
+void append_value_at(std::string& out, const RouteRow& row, std::size_t indent) {
+  append_texts_at(
+      out, row.size(), [&row](std::size_t i) -> const std::string& { return row[i]; }, indent);
+}
 
 // A map as the value of a top-level member: what dump_json prints for the same object there.
 template <class V>

@@ -33,12 +33,8 @@ namespace {
 template <class Each>
 void for_each_stored_row(const StoredRoutes& routes, const Each& each) {
   for (const auto& [name, value] : object_members(routes.routes)) {
-    simdjson::dom::array cells;
-    if (value.get_array().get(cells) || cells.size() != 6) throw_bad_route_row(name);
     std::array<std::string_view, 6> texts;
-    std::size_t i = 0;
-    for (const simdjson::dom::element cell : cells)
-      if (cell.get_string().get(texts[i++])) throw_bad_route_row(name);
+    if (!stored_row_texts(value, texts)) throw_bad_route_row(name);
     each(name, texts);
   }
 }
@@ -104,10 +100,8 @@ void RoutePanelDS::set_added(const std::string& route) {
   const SignalRow* signal = signals_ ? signals_->find(route) : nullptr;
   RouteRow& row = own_rows().get_or_add(route);
   for (const RouteCol col : {COL_PULL, COL_STRENGTH, COL_SLEW, COL_SCHMITT}) row[col].clear();
-  if (signal && signal->value != 0)
-    row[COL_DIR].assign(signal->io.data(), signal->io.size());
-  else
-    row[COL_DIR].clear();
+  const std::string_view dir = signal ? added_direction(*signal) : std::string_view();
+  row[COL_DIR].assign(dir.data(), dir.size());
 }
 
 void RoutePanelDS::set_cell(const std::string& route, RouteCol col, const std::string& value) {

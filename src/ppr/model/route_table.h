@@ -22,6 +22,11 @@ enum RouteCol { COL_PULL = 0, COL_STRENGTH = 1, COL_SLEW = 2, COL_SCHMITT = 3, C
 extern const std::array<const char*, 6> kRouteColumnNames;
 std::optional<RouteCol> route_column_from_name(std::string_view name);
 
+// The direction a route has right after its add: the catalogue's, none for its pin's GPIO function.
+inline std::string_view added_direction(const SignalRow& signal) {
+  return signal.value != 0 ? signal.io : std::string_view();
+}
+
 // Named properties of set_property: only the given ones are stored.
 struct RouteProps {
   std::optional<std::string> pull, strength, slew, schmitt, dir, level;
